@@ -1,0 +1,51 @@
+#include "Core/Alerts.h"
+
+#include "Core/Logging.h"
+#include "Platform/MainQueue.h"
+
+#include <mutex>
+
+namespace {
+std::mutex presenterMutex;
+std::shared_ptr<AlertPresenter> installedPresenter;
+
+std::shared_ptr<AlertPresenter> currentPresenter() {
+    std::lock_guard lock(presenterMutex);
+    return installedPresenter;
+}
+
+int present(const AlertRequest& request) {
+    if (const auto presenter = currentPresenter()) {
+        return presenter->runModal(request);
+    }
+    Logging::error({"Alert (no presenter):", request.messageText, request.informativeText});
+    return -1;
+}
+
+void showAlert(AlertStyle style, const QString& title, const std::optional<QString>& message) {
+    AlertRequest request{style, title, message.value_or(QString()), {QStringLiteral("OK")}, false};
+    MainQueue::async([request] { present(request); });
+}
+} // namespace
+
+void setAlertPresenter(std::shared_ptr<AlertPresenter> presenter) {
+    std::lock_guard lock(presenterMutex);
+    installedPresenter = std::move(presenter);
+}
+
+void showErrorAlert(const QString& title, const std::optional<QString>& message) {
+    showAlert(AlertStyle::critical, title, message);
+}
+
+void showInfoAlert(const QString& title, const std::optional<QString>& message) {
+    showAlert(AlertStyle::informational, title, message);
+}
+
+bool confirmCancelRecording() {
+    const AlertRequest request{AlertStyle::warning,
+                               QStringLiteral("Are you sure you want to cancel the recording?"),
+                               QStringLiteral("Your recording will be deleted permanently."),
+                               {QStringLiteral("Delete"), QStringLiteral("Cancel")},
+                               true};
+    return present(request) == 0;
+}

@@ -1,0 +1,38 @@
+#include "Core/AppDelegate.h"
+
+#include "Core/Alerts.h"
+#include "Core/AppSwitches.h"
+#include "Core/ErrorReporting.h"
+#include "Core/Logging.h"
+
+#include <QApplication>
+
+AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    Logging::shared().setSystemLog(services_.systemLog);
+    setAlertPresenter(services_.alertPresenter);
+    setCrashReporter(services_.crashReporter);
+    services_.statusItem->setIcon(QIcon(QStringLiteral(":/icons/Icon.svg")));
+}
+
+AppDelegate::~AppDelegate() {
+    setCrashReporter(nullptr);
+    setAlertPresenter(nullptr);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    startErrorReporting(UserDefaults::standard());
+    buildContextMenu();
+    services_.statusItem->setMenu(&menu_);
+    services_.statusItem->show();
+    if (!services_.statusItem->isStatusAreaAvailable()) {
+        logInfo(QStringLiteral("No status area is running; the status item appears when one starts"));
+    }
+    AppSwitches::hasLaunchedBefore.write(true);
+}
+
+void AppDelegate::buildContextMenu() {
+    menu_.clear();
+    QAction* quit = menu_.addAction(QStringLiteral("Quit"));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}

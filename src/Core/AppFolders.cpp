@@ -1,0 +1,87 @@
+#include "Core/AppFolders.h"
+
+#include "Core/ErrorReporting.h"
+#include "Core/FileOperations.h"
+#include "Core/Logging.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+const QString folderName = QStringLiteral("parlavinetto");
+
+bool isSinglePathComponent(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+}
+} // namespace
+
+QString appFolderBaseURL() {
+    const QString stored = AppFolderKeys::appFolderDirectory.read();
+    if (!stored.isEmpty()) {
+        return stored;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+std::optional<QString> appFolderURL() {
+    const QString base = appFolderBaseURL();
+    if (!pathExists(base)) {
+        if (const auto created = createFolder(base); !created) {
+            logError(QStringLiteral("Failed to create app folder: ") + created.error());
+            return std::nullopt;
+        }
+    }
+    return QDir(base).filePath(folderName);
+}
+
+QString appFolderPath() { return QDir(appFolderBaseURL()).filePath(folderName); }
+
+Result<QString, FolderError> appSubfolderURL(const QString& name) {
+    if (!isSinglePathComponent(name)) {
+        return fail(FolderError{FileUtilityError::invalidFolderName, QStringLiteral("Invalid folder name: ") + name});
+    }
+    const auto appFolder = appFolderURL();
+    if (!appFolder) {
+        return fail(FolderError{FileUtilityError::appDirectoryFolderNotFoundError,
+                                QStringLiteral("The application folder is not available")});
+    }
+    const QString subfolder = QDir(*appFolder).filePath(name);
+    if (!pathExists(subfolder)) {
+        if (const auto created = createFolder(subfolder); !created) {
+            return fail(FolderError{FileUtilityError::creationFailed, created.error()});
+        }
+    }
+    return subfolder;
+}
+
+QString applicationSupportFolderURL() {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = QDir(dataHome).filePath(folderName);
+    if (!pathExists(folder)) {
+        if (const auto created = createFolder(folder); !created) {
+            logError(QStringLiteral("Could not create folder at ") + folder);
+            reportError(CapturedError{QStringLiteral("FileUtility"), 0, created.error()});
+        }
+    }
+    return folder;
+}
+
+Result<void, QString> moveAppFolder(const QString& toPath) {
+    const auto current = appFolderURL();
+    if (!current) {
+        const QString message = QStringLiteral("Could not get the current app folder directory");
+        logError(message);
+        return fail(message);
+    }
+    const QString destination = QDir(toPath).filePath(folderName);
+    if (!pathExists(destination)) {
+        if (const auto moved = moveItem(*current, destination); !moved) {
+            logError(QStringLiteral("An error occurred while moving the app folder: ") + moved.error());
+            return fail(moved.error());
+        }
+    }
+    if (!AppFolderKeys::appFolderDirectory.write(toPath)) {
+        return fail(QStringLiteral("The new location of the app folder could not be saved"));
+    }
+    return {};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Where the application keeps its files.
+//
+// The application folder ("parlavinetto" inside a base folder the user may choose, by default the
+// Documents folder) holds the user's data: "settings", "modes", "recordings" and "models". The
+// support folder ($XDG_DATA_HOME/parlavinetto) holds model files and is never moved. Nothing is
+// cached: every call recomputes from the user defaults and the file system, so a move takes
+// effect everywhere at the next access. Safe to call from any thread.
+
+#include "Core/Result.h"
+#include "Platform/UserDefaults.h"
+
+#include <QString>
+#include <optional>
+
+namespace AppFolderKeys {
+// The chosen base folder (the folder that contains "parlavinetto"); absent until the first move.
+inline const DefaultsKey<QString> appFolderDirectory{"appFolderDirectory", QString()};
+} // namespace AppFolderKeys
+
+enum class FileUtilityError { appDirectoryFolderNotFoundError, invalidFolderName, creationFailed };
+
+struct FolderError {
+    FileUtilityError kind;
+    QString description;
+};
+
+// The base folder: the stored choice, else the user's Documents folder.
+QString appFolderBaseURL();
+// base + "parlavinetto"; creates the base when missing; none when that creation fails.
+std::optional<QString> appFolderURL();
+// The application folder's path for display; creates nothing.
+QString appFolderPath();
+// The named subfolder of the application folder, created (with the application folder) when
+// missing. The name must be a single path component.
+Result<QString, FolderError> appSubfolderURL(const QString& name);
+// The support folder, created when missing; returned even when creation failed.
+QString applicationSupportFolderURL();
+
+// Moves the application folder into `toPath`, or adopts the "parlavinetto" already there. On success
+// the path is stored, exactly as given; on failure nothing changes and the reason is returned.
+Result<void, QString> moveAppFolder(const QString& toPath);

@@ -1,0 +1,19 @@
+#pragma once
+
+// Hands caught errors to the crash reporter. The reporter is installed at start-up and started
+// only when the user allows error logging; reporting to an unstarted reporter sends nothing.
+
+#include "Platform/CrashReporter.h"
+
+#include <memory>
+#include <system_error>
+
+class UserDefaults;
+
+void setCrashReporter(std::shared_ptr<CrashReporter> reporter);
+
+void reportError(const CapturedError& error);
+void reportError(const std::error_code& error);
+
+// Starts the installed reporter when `errorLoggingEnabled` is on; read once per launch.
+void startErrorReporting(const UserDefaults& defaults);

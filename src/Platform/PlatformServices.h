@@ -1,0 +1,18 @@
+#pragma once
+
+// The platform services the application is wired with at start-up. The Linux set comes from
+// createLinuxPlatformServices(); tests build theirs from the doubles in tests/support.
+
+#include "Platform/AlertPresenter.h"
+#include "Platform/CrashReporter.h"
+#include "Platform/StatusItem.h"
+#include "Platform/SystemLog.h"
+
+#include <memory>
+
+struct PlatformServices {
+    std::shared_ptr<SystemLog> systemLog;
+    std::shared_ptr<AlertPresenter> alertPresenter;
+    std::shared_ptr<CrashReporter> crashReporter;
+    std::unique_ptr<StatusItem> statusItem;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+// Error reports over HTTP. Until started, captured errors are dropped. Once started, each one is
+// posted as a small JSON document to the report address; with no address it is only written to
+// the debug log. Capture may be called from any thread; the request is made on the main thread.
+
+#include "Platform/CrashReporter.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <mutex>
+
+class HttpCrashReporter final : public QObject, public CrashReporter {
+    Q_OBJECT
+public:
+    explicit HttpCrashReporter(QObject* parent = nullptr);
+
+    void start(const CrashReporterOptions& options) override;
+    bool isStarted() const override;
+    void capture(const CapturedError& error) override;
+
+private:
+    void send(const CapturedError& error, const QString& address);
+
+    mutable std::mutex mutex_;
+    bool started_ = false;
+    CrashReporterOptions options_;
+    QNetworkAccessManager network_;
+};

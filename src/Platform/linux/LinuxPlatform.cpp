@@ -1,0 +1,15 @@
+#include "Platform/linux/LinuxPlatform.h"
+
+#include "Platform/linux/HttpCrashReporter.h"
+#include "Platform/linux/MessageBoxAlertPresenter.h"
+#include "Platform/linux/SyslogSystemLog.h"
+#include "Platform/linux/TrayStatusItem.h"
+
+PlatformServices createLinuxPlatformServices() {
+    PlatformServices services;
+    services.systemLog = std::make_shared<SyslogSystemLog>();
+    services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
+    services.crashReporter = std::make_shared<HttpCrashReporter>();
+    services.statusItem = std::make_unique<TrayStatusItem>();
+    return services;
+}

@@ -1,0 +1,50 @@
+#include "support/TestEnvironment.h"
+
+#include "Platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+
+namespace {
+QString currentHome;
+}
+
+namespace TestEnvironment {
+
+void useHome(const QString& home) {
+    currentHome = home;
+    QDir(home).mkpath(QStringLiteral("Documents"));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+    qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(home + QStringLiteral("/Documents")));
+    UserDefaults::standard().open(UserDefaults::standardFilePath());
+}
+
+QString home() { return currentHome; }
+
+QString documentsFolder() { return currentHome + QStringLiteral("/Documents"); }
+
+QString dataPath(const QString& relativePath) {
+    return QStringLiteral(PARLAVINETTO_TEST_DATA_DIR "/") + relativePath;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return condition();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+} // namespace TestEnvironment

@@ -1,0 +1,26 @@
+// Test entry point. Every test process gets a home of its own (HOME and the XDG folders under a
+// temporary folder), so that user defaults, the Documents folder and the support folder of one
+// test never leak into another. The application object exists for the whole run.
+
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        return 2;
+    }
+    TestEnvironment::useHome(home.path());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("parlavinetto"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}
