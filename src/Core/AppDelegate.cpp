@@ -9,6 +9,8 @@
 
 AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
+    // The icons and sounds are compiled into the core library; a static library needs to be told.
+    Q_INIT_RESOURCE(resources);
     Logging::shared().setSystemLog(services_.systemLog);
     setAlertPresenter(services_.alertPresenter);
     setCrashReporter(services_.crashReporter);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs inside a private D-Bus session: starts the services the integration tests use, runs
+# CTest, and stops the services again, whatever the outcome.
+set -euo pipefail
+build="$1"
+
+runtime=$(mktemp -d /tmp/parlavinetto-test.XXXXXX)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+pids=()
+
+cleanup() {
+  PULSE_RUNTIME_PATH="$runtime/pulse" pulseaudio --kill >/dev/null 2>&1 || true
+  for pid in "${pids[@]}"; do kill "$pid" >/dev/null 2>&1 || true; done
+  wait >/dev/null 2>&1 || true
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# X display with a window manager and a status area (tray).
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
+openbox >"$runtime/openbox.log" 2>&1 &
+pids+=($!)
+trayer --edge top --align right --widthtype request --height 24 >"$runtime/trayer.log" 2>&1 &
+pids+=($!)
+
+# PulseAudio: "speaker" is the default output (its monitor is system audio); whatever is played
+# into "micfeed" is what the ordinary input "virtmic" records.
+export PULSE_RUNTIME_PATH="$runtime/pulse"
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --log-target=file:"$runtime/pulse.log" \
+  -L "module-native-protocol-unix auth-anonymous=1" \
+  -L "module-null-sink sink_name=speaker" \
+  -L "module-null-sink sink_name=micfeed" \
+  -L "module-remap-source source_name=virtmic master=micfeed.monitor"
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink speaker
+pactl set-default-source virtmic
+
+# Accessibility bus and Secret Service.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$runtime/atspi.log" 2>&1 &
+pids+=($!)
+echo -n parlavinetto-test | gnome-keyring-daemon --unlock --components=secrets >"$runtime/keyring.env" 2>/dev/null || true
+
+cd "$build"
+ctest --output-on-failure --no-tests=error -j "$(nproc)"
