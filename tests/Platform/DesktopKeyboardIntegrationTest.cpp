@@ -248,6 +248,38 @@ TEST_F(DesktopKeyboardTest, ClipboardOfAnotherProgramIsBackAfterTheDelay) {
     setPasteboard(nullptr);
 }
 
+TEST_F(DesktopKeyboardTest, ACopyInAnotherProgramBeforeTheRestoreIsKept) {
+    auto pasteboard = std::make_shared<QtPasteboard>();
+    setPasteboard(pasteboard);
+    runToEnd(QStringLiteral("xclip"),
+             {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
+             QByteArray("copied before"));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return readClipboardText() == QStringLiteral("copied before"); }));
+    TextDelivery::restoreClipboardEnabled.write(true);
+    TextDelivery::restoreClipboardTimeDelay.write(0.3);
+    TextDelivery::autoPasteEnabled.write(false);
+    KeyboardOutput output(sink, layout);
+    TextDelivery delivery(output);
+    delivery.deliverText(QStringLiteral("the result"));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return readClipboardText() == QStringLiteral("the result"); }));
+
+    runToEnd(QStringLiteral("xclip"),
+             {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
+             QByteArray("copied meanwhile"));
+    pauseFor(500ms);
+    EXPECT_EQ(runToEnd(QStringLiteral("xclip"),
+                       {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}),
+              QByteArray("copied meanwhile"));
+    for (const QString& key :
+         {TextDelivery::restoreClipboardEnabled.name(), TextDelivery::restoreClipboardTimeDelay.name(),
+          TextDelivery::autoPasteEnabled.name()}) {
+        UserDefaults::standard().removeValue(key);
+    }
+    setPasteboard(nullptr);
+}
+
 TEST_F(DesktopKeyboardTest, KeyMonitorSeesTheCopyKeyPressedInAnotherWindow) {
     auto monitor = XInputKeyMonitor::create();
     ASSERT_TRUE(monitor && monitor->start());
