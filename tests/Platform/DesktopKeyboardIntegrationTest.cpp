@@ -280,6 +280,52 @@ TEST_F(DesktopKeyboardTest, ACopyInAnotherProgramBeforeTheRestoreIsKept) {
     setPasteboard(nullptr);
 }
 
+// Switches the display's keyboard layout for the test's duration.
+class LayoutSwitch {
+public:
+    explicit LayoutSwitch(const QStringList& arguments) { ok_ = run(arguments); }
+    ~LayoutSwitch() { run({QStringLiteral("-layout"), QStringLiteral("us")}); }
+    bool ok() const { return ok_; }
+
+private:
+    static bool run(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("setxkbmap"), arguments);
+        TestEnvironment::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10s);
+        pauseFor(200ms); // let every client see the new keymap
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    bool ok_ = false;
+};
+
+TEST_F(DesktopKeyboardTest, OnAnotherLayoutPasteFindsItsVKeyAndTypingKeepsKeyPositions) {
+    LayoutSwitch dvorak({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+                         QStringLiteral("dvorak")});
+    ASSERT_TRUE(dvorak.ok());
+    KeyboardOutput output(sink, layout);
+    EXPECT_EQ(output.layoutKeyCodes().value(QStringLiteral("v")), 47) << "Dvorak puts v on the period key";
+
+    auto pasteboard = std::make_shared<QtPasteboard>();
+    setPasteboard(pasteboard);
+    {
+        FocusedTextField target;
+        ASSERT_TRUE(target.waitForFocus());
+        TextDelivery delivery(output);
+        delivery.deliverText(QStringLiteral("pasted"));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return target.text() == QStringLiteral("pasted"); }))
+            << target.text().toStdString();
+    }
+    {
+        FocusedTextField target;
+        ASSERT_TRUE(target.waitForFocus());
+        output.typeText(QStringLiteral("abc"));
+        // The keys of a, b and c type a, x and j on Dvorak.
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return target.text() == QStringLiteral("axj"); }))
+            << target.text().toStdString();
+    }
+    setPasteboard(nullptr);
+}
+
 TEST_F(DesktopKeyboardTest, KeyMonitorSeesTheCopyKeyPressedInAnotherWindow) {
     auto monitor = XInputKeyMonitor::create();
     ASSERT_TRUE(monitor && monitor->start());
