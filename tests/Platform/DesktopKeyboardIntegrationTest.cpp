@@ -333,12 +333,24 @@ TEST_F(DesktopKeyboardTest, KeyMonitorSeesTheCopyKeyPressedInAnotherWindow) {
     QObject::connect(monitor.get(), &KeyMonitor::keyPressed, [&](const QString& text, int modifiers) {
         seen.append({text, modifiers});
     });
-    pressCombination({controlKey, 8}, 30ms);
+    // A quick Ctrl+C: Ctrl is up again before the monitor reads the events.
+    ASSERT_TRUE(sink->postKey(controlKey, true));
+    ASSERT_TRUE(sink->postKey(8, true));
+    ASSERT_TRUE(sink->postKey(controlKey, false));
+    ASSERT_TRUE(sink->postKey(8, false));
+    ASSERT_TRUE(sink->postKey(7, true)); // then x alone
+    ASSERT_TRUE(sink->postKey(7, false));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-        return std::any_of(seen.begin(), seen.end(), [](const auto& key) {
-            return key.first == QLatin1String("c") && (key.second & KeyCombination::controlMask);
-        });
+        return std::any_of(seen.begin(), seen.end(),
+                           [](const auto& key) { return key.first == QLatin1String("x"); });
     }));
+    const auto c = std::find_if(seen.begin(), seen.end(),
+                                [](const auto& key) { return key.first == QLatin1String("c"); });
+    ASSERT_NE(c, seen.end());
+    EXPECT_EQ(c->second, KeyCombination::controlMask);
+    const auto x = std::find_if(seen.begin(), seen.end(),
+                                [](const auto& key) { return key.first == QLatin1String("x"); });
+    EXPECT_EQ(x->second, 0);
 }
 
 } // namespace
