@@ -5,6 +5,11 @@
 
 #include "Platform/AlertPresenter.h"
 #include "Platform/CrashReporter.h"
+#include "Platform/KeyMonitor.h"
+#include "Platform/KeySink.h"
+#include "Platform/KeyboardLayout.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/ShortcutRegistry.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
 
@@ -15,4 +20,11 @@ struct PlatformServices {
     std::shared_ptr<AlertPresenter> alertPresenter;
     std::shared_ptr<CrashReporter> crashReporter;
     std::unique_ptr<StatusItem> statusItem;
+    std::shared_ptr<Pasteboard> pasteboard = nullptr;
+    // The keyboard services need an X display; without one they are null and the application
+    // runs without global shortcuts, key output and the copy-key monitor.
+    std::unique_ptr<ShortcutRegistry> shortcutRegistry = nullptr;
+    std::unique_ptr<KeyMonitor> keyMonitor = nullptr;
+    std::shared_ptr<KeySink> keySink = nullptr;
+    std::shared_ptr<KeyboardLayout> keyboardLayout = nullptr;
 };

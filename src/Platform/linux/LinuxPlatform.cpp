@@ -1,9 +1,15 @@
 #include "Platform/linux/LinuxPlatform.h"
 
+#include "Platform/UserDefaults.h"
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
+#include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
+#include "Platform/linux/X11ShortcutRegistry.h"
+#include "Platform/linux/XInputKeyMonitor.h"
+#include "Platform/linux/XTestKeySink.h"
+#include "Platform/linux/XkbKeyboardLayout.h"
 
 PlatformServices createLinuxPlatformServices() {
     PlatformServices services;
@@ -11,5 +17,10 @@ PlatformServices createLinuxPlatformServices() {
     services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
     services.crashReporter = std::make_shared<HttpCrashReporter>();
     services.statusItem = std::make_unique<TrayStatusItem>();
+    services.pasteboard = std::make_shared<QtPasteboard>();
+    services.shortcutRegistry = X11ShortcutRegistry::create(UserDefaults::standard());
+    services.keyMonitor = XInputKeyMonitor::create();
+    services.keySink = XTestKeySink::create();
+    services.keyboardLayout = XkbKeyboardLayout::create();
     return services;
 }
