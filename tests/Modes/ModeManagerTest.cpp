@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -266,11 +269,20 @@ TEST_F(ModeManagerTest, ValidationRewritesOnlyWhatItRepairs) {
     EXPECT_EQ(readFile(filePath(QStringLiteral("german"))), germanBefore);
     EXPECT_TRUE(takeEvents().isEmpty());
 
+    writeMode(QStringLiteral("medium.json"), QStringLiteral("medium"),
+              QStringLiteral(", \"voiceModelID\": \"medium\""));
+    writeMode(QStringLiteral("large.json"), QStringLiteral("large"),
+              QStringLiteral(", \"voiceModelID\": \"large\""));
+    const QByteArray largeBefore = readFile(filePath(QStringLiteral("large")));
     download(Model::smallEn());
+    download(Model::mediumDistil());
     manager.validateModes();
     EXPECT_EQ(Mode::load(filePath(QStringLiteral("english")))->voiceModelID, "small.en");
+    EXPECT_EQ(Mode::load(filePath(QStringLiteral("medium")))->voiceModelID, "medium-distil")
+        << "without the English variant the distilled one is taken";
+    EXPECT_EQ(readFile(filePath(QStringLiteral("large"))), largeBefore);
     EXPECT_EQ(readFile(filePath(QStringLiteral("german"))), germanBefore);
-    EXPECT_EQ(takeEvents(), QStringList({AppEvent::modeStateUpdated}));
+    EXPECT_EQ(takeEvents(), QStringList({AppEvent::modeStateUpdated, AppEvent::modeStateUpdated}));
 }
 
 TEST_F(ModeManagerTest, TemplatesMakeNewModes) {
@@ -421,6 +433,36 @@ TEST_F(ModeManagerTest, LocalPromptUsesTheModelsTemplate) {
         manager.buildPrompt(mode, PromptText(QStringLiteral("Fix.")), examples, QStringLiteral("hi")).text(),
         "");
     EXPECT_EQ(ModeManager::extractResponseContent(QStringLiteral("<pv_response_content>ok</pv_")), "ok");
+}
+
+TEST_F(ModeManagerTest, ContextPromptWaitsForNamesThatArriveLater) {
+    Mode mode;
+    mode.key = QStringLiteral("ctx");
+    mode.contextFromActiveApplication = true;
+    ASSERT_TRUE(manager.saveMode(mode).ok());
+    manager.setActiveMode(mode.key, false);
+    ax.putInFront(QStringLiteral("Chat"));
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    ax.namesSource = [promise] {
+        promise->start();
+        // Answered by the event loop, as a capture that reads the screen would be.
+        QTimer::singleShot(20, [promise] {
+            promise->addResult(QStringList{QStringLiteral("@kim")});
+            promise->finish();
+        });
+        return promise->future();
+    };
+    const QString expected = QStringLiteral("P\n\nUser is currently using Chat\n\nNames and Usernames: @kim");
+    EXPECT_EQ(manager.buildContextPrompt(QStringLiteral("P"), {}, {}, {}).text(), expected)
+        << "on the main thread the wait keeps the event loop running";
+
+    // Off the main thread, as the dictation runs it.
+    ax.namesSource = [] { return QtFuture::makeReadyFuture(QStringList{QStringLiteral("@kim")}); };
+    QString fromWorker;
+    std::thread worker(
+        [&] { fromWorker = manager.buildContextPrompt(QStringLiteral("P"), {}, {}, {}).text(); });
+    worker.join();
+    EXPECT_EQ(fromWorker, expected);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <atomic>
+#include <functional>
 
 class ScriptedAxManager : public AxManager {
 public:
@@ -14,6 +15,8 @@ public:
     std::optional<QString> focusedElementDescription;
     QStringList namesAndUsernames;
     std::atomic<int> namesRequests = 0;
+    // When set, answers the names instead of `namesAndUsernames` (for answers that come later).
+    std::function<QFuture<QStringList>()> namesSource;
 
     void putInFront(const QString& name, std::optional<QString> url = std::nullopt) {
         workspaceApplication = WorkspaceApplication{name, url, std::nullopt};
@@ -23,6 +26,9 @@ public:
     std::optional<QString> getFocusedElementDescription() override { return focusedElementDescription; }
     QFuture<QStringList> collectNamesAndUsernames() override {
         ++namesRequests;
+        if (namesSource) {
+            return namesSource();
+        }
         return QtFuture::makeReadyFuture(namesAndUsernames);
     }
 };
