@@ -5,10 +5,12 @@
 
 #include "Platform/AlertPresenter.h"
 #include "Platform/CrashReporter.h"
+#include "Platform/HttpClient.h"
 #include "Platform/KeyMonitor.h"
 #include "Platform/KeySink.h"
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/SecretStore.h"
 #include "Platform/ShortcutRegistry.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
@@ -27,4 +29,6 @@ struct PlatformServices {
     std::unique_ptr<KeyMonitor> keyMonitor = nullptr;
     std::shared_ptr<KeySink> keySink = nullptr;
     std::shared_ptr<KeyboardLayout> keyboardLayout = nullptr;
+    std::shared_ptr<HttpClient> httpClient = nullptr;
+    std::shared_ptr<SecretStore> secretStore = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include "Platform/UserDefaults.h"
 #include "Platform/linux/HttpCrashReporter.h"
+#include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
+#include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
@@ -22,5 +24,7 @@ PlatformServices createLinuxPlatformServices() {
     services.keyMonitor = XInputKeyMonitor::create();
     services.keySink = XTestKeySink::create();
     services.keyboardLayout = XkbKeyboardLayout::create();
+    services.httpClient = std::make_shared<QtHttpClient>();
+    services.secretStore = std::make_shared<LibsecretSecretStore>();
     return services;
 }
