@@ -211,9 +211,9 @@ std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, con
             result.response.body = state->errorBody;
         }
         if (result.response.isSuccess() && state->file->flush()) {
-            state->file->close();
             state->file->setAutoRemove(false);
             result.filePath = state->file->fileName();
+            state->file->close();
         }
         state->file.reset(); // removes the partial file unless it was handed over
         completion(result);
