@@ -85,6 +85,23 @@ TEST_F(QtHttpClientTest, SendsTheExactRequestAndTreatsStatusesAsAnswers) {
     EXPECT_FALSE(missing.isSuccess());
 }
 
+TEST_F(QtHttpClientTest, HeadGetsTheHeadersOnlyAndFollowsRedirects) {
+    server_.setReply("GET", "/model.bin", Reply::generated(1024 * 1024));
+    server_.setReply("HEAD", "/moved", Reply::redirect(302, "/model.bin"));
+    HttpRequest request;
+    request.url = address("/moved");
+    request.method = "HEAD";
+    const HttpResponse response = sendAndWait(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_FALSE(response.errorDescription);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_EQ(response.header("Content-Length"), QByteArray("1048576"));
+    EXPECT_EQ(server_.requestCount("HEAD", "/model.bin"), 1);
+
+    request.redirects = HttpRequest::Redirects::none;
+    EXPECT_EQ(sendAndWait(request).status, 302);
+}
+
 TEST_F(QtHttpClientTest, UnreachableServerIsATransportFailure) {
     HttpRequest request;
     request.url = QUrl(QStringLiteral("http://127.0.0.1:1/"));
