@@ -9,6 +9,7 @@
 #include "Platform/linux/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
 #include "support/RecordingAlertPresenter.h"
+#include "support/RecordingHttpClient.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TestEnvironment.h"
 
@@ -373,16 +374,45 @@ TEST_F(ModelDownloadTest, CoreMLModelsGoThroughTheEngineWithThinnedProgress) {
     EXPECT_EQ(support_ + QStringLiteral("/models/") + engine->calls[0].repository, coreMLModelsFolderPath());
     EXPECT_FALSE(manager_->hasDownloadTask(Model::axSmallEn().id));
 
-    std::thread reporter([&] {
-        engine->progress(0.2, false);
-        engine->progress(0.3, false); // within 500 ms of the last one passed: dropped
-        engine->progress(1.0, true);
-    });
-    reporter.join();
+    std::thread([&] {
+        engine->progress(0.5, false);
+        engine->progress(0.6, false); // within 500 ms of the last one passed: dropped
+    }).join();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return states_.size() == 2; }));
+    EXPECT_FALSE(manager_->isDownloaded(Model::axSmallEn()));
+    EXPECT_TRUE(manager_->getDownloadedVoiceModels().empty()) << "a model half-way is not downloaded";
+    std::thread([&] { engine->progress(1.0, true); }).join();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(Model::axSmallEn()); }));
-    EXPECT_EQ(states_, (std::vector<double>{0.01, 0.2, 1.0}));
+    EXPECT_EQ(states_, (std::vector<double>{0.01, 0.5, 1.0}));
     manager_->cancelDownload(Model::axSmallEn()); // CoreML downloads cannot be cancelled
     EXPECT_TRUE(manager_->isDownloaded(Model::axSmallEn()));
+}
+
+TEST(ModelDownloadRequests, ProbeAndTransferAsk60SecondsAndTheProbeIsAHead) {
+    auto http = std::make_shared<RecordingHttpClient>();
+    HttpResponse found;
+    found.status = 200;
+    http->queueResponse(found);
+    HttpResponse file;
+    file.status = 200;
+    file.body = "model bytes";
+    http->queueResponse(file);
+    ModelManager manager(http);
+    Model model = Model::baseEn();
+    model.hostURL = QStringLiteral("https://hub.example/base.en.bin?download=true");
+    manager.downloadModel(model);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager.isDownloaded(model); }));
+    ASSERT_EQ(http->requests().size(), 2u);
+    EXPECT_EQ(http->requests()[0].method, QByteArray("HEAD"));
+    EXPECT_EQ(http->requests()[1].method, QByteArray("GET"));
+    EXPECT_EQ(http->requests()[1].url, QUrl(*model.hostURL));
+    for (const HttpRequest& request : http->requests()) {
+        EXPECT_EQ(request.timeout, std::chrono::milliseconds(60000));
+    }
+    QFile stored(model.localURL());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("model bytes"));
+    manager.deleteModel(model);
 }
 
 TEST(ProgressGate, PassesTheFirstReportThinsTheRestAndAlwaysTheFinishedOne) {
