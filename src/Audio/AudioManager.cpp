@@ -18,9 +18,12 @@ float clampVolume(float volume) {
 AudioManager::Errors toErrors(const AudioBackendError& error) {
     using Kind = AudioManager::Errors::Kind;
     switch (error.kind) {
-    case AudioBackendError::Kind::noSuchDevice: return {Kind::noDevice, 0};
-    case AudioBackendError::Kind::unsupportedProperty: return {Kind::unsupportedProperty, 0};
-    default: return {Kind::operationFailed, int32_t(error.kind)};
+    case AudioBackendError::Kind::noSuchDevice:
+        return {Kind::noDevice, 0};
+    case AudioBackendError::Kind::unsupportedProperty:
+        return {Kind::unsupportedProperty, 0};
+    default:
+        return {Kind::operationFailed, int32_t(error.kind)};
     }
 }
 
@@ -28,10 +31,14 @@ AudioManager::Errors toErrors(const AudioBackendError& error) {
 
 QString AudioManager::Errors::description() const {
     switch (kind) {
-    case Kind::operationFailed: return QStringLiteral("operationFailed(%1)").arg(status);
-    case Kind::unsupportedProperty: return QStringLiteral("unsupportedProperty");
-    case Kind::immutableProperty: return QStringLiteral("immutableProperty");
-    case Kind::noDevice: return QStringLiteral("noDevice");
+    case Kind::operationFailed:
+        return QStringLiteral("operationFailed(%1)").arg(status);
+    case Kind::unsupportedProperty:
+        return QStringLiteral("unsupportedProperty");
+    case Kind::immutableProperty:
+        return QStringLiteral("immutableProperty");
+    case Kind::noDevice:
+        return QStringLiteral("noDevice");
     }
     return {};
 }
@@ -44,16 +51,21 @@ AudioManager::AudioManager(std::shared_ptr<AudioBackend> backend, QObject* paren
 
 void AudioManager::startDeviceRefreshTimer() {
     timer_.setInterval(5000);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        MainQueue::async(this, [this] {
-            refreshAudioInputDevices();
-            validateSelectedDevice();
-        });
-    }, Qt::UniqueConnection);
+    connect(
+        &timer_, &QTimer::timeout, this,
+        [this] {
+            MainQueue::async(this, [this] {
+                refreshAudioInputDevices();
+                validateSelectedDevice();
+            });
+        },
+        Qt::UniqueConnection);
     timer_.start();
 }
 
-void AudioManager::stopDeviceRefreshTimer() { timer_.stop(); }
+void AudioManager::stopDeviceRefreshTimer() {
+    timer_.stop();
+}
 
 void AudioManager::refreshAudioInputDevices() {
     MainQueue::async(this, [this] { rebuildDeviceList(); });
@@ -104,7 +116,9 @@ void AudioManager::updateToDefaultDevice() {
     AudioSettings::selectedDeviceID.write(*defaultSource);
 }
 
-bool AudioManager::microphoneAuthorizationStatus() { return backend_->recordingAllowed(); }
+bool AudioManager::microphoneAuthorizationStatus() {
+    return backend_->recordingAllowed();
+}
 
 void AudioManager::requestMicrophoneAccess(const std::function<void(bool)>& completion) {
     completion(backend_->recordingAllowed());
@@ -143,12 +157,14 @@ Result<void, AudioManager::Errors> AudioManager::setInputVolume(float volume) {
 void AudioManager::saveOutputVolume() {
     const auto sink = backend_->defaultSinkName();
     if (!sink) {
-        Logging::error({QStringLiteral("Could not get output volume ") + Errors{Errors::Kind::noDevice, 0}.description()});
+        Logging::error({QStringLiteral("Could not get output volume ") +
+                        Errors{Errors::Kind::noDevice, 0}.description()});
         return;
     }
     auto volume = backend_->sinkVolume(*sink);
     if (!volume) {
-        Logging::error({QStringLiteral("Could not get output volume ") + toErrors(volume.error()).description()});
+        Logging::error(
+            {QStringLiteral("Could not get output volume ") + toErrors(volume.error()).description()});
         return;
     }
     lastOutputVolumeLevel_ = clampVolume(volume.value());

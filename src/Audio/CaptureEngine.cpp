@@ -26,7 +26,9 @@ openStream(AudioBackend& backend, const CaptureConfiguration& configuration,
 
 CaptureEngine::CaptureEngine(std::shared_ptr<AudioBackend> backend) : backend_(std::move(backend)) {}
 
-CaptureEngine::~CaptureEngine() { stopCapture(); }
+CaptureEngine::~CaptureEngine() {
+    stopCapture();
+}
 
 bool CaptureEngine::startCapture(const CaptureConfiguration& configuration, PcmBufferHandler handler) {
     auto sharedHandler = std::make_shared<PcmBufferHandler>(std::move(handler));
@@ -70,7 +72,8 @@ void CaptureEngine::update(const CaptureConfiguration& configuration) {
     }
     auto stream = openStream(*backend_, configuration, handler);
     if (!stream) {
-        Logging::error({QStringLiteral("Failed to update the stream session: ") + stream.error().description});
+        Logging::error(
+            {QStringLiteral("Failed to update the stream session: ") + stream.error().description});
         return;
     }
     std::unique_ptr<RecordStream> previous;

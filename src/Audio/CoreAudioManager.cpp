@@ -25,14 +25,17 @@ struct CoreAudioManager::Session {
 
 CoreAudioManager::CoreAudioManager(std::shared_ptr<AudioBackend> backend) : backend_(std::move(backend)) {}
 
-CoreAudioManager::~CoreAudioManager() { stop(); }
+CoreAudioManager::~CoreAudioManager() {
+    stop();
+}
 
 Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceName, SampleCallback callback) {
     QString name = deviceName;
     if (name.isEmpty()) {
         const auto fallback = backend_->defaultSourceName();
         if (!fallback) {
-            return fail(AudioBackendError{AudioBackendError::Kind::noSuchDevice, QStringLiteral("No default input device")});
+            return fail(AudioBackendError{AudioBackendError::Kind::noSuchDevice,
+                                          QStringLiteral("No default input device")});
         }
         name = *fallback;
     }
@@ -45,7 +48,8 @@ Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceNam
     callbacks.onChunk = [raw](const AudioChunk& chunk) {
         const uint32_t frames = chunk.frameCount();
         raw->mono.resize(frames);
-        mixDownChannels(static_cast<const float*>(chunk.data), frames, chunk.format.channels, raw->mono.data());
+        mixDownChannels(static_cast<const float*>(chunk.data), frames, chunk.format.channels,
+                        raw->mono.data());
         AudioChunk mono;
         mono.format = AudioStreamFormat{AudioSampleType::float32, chunk.format.sampleRate, 1};
         mono.data = raw->mono.data();
@@ -78,7 +82,8 @@ Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceNam
     return {};
 }
 
-void CoreAudioManager::streamEnded(const std::shared_ptr<State>& state, const std::shared_ptr<Session>& session) {
+void CoreAudioManager::streamEnded(const std::shared_ptr<State>& state,
+                                   const std::shared_ptr<Session>& session) {
     std::shared_ptr<Session> ended;
     {
         std::lock_guard lock(state->mutex);

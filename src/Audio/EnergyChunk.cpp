@@ -10,7 +10,9 @@ constexpr int64_t forcedCommitMs = 10'000;
 constexpr size_t pauseChunks = 4;
 constexpr size_t finishedChunks = 15;
 
-float aboveFloor(float value) { return value > energyFloor ? value : 0.0f; }
+float aboveFloor(float value) {
+    return value > energyFloor ? value : 0.0f;
+}
 
 bool allSilent(const std::vector<EnergyChunk>& chunks, size_t lastCount) {
     const size_t from = chunks.size() > lastCount ? chunks.size() - lastCount : 0;
@@ -27,7 +29,8 @@ Energy calculateEnergy(const float* samples, size_t count) {
         peak = peak ? std::max(*peak, samples[i]) : samples[i];
     }
     const float average = count ? total / float(count) : 0.0f;
-    return Energy{aboveFloor(total), std::isfinite(average) ? aboveFloor(average) : 0.0f, aboveFloor(peak.value_or(0))};
+    return Energy{aboveFloor(total), std::isfinite(average) ? aboveFloor(average) : 0.0f,
+                  aboveFloor(peak.value_or(0))};
 }
 
 EnergyChunk energyChunkOf(const std::vector<float>& samples) {
@@ -36,25 +39,26 @@ EnergyChunk energyChunkOf(const std::vector<float>& samples) {
     return EnergyChunk{std::nullopt, energy.average, energy.total};
 }
 
-std::optional<SpeechPiece> decideSpeechCommit(std::vector<EnergyChunk>& chunks, size_t sampleCount, int64_t nowMs,
-                                              int64_t lastRunMs, bool forceCommit) {
+std::optional<SpeechPiece> decideSpeechCommit(std::vector<EnergyChunk>& chunks, size_t sampleCount,
+                                              int64_t nowMs, int64_t lastRunMs, bool forceCommit) {
     const int64_t elapsed = nowMs - lastRunMs;
     if (elapsed <= minimumIntervalMs) {
         return std::nullopt;
     }
     const size_t recentCount = std::min(chunks.size(), size_t(elapsed / energyStepMs));
     const auto recentBegin = chunks.end() - std::ptrdiff_t(recentCount);
-    const bool hasSpeech =
-        std::any_of(recentBegin, chunks.end(), [](const EnergyChunk& chunk) { return chunk.energy >= energyThreshold; });
+    const bool hasSpeech = std::any_of(
+        recentBegin, chunks.end(), [](const EnergyChunk& chunk) { return chunk.energy >= energyThreshold; });
     const bool inPause = allSilent(chunks, pauseChunks);
     if (!hasSpeech || !(inPause || elapsed > forcedCommitMs)) {
         return std::nullopt;
     }
-    const EnergyChunkRunType run = allSilent(chunks, finishedChunks) || forceCommit ? EnergyChunkRunType::commit
-                                                                                     : EnergyChunkRunType::update;
+    const EnergyChunkRunType run = allSilent(chunks, finishedChunks) || forceCommit
+                                       ? EnergyChunkRunType::commit
+                                       : EnergyChunkRunType::update;
     chunks.back().run = run;
-    const auto firstSpeech =
-        std::find_if(recentBegin, chunks.end(), [](const EnergyChunk& chunk) { return chunk.energy >= energyThreshold; });
+    const auto firstSpeech = std::find_if(
+        recentBegin, chunks.end(), [](const EnergyChunk& chunk) { return chunk.energy >= energyThreshold; });
     const auto kept = size_t(chunks.end() - firstSpeech);
     return SpeechPiece{std::min(sampleCount, kept * energyWindowSamples), run};
 }

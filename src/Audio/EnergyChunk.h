@@ -31,7 +31,9 @@ struct Energy {
 
 // Sum, mean and (signed) largest value of the samples; each 0 unless above 0.001.
 Energy calculateEnergy(const float* samples, size_t count);
-inline Energy calculateEnergy(const std::vector<float>& samples) { return calculateEnergy(samples.data(), samples.size()); }
+inline Energy calculateEnergy(const std::vector<float>& samples) {
+    return calculateEnergy(samples.data(), samples.size());
+}
 
 // The chunk of one step over the newest 800 samples (all of them when fewer).
 EnergyChunk energyChunkOf(const std::vector<float>& samples);
@@ -44,5 +46,5 @@ struct SpeechPiece {
 
 // Decides the commit of one stream whose last acknowledged commit was at `lastRunMs`; marks the
 // last chunk with the piece's run when there is a piece.
-std::optional<SpeechPiece> decideSpeechCommit(std::vector<EnergyChunk>& chunks, size_t sampleCount, int64_t nowMs,
-                                              int64_t lastRunMs, bool forceCommit);
+std::optional<SpeechPiece> decideSpeechCommit(std::vector<EnergyChunk>& chunks, size_t sampleCount,
+                                              int64_t nowMs, int64_t lastRunMs, bool forceCommit);

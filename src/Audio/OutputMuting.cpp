@@ -11,7 +11,9 @@ void setOutputMuted(AudioBackend& backend, bool muted) {
 }
 } // namespace
 
-void muteOutput(AudioBackend& backend) { setOutputMuted(backend, true); }
+void muteOutput(AudioBackend& backend) {
+    setOutputMuted(backend, true);
+}
 
 void unmuteOutput(AudioBackend& backend) {
     Logging::debug({"Unmuting audio"});

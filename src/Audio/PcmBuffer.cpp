@@ -9,16 +9,26 @@ std::shared_ptr<PcmBuffer> PcmBuffer::make(const AudioStreamFormat& format, uint
     return std::shared_ptr<PcmBuffer>(new PcmBuffer(format, frameCapacity));
 }
 
-PcmBuffer::PcmBuffer(const AudioStreamFormat& format, uint32_t capacity) : format_(format), frameCapacity_(capacity) {
+PcmBuffer::PcmBuffer(const AudioStreamFormat& format, uint32_t capacity)
+    : format_(format), frameCapacity_(capacity) {
     switch (format.sampleType) {
-    case AudioSampleType::float32: floatChannels_.assign(format.channels, std::vector<float>(capacity, 0.0f)); break;
-    case AudioSampleType::int16: int16Channels_.assign(format.channels, std::vector<int16_t>(capacity, 0)); break;
-    case AudioSampleType::int32: int32Channels_.assign(format.channels, std::vector<int32_t>(capacity, 0)); break;
-    case AudioSampleType::float64: break;
+    case AudioSampleType::float32:
+        floatChannels_.assign(format.channels, std::vector<float>(capacity, 0.0f));
+        break;
+    case AudioSampleType::int16:
+        int16Channels_.assign(format.channels, std::vector<int16_t>(capacity, 0));
+        break;
+    case AudioSampleType::int32:
+        int32Channels_.assign(format.channels, std::vector<int32_t>(capacity, 0));
+        break;
+    case AudioSampleType::float64:
+        break;
     }
 }
 
-void PcmBuffer::setFrameLength(uint32_t length) { frameLength_ = std::min(length, frameCapacity_); }
+void PcmBuffer::setFrameLength(uint32_t length) {
+    frameLength_ = std::min(length, frameCapacity_);
+}
 
 std::optional<std::vector<std::vector<float>>> PcmBuffer::floatSamples() const {
     if (!hasFloatData()) {
@@ -40,7 +50,9 @@ QString PcmBuffer::formatDescription() const {
         .arg(QString::fromLatin1(names[int(format_.sampleType)]));
 }
 
-AudioStreamFormat recordingFormat() { return AudioStreamFormat{AudioSampleType::float32, 16000.0, 1}; }
+AudioStreamFormat recordingFormat() {
+    return AudioStreamFormat{AudioSampleType::float32, 16000.0, 1};
+}
 
 std::optional<double> fileDuration(const QString& path) {
     SF_INFO info{};

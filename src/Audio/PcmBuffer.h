@@ -28,12 +28,18 @@ public:
     bool hasFloatData() const { return !floatChannels_.empty(); }
     bool hasInt16Data() const { return !int16Channels_.empty(); }
     bool hasInt32Data() const { return !int32Channels_.empty(); }
-    float* floatChannel(uint32_t channel) { return channel < floatChannels_.size() ? floatChannels_[channel].data() : nullptr; }
+    float* floatChannel(uint32_t channel) {
+        return channel < floatChannels_.size() ? floatChannels_[channel].data() : nullptr;
+    }
     const float* floatChannel(uint32_t channel) const {
         return channel < floatChannels_.size() ? floatChannels_[channel].data() : nullptr;
     }
-    int16_t* int16Channel(uint32_t channel) { return channel < int16Channels_.size() ? int16Channels_[channel].data() : nullptr; }
-    int32_t* int32Channel(uint32_t channel) { return channel < int32Channels_.size() ? int32Channels_[channel].data() : nullptr; }
+    int16_t* int16Channel(uint32_t channel) {
+        return channel < int16Channels_.size() ? int16Channels_[channel].data() : nullptr;
+    }
+    int32_t* int32Channel(uint32_t channel) {
+        return channel < int32Channels_.size() ? int32Channels_[channel].data() : nullptr;
+    }
     const int16_t* int16Channel(uint32_t channel) const {
         return channel < int16Channels_.size() ? int16Channels_[channel].data() : nullptr;
     }

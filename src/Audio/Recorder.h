@@ -13,8 +13,8 @@
 #include "Audio/EnergyChunk.h"
 #include "Audio/PcmBuffer.h"
 #include "Audio/RecorderError.h"
-#include "Audio/ScreenRecorder.h"
 #include "Audio/SampleConverter.h"
+#include "Audio/ScreenRecorder.h"
 #include "Platform/UserDefaults.h"
 
 #include <QObject>
@@ -43,10 +43,11 @@ public:
     // Whether the active mode records the system's audio; asked at every start and checkpoint.
     using SystemAudioSwitch = std::function<bool()>;
     using Acknowledge = std::function<void()>;
-    using OnChunk = std::function<void(const std::vector<float>& samples, EnergyChunkRunType run, const Acknowledge&)>;
+    using OnChunk =
+        std::function<void(const std::vector<float>& samples, EnergyChunkRunType run, const Acknowledge&)>;
 
-    Recorder(SystemAudioSwitch usesSystemAudio, AudioManager& audioManager, std::shared_ptr<AudioBackend> backend,
-             Clock clock = {}, QObject* parent = nullptr);
+    Recorder(SystemAudioSwitch usesSystemAudio, AudioManager& audioManager,
+             std::shared_ptr<AudioBackend> backend, Clock clock = {}, QObject* parent = nullptr);
     ~Recorder() override;
 
     void reset();

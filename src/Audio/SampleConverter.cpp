@@ -1,16 +1,21 @@
 #include "Audio/SampleConverter.h"
 
-#include <soxr.h>
-
 #include <cmath>
 #include <cstring>
+#include <soxr.h>
 
 namespace {
 
 template <typename T> float toFloat(T value);
-template <> float toFloat(int16_t value) { return float(value) / 32768.0f; }
-template <> float toFloat(int32_t value) { return float(double(value) / 2147483648.0); }
-template <> float toFloat(float value) { return value; }
+template <> float toFloat(int16_t value) {
+    return float(value) / 32768.0f;
+}
+template <> float toFloat(int32_t value) {
+    return float(double(value) / 2147483648.0);
+}
+template <> float toFloat(float value) {
+    return value;
+}
 
 // Averages the channels of each interleaved frame into `mono`.
 template <typename T> void mixDown(const T* frames, size_t frameCount, uint32_t channels, float* mono) {
@@ -30,7 +35,8 @@ template <typename T> void mixDown(const T* frames, size_t frameCount, uint32_t 
     }
 }
 
-template <typename T> void deinterleave(const T* frames, uint32_t frameCount, uint32_t channels, T* const* out) {
+template <typename T>
+void deinterleave(const T* frames, uint32_t frameCount, uint32_t channels, T* const* out) {
     for (uint32_t i = 0; i < frameCount; ++i) {
         for (uint32_t c = 0; c < channels; ++c) {
             out[c][i] = frames[size_t(i) * channels + c];
@@ -57,31 +63,35 @@ PcmBufferPtr bufferFromChunk(const AudioChunk& chunk) {
     switch (chunk.format.sampleType) {
     case AudioSampleType::int16: {
         std::vector<int16_t*> out(channels);
-        for (uint32_t c = 0; c < channels; ++c) out[c] = buffer->int16Channel(c);
+        for (uint32_t c = 0; c < channels; ++c)
+            out[c] = buffer->int16Channel(c);
         deinterleave(static_cast<const int16_t*>(chunk.data), uint32_t(frames), channels, out.data());
         break;
     }
     case AudioSampleType::int32: {
         std::vector<int32_t*> out(channels);
-        for (uint32_t c = 0; c < channels; ++c) out[c] = buffer->int32Channel(c);
+        for (uint32_t c = 0; c < channels; ++c)
+            out[c] = buffer->int32Channel(c);
         deinterleave(static_cast<const int32_t*>(chunk.data), uint32_t(frames), channels, out.data());
         break;
     }
     case AudioSampleType::float32: {
         std::vector<float*> out(channels);
-        for (uint32_t c = 0; c < channels; ++c) out[c] = buffer->floatChannel(c);
+        for (uint32_t c = 0; c < channels; ++c)
+            out[c] = buffer->floatChannel(c);
         deinterleave(static_cast<const float*>(chunk.data), uint32_t(frames), channels, out.data());
         break;
     }
-    case AudioSampleType::float64: return nullptr;
+    case AudioSampleType::float64:
+        return nullptr;
     }
     buffer->setFrameLength(uint32_t(frames));
     return buffer;
 }
 
 std::unique_ptr<SampleConverter> SampleConverter::make(const AudioStreamFormat& inputFormat) {
-    if (inputFormat.channels == 0 || !std::isfinite(inputFormat.sampleRate) || !(inputFormat.sampleRate > 0) ||
-        inputFormat.sampleType == AudioSampleType::float64) {
+    if (inputFormat.channels == 0 || !std::isfinite(inputFormat.sampleRate) ||
+        !(inputFormat.sampleRate > 0) || inputFormat.sampleType == AudioSampleType::float64) {
         return nullptr;
     }
     std::unique_ptr<SampleConverter> converter(new SampleConverter(inputFormat));
@@ -111,7 +121,8 @@ bool SampleConverter::start() {
     return resampler_ && !error;
 }
 
-void SampleConverter::resample(const float* mono, size_t frames, std::vector<float>& output, size_t capacity) {
+void SampleConverter::resample(const float* mono, size_t frames, std::vector<float>& output,
+                               size_t capacity) {
     const size_t start = output.size();
     if (!resampler_) {
         const size_t count = std::min(frames, capacity);
@@ -143,10 +154,17 @@ PcmBufferPtr SampleConverter::convert(const PcmBuffer& input) {
         for (uint32_t i = 0; i < frames; ++i) {
             float value = 0;
             switch (inputFormat_.sampleType) {
-            case AudioSampleType::float32: value = input.floatChannel(c)[i]; break;
-            case AudioSampleType::int16: value = toFloat(input.int16Channel(c)[i]); break;
-            case AudioSampleType::int32: value = toFloat(input.int32Channel(c)[i]); break;
-            case AudioSampleType::float64: break;
+            case AudioSampleType::float32:
+                value = input.floatChannel(c)[i];
+                break;
+            case AudioSampleType::int16:
+                value = toFloat(input.int16Channel(c)[i]);
+                break;
+            case AudioSampleType::int32:
+                value = toFloat(input.int32Channel(c)[i]);
+                break;
+            case AudioSampleType::float64:
+                break;
             }
             mono_[i] += value * scale;
         }
@@ -162,10 +180,17 @@ PcmBufferPtr SampleConverter::convert(const PcmBuffer& input) {
 void SampleConverter::convertInterleaved(const void* frames, size_t frameCount, std::vector<float>& output) {
     mono_.resize(frameCount);
     switch (inputFormat_.sampleType) {
-    case AudioSampleType::int16: mixDown(static_cast<const int16_t*>(frames), frameCount, inputFormat_.channels, mono_.data()); break;
-    case AudioSampleType::int32: mixDown(static_cast<const int32_t*>(frames), frameCount, inputFormat_.channels, mono_.data()); break;
-    case AudioSampleType::float32: mixDown(static_cast<const float*>(frames), frameCount, inputFormat_.channels, mono_.data()); break;
-    case AudioSampleType::float64: return;
+    case AudioSampleType::int16:
+        mixDown(static_cast<const int16_t*>(frames), frameCount, inputFormat_.channels, mono_.data());
+        break;
+    case AudioSampleType::int32:
+        mixDown(static_cast<const int32_t*>(frames), frameCount, inputFormat_.channels, mono_.data());
+        break;
+    case AudioSampleType::float32:
+        mixDown(static_cast<const float*>(frames), frameCount, inputFormat_.channels, mono_.data());
+        break;
+    case AudioSampleType::float64:
+        return;
     }
     const auto capacity = size_t(double(frameCount) * 16000.0 / inputFormat_.sampleRate) + 16;
     resample(mono_.data(), frameCount, output, capacity);

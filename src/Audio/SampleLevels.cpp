@@ -1,5 +1,7 @@
 #include "Audio/SampleLevels.h"
 
+#include "Core/SampleUtilities.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,7 +32,8 @@ std::vector<int64_t> reduceSamples(const std::vector<float>& samples, int count)
             const float x = count > 1 ? float(i) * float(n - 1) / float(count - 1) : 0.0f;
             const auto lo = size_t(std::floor(x));
             const auto hi = size_t(std::ceil(x));
-            picked.push_back(lo == hi ? samples[lo] : (x - float(lo)) * (samples[hi] - samples[lo]) + samples[lo]);
+            picked.push_back(lo == hi ? samples[lo]
+                                      : (x - float(lo)) * (samples[hi] - samples[lo]) + samples[lo]);
         }
     }
     float peak = 0.0f;
@@ -82,17 +85,6 @@ std::vector<float> trimTrailingSilence(const std::vector<float>& samples, float 
     return result;
 }
 
-std::vector<float> sumSamples(const float* first, size_t firstCount, const float* second, size_t secondCount) {
-    std::vector<float> result(std::max(firstCount, secondCount), 0.0f);
-    for (size_t i = 0; i < firstCount; ++i) {
-        result[i] = first[i];
-    }
-    for (size_t i = 0; i < secondCount; ++i) {
-        result[i] += second[i];
-    }
-    return result;
-}
-
 std::vector<float> mixedSamplesFrom(const std::vector<float>& microphone, const std::vector<float>& system,
                                     float seconds) {
     if (!std::isfinite(seconds) || seconds < 0) {
@@ -102,6 +94,6 @@ std::vector<float> mixedSamplesFrom(const std::vector<float>& microphone, const 
     const size_t start = startValue > double(SIZE_MAX / 2) ? SIZE_MAX / 2 : size_t(startValue);
     const size_t micStart = std::min(start, microphone.size());
     const size_t sysStart = std::min(start, system.size());
-    return sumSamples(microphone.data() + micStart, microphone.size() - micStart, system.data() + sysStart,
-                      system.size() - sysStart);
+    return mixSampleSlices(std::span<const float>(microphone).subspan(micStart),
+                           std::span<const float>(system).subspan(sysStart));
 }

@@ -20,6 +20,3 @@ std::vector<float> trimTrailingSilence(const std::vector<float>& samples, float 
 // Element-wise sum of both streams from `seconds` on (a negative or non-finite time counts as 0).
 std::vector<float> mixedSamplesFrom(const std::vector<float>& microphone, const std::vector<float>& system,
                                     float seconds);
-
-// Element-wise sum of two lists, as long as the longer one.
-std::vector<float> sumSamples(const float* first, size_t firstCount, const float* second, size_t secondCount);

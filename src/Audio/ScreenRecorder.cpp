@@ -5,7 +5,9 @@
 ScreenRecorder::ScreenRecorder(std::shared_ptr<AudioBackend> backend)
     : backend_(backend), captureEngine_(std::move(backend)) {}
 
-bool ScreenRecorder::canRecord() { return backend_->recordingAllowed(); }
+bool ScreenRecorder::canRecord() {
+    return backend_->recordingAllowed();
+}
 
 void ScreenRecorder::refreshAvailableContent() {
     const auto monitor = backend_->defaultSinkMonitorName();

@@ -8,4 +8,6 @@ int64_t currentTimeMillis() {
     return int64_t(seconds * 1000.0);
 }
 
-uint64_t secondsToNanoseconds(double seconds) { return uint64_t(seconds * 1'000'000'000.0); }
+uint64_t secondsToNanoseconds(double seconds) {
+    return uint64_t(seconds * 1'000'000'000.0);
+}

@@ -52,7 +52,9 @@ struct AudioChunk {
     AudioStreamFormat format;
     const void* data = nullptr;
     size_t byteCount = 0;
-    uint32_t frameCount() const { return format.bytesPerFrame() ? uint32_t(byteCount / format.bytesPerFrame()) : 0; }
+    uint32_t frameCount() const {
+        return format.bytesPerFrame() ? uint32_t(byteCount / format.bytesPerFrame()) : 0;
+    }
 };
 
 class RecordStream {
@@ -84,7 +86,8 @@ public:
     virtual std::optional<QString> defaultSinkMonitorName() = 0;
 
     virtual Result<std::unique_ptr<RecordStream>, AudioBackendError>
-    openRecordStream(const QString& sourceName, const RecordStreamRequest& request, RecordCallbacks callbacks) = 0;
+    openRecordStream(const QString& sourceName, const RecordStreamRequest& request,
+                     RecordCallbacks callbacks) = 0;
 
     // Volumes are linear 0.0 to 1.0 (the mean over channels when read).
     virtual Result<float, AudioBackendError> sourceVolume(const QString& sourceName) = 0;

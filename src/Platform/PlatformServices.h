@@ -4,6 +4,7 @@
 // createLinuxPlatformServices(); tests build theirs from the doubles in tests/support.
 
 #include "Platform/AlertPresenter.h"
+#include "Platform/AudioBackend.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
@@ -15,4 +16,5 @@ struct PlatformServices {
     std::shared_ptr<AlertPresenter> alertPresenter;
     std::shared_ptr<CrashReporter> crashReporter;
     std::unique_ptr<StatusItem> statusItem;
+    std::shared_ptr<AudioBackend> audioBackend;
 };

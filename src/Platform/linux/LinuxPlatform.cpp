@@ -2,6 +2,7 @@
 
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
+#include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 
@@ -11,5 +12,6 @@ PlatformServices createLinuxPlatformServices() {
     services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
     services.crashReporter = std::make_shared<HttpCrashReporter>();
     services.statusItem = std::make_unique<TrayStatusItem>();
+    services.audioBackend = std::make_shared<PulseAudioBackend>();
     return services;
 }

@@ -1,10 +1,9 @@
 #include "Platform/linux/PulseAudioBackend.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <pulse/pulseaudio.h>
 
 namespace {
 
@@ -14,10 +13,14 @@ AudioBackendError makeError(AudioBackendError::Kind kind, const QString& descrip
 
 std::optional<pa_sample_format_t> toPulse(AudioSampleType type) {
     switch (type) {
-    case AudioSampleType::int16: return PA_SAMPLE_S16LE;
-    case AudioSampleType::int32: return PA_SAMPLE_S32LE;
-    case AudioSampleType::float32: return PA_SAMPLE_FLOAT32LE;
-    case AudioSampleType::float64: return std::nullopt;
+    case AudioSampleType::int16:
+        return PA_SAMPLE_S16LE;
+    case AudioSampleType::int32:
+        return PA_SAMPLE_S32LE;
+    case AudioSampleType::float32:
+        return PA_SAMPLE_FLOAT32LE;
+    case AudioSampleType::float64:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -25,9 +28,15 @@ std::optional<pa_sample_format_t> toPulse(AudioSampleType type) {
 AudioStreamFormat fromPulse(const pa_sample_spec& spec) {
     AudioStreamFormat format;
     switch (spec.format) {
-    case PA_SAMPLE_S16LE: format.sampleType = AudioSampleType::int16; break;
-    case PA_SAMPLE_S32LE: format.sampleType = AudioSampleType::int32; break;
-    default: format.sampleType = AudioSampleType::float32; break;
+    case PA_SAMPLE_S16LE:
+        format.sampleType = AudioSampleType::int16;
+        break;
+    case PA_SAMPLE_S32LE:
+        format.sampleType = AudioSampleType::int32;
+        break;
+    default:
+        format.sampleType = AudioSampleType::float32;
+        break;
     }
     format.sampleRate = spec.rate;
     format.channels = spec.channels;
@@ -39,8 +48,10 @@ pa_sample_format_t readableFormat(pa_sample_format_t format) {
     switch (format) {
     case PA_SAMPLE_S16LE:
     case PA_SAMPLE_S32LE:
-    case PA_SAMPLE_FLOAT32LE: return format;
-    default: return PA_SAMPLE_FLOAT32LE;
+    case PA_SAMPLE_FLOAT32LE:
+        return format;
+    default:
+        return PA_SAMPLE_FLOAT32LE;
     }
 }
 
@@ -55,9 +66,9 @@ public:
         pa_threaded_mainloop* loop_;
     };
 
-    static std::shared_ptr<Connection> connect() {
+    static std::shared_ptr<Connection> connect(const QString& server) {
         auto connection = std::shared_ptr<Connection>(new Connection());
-        if (!connection->start()) {
+        if (!connection->start(server)) {
             return nullptr;
         }
         return connection;
@@ -101,7 +112,7 @@ public:
 private:
     Connection() = default;
 
-    bool start() {
+    bool start(const QString& server) {
         loop_ = pa_threaded_mainloop_new();
         if (!loop_) {
             return false;
@@ -109,15 +120,21 @@ private:
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "parlavinetto");
         pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "parlavinetto");
-        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "parlavinetto", properties);
+        context_ =
+            pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "parlavinetto", properties);
         pa_proplist_free(properties);
         if (!context_) {
             return false;
         }
         pa_context_set_state_callback(
-            context_, [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+            context_,
+            [](pa_context*, void* loop) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+            },
             loop_);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        const QByteArray address = server.toUtf8();
+        if (pa_context_connect(context_, server.isEmpty() ? nullptr : address.constData(),
+                               PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             return false;
         }
         Lock lock(loop_);
@@ -154,16 +171,16 @@ void readServerInfo(ServerNames& names) {
     auto* operation = pa_context_get_server_info(
         names.connection->context(),
         [](pa_context*, const pa_server_info* info, void* userdata) {
-            auto* names = static_cast<ServerNames*>(userdata);
+            auto* found = static_cast<ServerNames*>(userdata);
             if (info) {
                 if (info->default_source_name && *info->default_source_name) {
-                    names->defaultSource = QString::fromUtf8(info->default_source_name);
+                    found->defaultSource = QString::fromUtf8(info->default_source_name);
                 }
                 if (info->default_sink_name && *info->default_sink_name) {
-                    names->defaultSink = QString::fromUtf8(info->default_sink_name);
+                    found->defaultSink = QString::fromUtf8(info->default_sink_name);
                 }
             }
-            pa_threaded_mainloop_signal(names->connection->loop(), 0);
+            pa_threaded_mainloop_signal(found->connection->loop(), 0);
         },
         &names);
     names.connection->await(operation);
@@ -196,12 +213,11 @@ void collectSource(pa_context*, const pa_source_info* info, int eol, void* userd
 }
 
 struct SinkQuery {
-    Connection* connection;
+    Connection* connection = nullptr;
     bool found = false;
     float volume = 0;
     bool muted = false;
     QString monitorName;
-    pa_channel_map channelMap{};
     uint8_t channels = 0;
 };
 
@@ -265,7 +281,8 @@ public:
         spec.rate = uint32_t(request.sampleRate.value_or(source.format.sampleRate));
         spec.channels = uint8_t(request.channels.value_or(source.format.channels));
         if (!pa_sample_spec_valid(&spec)) {
-            return fail(makeError(AudioBackendError::Kind::operationFailed, QStringLiteral("Invalid sample format")));
+            return fail(
+                makeError(AudioBackendError::Kind::operationFailed, QStringLiteral("Invalid sample format")));
         }
         stream_ = pa_stream_new(connection_->context(), "parlavinetto recording", &spec, nullptr);
         if (!stream_) {
@@ -324,9 +341,12 @@ public:
 private:
     static int sampleFormatOf(const AudioSourceInfo& source) {
         switch (source.format.sampleType) {
-        case AudioSampleType::int16: return PA_SAMPLE_S16LE;
-        case AudioSampleType::int32: return PA_SAMPLE_S32LE;
-        default: return PA_SAMPLE_FLOAT32LE;
+        case AudioSampleType::int16:
+            return PA_SAMPLE_S16LE;
+        case AudioSampleType::int32:
+            return PA_SAMPLE_S32LE;
+        default:
+            return PA_SAMPLE_FLOAT32LE;
         }
     }
 
@@ -336,9 +356,9 @@ private:
         if (self->ready_ && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
             self->ready_ = false;
             if (self->callbacks_.onFailure) {
-                self->callbacks_.onFailure(makeError(AudioBackendError::Kind::streamFailed,
-                                                     QStringLiteral("The recording stream ended: %1")
-                                                         .arg(self->connection_->lastError())));
+                self->callbacks_.onFailure(makeError(
+                    AudioBackendError::Kind::streamFailed,
+                    QStringLiteral("The recording stream ended: %1").arg(self->connection_->lastError())));
             }
         }
         pa_threaded_mainloop_signal(self->connection_->loop(), 0);
@@ -372,18 +392,20 @@ private:
 
 } // namespace
 
-PulseAudioBackend::PulseAudioBackend() = default;
+PulseAudioBackend::PulseAudioBackend(QString server) : server_(std::move(server)) {}
 PulseAudioBackend::~PulseAudioBackend() = default;
 
 std::shared_ptr<PulseAudioBackend::Connection> PulseAudioBackend::connection() {
     std::lock_guard lock(mutex_);
     if (!connection_ || !connection_->alive()) {
-        connection_ = Connection::connect();
+        connection_ = Connection::connect(server_);
     }
     return connection_;
 }
 
-bool PulseAudioBackend::recordingAllowed() { return connection() != nullptr; }
+bool PulseAudioBackend::recordingAllowed() {
+    return connection() != nullptr;
+}
 
 Result<std::vector<AudioSourceInfo>, AudioBackendError> PulseAudioBackend::inputSources() {
     auto live = connection();
@@ -431,7 +453,8 @@ std::optional<QString> PulseAudioBackend::defaultSinkMonitorName() {
         return std::nullopt;
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query{live.get()};
+    SinkQuery query;
+    query.connection = live.get();
     const QByteArray name = sink->toUtf8();
     live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
     if (!query.found || query.monitorName.isEmpty()) {
@@ -451,7 +474,8 @@ PulseAudioBackend::openRecordStream(const QString& sourceName, const RecordStrea
     {
         Connection::Lock lock(live->loop());
         const QByteArray name = sourceName.toUtf8();
-        live->await(pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
+        live->await(
+            pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
     }
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice,
@@ -473,7 +497,8 @@ Result<float, AudioBackendError> PulseAudioBackend::sourceVolume(const QString& 
     Connection::Lock lock(live->loop());
     SourceQuery query{live.get(), {}, {}, {}, {}, false};
     const QByteArray name = sourceName.toUtf8();
-    live->await(pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
+    live->await(
+        pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sourceName));
     }
@@ -488,14 +513,16 @@ Result<void, AudioBackendError> PulseAudioBackend::setSourceVolume(const QString
     Connection::Lock lock(live->loop());
     SourceQuery query{live.get(), {}, {}, {}, {}, false};
     const QByteArray name = sourceName.toUtf8();
-    live->await(pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
+    live->await(
+        pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sourceName));
     }
     pa_cvolume levels;
     pa_cvolume_set(&levels, uint8_t(query.sources.front().format.channels), toPulseVolume(volume));
     SuccessWait wait{live.get()};
-    live->await(pa_context_set_source_volume_by_name(live->context(), name.constData(), &levels, &signalSuccess, &wait));
+    live->await(pa_context_set_source_volume_by_name(live->context(), name.constData(), &levels,
+                                                     &signalSuccess, &wait));
     if (!wait.success) {
         return fail(makeError(AudioBackendError::Kind::operationFailed, live->lastError()));
     }
@@ -508,7 +535,8 @@ Result<float, AudioBackendError> PulseAudioBackend::sinkVolume(const QString& si
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query{live.get()};
+    SinkQuery query;
+    query.connection = live.get();
     const QByteArray name = sinkName.toUtf8();
     live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
     if (!query.found) {
@@ -523,7 +551,8 @@ Result<void, AudioBackendError> PulseAudioBackend::setSinkVolume(const QString& 
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query{live.get()};
+    SinkQuery query;
+    query.connection = live.get();
     const QByteArray name = sinkName.toUtf8();
     live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
     if (!query.found) {
@@ -532,7 +561,8 @@ Result<void, AudioBackendError> PulseAudioBackend::setSinkVolume(const QString& 
     pa_cvolume levels;
     pa_cvolume_set(&levels, query.channels, toPulseVolume(volume));
     SuccessWait wait{live.get()};
-    live->await(pa_context_set_sink_volume_by_name(live->context(), name.constData(), &levels, &signalSuccess, &wait));
+    live->await(pa_context_set_sink_volume_by_name(live->context(), name.constData(), &levels, &signalSuccess,
+                                                   &wait));
     if (!wait.success) {
         return fail(makeError(AudioBackendError::Kind::operationFailed, live->lastError()));
     }
@@ -545,7 +575,8 @@ Result<bool, AudioBackendError> PulseAudioBackend::sinkMuted(const QString& sink
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query{live.get()};
+    SinkQuery query;
+    query.connection = live.get();
     const QByteArray name = sinkName.toUtf8();
     live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
     if (!query.found) {
@@ -562,7 +593,8 @@ Result<void, AudioBackendError> PulseAudioBackend::setSinkMuted(const QString& s
     Connection::Lock lock(live->loop());
     SuccessWait wait{live.get()};
     const QByteArray name = sinkName.toUtf8();
-    live->await(pa_context_set_sink_mute_by_name(live->context(), name.constData(), muted ? 1 : 0, &signalSuccess, &wait));
+    live->await(pa_context_set_sink_mute_by_name(live->context(), name.constData(), muted ? 1 : 0,
+                                                 &signalSuccess, &wait));
     if (!wait.success) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
     }

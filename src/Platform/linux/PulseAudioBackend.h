@@ -13,7 +13,8 @@ struct pa_context;
 
 class PulseAudioBackend final : public AudioBackend {
 public:
-    PulseAudioBackend();
+    // `server` is a server address as libpulse takes it; empty: the session's server.
+    explicit PulseAudioBackend(QString server = {});
     ~PulseAudioBackend() override;
 
     bool recordingAllowed() override;
@@ -22,7 +23,8 @@ public:
     std::optional<QString> defaultSinkName() override;
     std::optional<QString> defaultSinkMonitorName() override;
     Result<std::unique_ptr<RecordStream>, AudioBackendError>
-    openRecordStream(const QString& sourceName, const RecordStreamRequest& request, RecordCallbacks callbacks) override;
+    openRecordStream(const QString& sourceName, const RecordStreamRequest& request,
+                     RecordCallbacks callbacks) override;
     Result<float, AudioBackendError> sourceVolume(const QString& sourceName) override;
     Result<void, AudioBackendError> setSourceVolume(const QString& sourceName, float volume) override;
     Result<float, AudioBackendError> sinkVolume(const QString& sinkName) override;
@@ -36,6 +38,7 @@ private:
     // The live connection, connecting first when there is none; none when the server is absent.
     std::shared_ptr<Connection> connection();
 
+    QString server_;
     std::mutex mutex_;
     std::shared_ptr<Connection> connection_;
 };
