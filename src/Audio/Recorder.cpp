@@ -414,19 +414,21 @@ std::optional<QString> Recorder::createRecordingFolder() {
 
 void Recorder::writeWavFileIfNeeded() {
     const int64_t time = now();
-    std::vector<float> samples;
-    uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         if (time - lastWriteWavFileTimestamp_ <= wavCheckpointIntervalMs) {
             return;
         }
         lastWriteWavFileTimestamp_ = time;
+    }
+    // Asked outside the lock: the provider belongs to another subsystem.
+    const bool withSystemAudio = usesSystemAudio_ && usesSystemAudio_();
+    std::vector<float> samples;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
         generation = checkpointGeneration_;
-        samples = microphoneFloatData_;
-        if (usesSystemAudio_ && usesSystemAudio_()) {
-            samples = mixSamples(microphoneFloatData_, systemFloatData_);
-        }
+        samples = withSystemAudio ? mixSamples(microphoneFloatData_, systemFloatData_) : microphoneFloatData_;
     }
     MainQueue::async(this, [this, samples = std::move(samples), generation] {
         {

@@ -1,5 +1,5 @@
-// Against the private sound server of the test session: "virtmic" records what is played into
-// "micfeed"; the monitor of "speaker", the default output, is system audio.
+// Against the private sound server of the test session, whose default output "speaker" has the
+// monitor that is system audio. Microphones are made per test process (see the fixture).
 
 #include "Audio/Recorder.h"
 #include "Audio/RecorderTestSupport.h"
@@ -7,6 +7,7 @@
 #include "Platform/linux/PulseAudioBackend.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -68,10 +69,21 @@ void playWhileStepping(Recorder& recorder, const QString& sink, const QString& f
 
 class AudioCaptureIntegrationTest : public ::testing::Test {
 protected:
+    // Tests run in parallel against one server: each process records from a microphone of its
+    // own, fed by a sink of its own, so that no test hears another's tones.
     void SetUp() override {
         QDir(recordingsFolder()).removeRecursively();
-        AudioSettings::useDefaultAudioDevice.write(true);
-        AudioSettings::selectedDeviceID.write(QStringLiteral("virtmic"));
+        const QString id = QString::number(QCoreApplication::applicationPid());
+        feed = QStringLiteral("feed_") + id;
+        microphone = QStringLiteral("mic_") + id;
+        sinkModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=") + feed});
+        sourceModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                    QStringLiteral("source_name=") + microphone,
+                                    QStringLiteral("master=") + feed + QStringLiteral(".monitor")});
+        ASSERT_FALSE(sourceModule.isEmpty());
+        AudioSettings::useDefaultAudioDevice.write(false);
+        AudioSettings::selectedDeviceID.write(microphone);
         RecorderSettings::adjustOutputVolume.write(false);
         RecorderSettings::adjustInputVolume.write(false);
         manager = std::make_unique<AudioManager>(backend);
@@ -82,6 +94,15 @@ protected:
     void TearDown() override {
         recorder.reset();
         manager.reset();
+        run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
+        run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sinkModule});
+    }
+
+    // Record streams of this process still open at the server.
+    static int ourStreams() {
+        return int(pactlOutput({QStringLiteral("list"), QStringLiteral("source-outputs")})
+                       .count(QStringLiteral("application.process.id = \"%1\"")
+                                  .arg(QCoreApplication::applicationPid())));
     }
 
     static QString recordingsFolder() {
@@ -99,32 +120,36 @@ protected:
     std::unique_ptr<Recorder> recorder;
     std::atomic<bool> useSystemAudio = false;
     std::atomic<int64_t> clockOffset = 0;
+    QString feed;
+    QString microphone;
+    QString sinkModule;
+    QString sourceModule;
 };
 
 TEST_F(AudioCaptureIntegrationTest, RecordsAToneAt16kHzMonoThroughBothMicrophonePaths) {
     const QString tone = writeTone(QStringLiteral("tone.wav"), 440, 0.4, 1.5, 48000, 2);
-    const auto virtmicChannels = [&] {
+    const auto microphoneChannels = [&] {
         const auto sources = backend->inputSources();
         for (const auto& source : sources.value()) {
-            if (source.name == QStringLiteral("virtmic")) {
+            if (source.name == microphone) {
                 return source.format.channels;
             }
         }
         return 0u;
     }();
-    ASSERT_GT(virtmicChannels, 0u);
+    ASSERT_GT(microphoneChannels, 0u);
     struct Path {
         bool useAudioEngine;
         float expectedPeak;
     };
     // The direct input adds the source's channels; the capture session averages them.
-    for (const Path path : {Path{true, 0.4f * float(virtmicChannels)}, Path{false, 0.4f}}) {
+    for (const Path path : {Path{true, 0.4f * float(microphoneChannels)}, Path{false, 0.4f}}) {
         SCOPED_TRACE(path.useAudioEngine ? "direct input" : "capture session");
         RecorderSettings::useAudioEngine.write(path.useAudioEngine);
         QElapsedTimer elapsed;
         elapsed.start();
         ASSERT_TRUE(recorder->startRecording());
-        playWhileStepping(*recorder, QStringLiteral("micfeed"), tone);
+        playWhileStepping(*recorder, feed, tone);
         const auto steppedMs = elapsed.elapsed();
         stopAndWait();
 
@@ -157,13 +182,13 @@ TEST_F(AudioCaptureIntegrationTest, WritesCheckpointsAndACompleteFinalFile) {
     const auto wav = recorder->getWavFileURL();
     ASSERT_TRUE(wav);
     const QString tone = writeTone(QStringLiteral("tone.wav"), 300, 0.3, 1.0, 44100, 1);
-    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), tone}));
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=") + feed, tone}));
     EXPECT_FALSE(QFile::exists(*wav));
     clockOffset = 10'001; // ten seconds later
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(*wav); }));
     const auto checkpoint = readMonoWav(*wav);
     EXPECT_GT(checkpoint.size(), 14000u);
-    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), tone}));
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=") + feed, tone}));
     stopAndWait();
     const auto all = recorder->microphoneFloatData();
     ASSERT_TRUE(recorder->writeWavFile(all));
@@ -175,7 +200,9 @@ TEST_F(AudioCaptureIntegrationTest, WritesCheckpointsAndACompleteFinalFile) {
     EXPECT_GT(final.size(), checkpoint.size() + 14000);
 }
 
-TEST_F(AudioCaptureIntegrationTest, RecordsSystemAudioFromTheOutputMonitor) {
+// Everything that touches the default output is in this one test, so that nothing changes its
+// volume while it is recorded.
+TEST_F(AudioCaptureIntegrationTest, RecordsSystemAudioFromTheOutputMonitorAndMutesItWhenAsked) {
     useSystemAudio = true;
     RecorderSettings::useAudioEngine.write(true);
     const QString tone = writeTone(QStringLiteral("system.wav"), 1000, 0.5, 1.0, 48000, 2);
@@ -197,42 +224,6 @@ TEST_F(AudioCaptureIntegrationTest, RecordsSystemAudioFromTheOutputMonitor) {
     EXPECT_NEAR(peakOf(middle), 0.5f, 0.05f);
     EXPECT_LT(peakOf(recorder->microphoneFloatData()), 0.01f) << "nothing was played into the microphone";
     EXPECT_FALSE(recorder->hasScreenRecorder());
-}
-
-TEST_F(AudioCaptureIntegrationTest, ListsInputsFollowsTheDefaultAndRoundTripsVolumeAndMute) {
-    const auto sources = backend->inputSources();
-    ASSERT_TRUE(sources);
-    bool hasVirtmic = false;
-    for (const auto& source : sources.value()) {
-        EXPECT_FALSE(source.name.endsWith(QStringLiteral(".monitor"))) << source.name.toStdString();
-        hasVirtmic = hasVirtmic || source.name == QStringLiteral("virtmic");
-    }
-    EXPECT_TRUE(hasVirtmic);
-    EXPECT_EQ(backend->defaultSinkMonitorName(), QStringLiteral("speaker.monitor"));
-
-    const QString sinkModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                            QStringLiteral("sink_name=tmpfeed")});
-    const QString sourceModule =
-        pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                     QStringLiteral("source_name=tmpmic"), QStringLiteral("master=tmpfeed.monitor")});
-    ASSERT_FALSE(sourceModule.isEmpty());
-    ASSERT_TRUE(
-        run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("tmpmic")}));
-    manager->validateSelectedDevice();
-    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("tmpmic"));
-    manager->refreshAudioInputDevices();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager->getSelectedDevice().has_value(); }));
-    ASSERT_TRUE(
-        run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("virtmic")}));
-    manager->validateSelectedDevice();
-    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("virtmic"));
-    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
-    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sinkModule});
-
-    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("virtmic"), 0.5f));
-    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 0.5f, 0.01f);
-    ASSERT_TRUE(manager->setInputVolume(2.0f));
-    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 1.0f, 0.01f);
 
     ASSERT_TRUE(manager->setOutputVolume(0.3f));
     manager->saveOutputVolume();
@@ -249,6 +240,35 @@ TEST_F(AudioCaptureIntegrationTest, ListsInputsFollowsTheDefaultAndRoundTripsVol
                     .contains(QStringLiteral("yes")));
     stopAndWait();
     EXPECT_FALSE(backend->sinkMuted(QStringLiteral("speaker")).value());
+}
+
+TEST_F(AudioCaptureIntegrationTest, ListsInputsFollowsTheDefaultAndRoundTripsTheInputVolume) {
+    const auto sources = backend->inputSources();
+    ASSERT_TRUE(sources);
+    bool hasVirtmic = false;
+    for (const auto& source : sources.value()) {
+        EXPECT_FALSE(source.name.endsWith(QStringLiteral(".monitor"))) << source.name.toStdString();
+        hasVirtmic = hasVirtmic || source.name == QStringLiteral("virtmic");
+    }
+    EXPECT_TRUE(hasVirtmic);
+    EXPECT_EQ(backend->defaultSinkMonitorName(), QStringLiteral("speaker.monitor"));
+
+    AudioSettings::useDefaultAudioDevice.write(true);
+    AudioSettings::selectedDeviceID.write(QStringLiteral("virtmic"));
+    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), microphone}));
+    manager->validateSelectedDevice();
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), microphone);
+    manager->refreshAudioInputDevices();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager->getSelectedDevice().has_value(); }));
+    ASSERT_TRUE(
+        run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("virtmic")}));
+    manager->validateSelectedDevice();
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("virtmic"));
+
+    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("virtmic"), 0.5f));
+    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 0.5f, 0.01f);
+    ASSERT_TRUE(manager->setInputVolume(2.0f));
+    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 1.0f, 0.01f);
 }
 
 TEST_F(AudioCaptureIntegrationTest, FailuresAreErrorsAndLeaveNothingBehind) {
@@ -291,10 +311,6 @@ TEST_F(AudioCaptureIntegrationTest, FailuresAreErrorsAndLeaveNothingBehind) {
         pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
                      QStringLiteral("source_name=tmpmic2"), QStringLiteral("master=tmpfeed2.monitor")});
     ASSERT_TRUE(recorder->startRecording());
-    auto ourStreams = [] {
-        return pactlOutput({QStringLiteral("list"), QStringLiteral("source-outputs")})
-            .count(QStringLiteral("application.name = \"parlavinetto\""));
-    };
     EXPECT_EQ(ourStreams(), 1);
     run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return ourStreams() == 0; }))
