@@ -196,3 +196,19 @@ void SampleConverter::convertInterleaved(const void* frames, size_t frameCount, 
     const auto capacity = size_t(double(frameCount) * 16000.0 / inputFormat_.sampleRate) + 16;
     resample(mono_.data(), frameCount, output, capacity);
 }
+
+void SampleConverter::flush(std::vector<float>& output) {
+    if (!resampler_) {
+        return;
+    }
+    for (;;) {
+        const size_t start = output.size();
+        output.resize(start + 4096);
+        size_t produced = 0;
+        soxr_process(resampler_, nullptr, 0, nullptr, output.data() + start, 4096, &produced);
+        output.resize(start + produced);
+        if (produced == 0) {
+            return;
+        }
+    }
+}

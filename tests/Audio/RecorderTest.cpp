@@ -359,6 +359,29 @@ TEST_F(RecorderTest, AudioFilesGoThroughTheMicrophonePath) {
     EXPECT_EQ(recordingFolders().size(), 2u);
 }
 
+TEST_F(RecorderTest, ResampledRecordingsKeepTheirLastSamples) {
+    // A 48 kHz stereo file: the resampler's delay is handed out at the end, not lost.
+    const QString path = TestEnvironment::home() + QStringLiteral("/stereo48k.wav");
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    const auto tone = interleavedTone(48000, 48000, 2, 440, 0.5);
+    sf_writef_float(file, tone.data(), 48000);
+    sf_close(file);
+    const auto samples = recorder->processAudioFile(path);
+    EXPECT_NEAR(double(samples.size()), 16000.0, 2.0);
+    EXPECT_NEAR(peakOf(std::vector<float>(samples.end() - 400, samples.end() - 40)), 0.5f, 0.02f);
+
+    ASSERT_TRUE(recorder->startRecording());
+    for (int i = 0; i < 50; ++i) {
+        deliverMicrophone(0.25f);
+    }
+    stopAndWait();
+    EXPECT_NEAR(double(recorder->microphoneFloatData().size()), 16000.0, 2.0);
+}
+
 TEST_F(RecorderTest, EnergyStepsAndCommitsFollowTheInjectedClock) {
     ASSERT_TRUE(recorder->startRecording());
     auto stepWith = [&](float amplitude, int steps) {
