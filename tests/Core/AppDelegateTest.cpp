@@ -1,6 +1,7 @@
 #include "Core/AppDelegate.h"
-#include "Core/AppSwitches.h"
 
+#include "Core/AppSwitches.h"
+#include "support/FakeAudioBackend.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingCrashReporter.h"
 #include "support/RecordingStatusItem.h"
@@ -18,9 +19,13 @@ TEST(AppDelegate, LaunchShowsTheStatusItemWithItsMenu) {
     statusItem->setStatusAreaAvailable(false);
     RecordingStatusItem* item = statusItem.get();
     {
-        AppDelegate delegate(PlatformServices{std::make_shared<RecordingSystemLog>(),
-                                              std::make_shared<RecordingAlertPresenter>(), reporter,
-                                              std::move(statusItem)});
+        PlatformServices services;
+        services.systemLog = std::make_shared<RecordingSystemLog>();
+        services.alertPresenter = std::make_shared<RecordingAlertPresenter>();
+        services.crashReporter = reporter;
+        services.statusItem = std::move(statusItem);
+        services.audioBackend = std::make_shared<FakeAudioBackend>();
+        AppDelegate delegate(std::move(services));
         delegate.applicationDidFinishLaunching();
 
         EXPECT_TRUE(item->shown());

@@ -4,6 +4,7 @@
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
+#include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
@@ -26,5 +27,6 @@ PlatformServices createLinuxPlatformServices() {
     services.keyboardLayout = XkbKeyboardLayout::create();
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
+    services.audioBackend = std::make_shared<PulseAudioBackend>();
     return services;
 }
