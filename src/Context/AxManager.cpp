@@ -65,8 +65,8 @@ std::optional<BrowserAddressKind> browserAddressKind(const QString& bundleIdenti
 // The host of an address exactly as the text gives it (no lower-casing, percent escapes kept);
 // "" when the text is not an address (a URI reference) or has no host.
 QString hostOfAddress(const QString& address) {
-    static const QRegularExpression uriReference(QStringLiteral(
-        R"(^(?:[A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=]|%[0-9A-Fa-f]{2})*$)"));
+    static const QRegularExpression uriReference(
+        QStringLiteral(R"(^(?:[A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=]|%[0-9A-Fa-f]{2})*$)"));
     static const QRegularExpression authority(
         QStringLiteral(R"(^(?:[A-Za-z][A-Za-z0-9+\-.]*:)?//([^/?#]*))"));
     if (!uriReference.match(address).hasMatch()) {
@@ -189,6 +189,17 @@ std::optional<WorkspaceApplication> AxManager::getWorkspaceApplication() {
     result.url = *address;
     result.domain = hostOfAddress(*address);
     return result;
+}
+
+std::optional<QString> AxManager::browserAddress(const RunningApplication& application) {
+    if (!application.bundleIdentifier || !browserURLScript(*application.bundleIdentifier)) {
+        return std::nullopt;
+    }
+    const auto source = sharedBrowserUrlSource();
+    if (!source) {
+        return std::nullopt;
+    }
+    return source->currentAddress(application, *browserAddressKind(*application.bundleIdentifier));
 }
 
 std::optional<QString> AxManager::browserURLScript(const QString& bundleIdentifier) {

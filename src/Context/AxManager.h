@@ -12,6 +12,7 @@
 
 #include "Context/SystemArchitecture.h"
 #include "Context/WorkspaceApplication.h"
+#include "Platform/Workspace.h"
 
 #include <QFuture>
 #include <QIcon>
@@ -54,6 +55,10 @@ public:
 
     AxManager(const AxManager&) = delete;
     AxManager& operator=(const AxManager&) = delete;
+
+    // The address a known browser shows, asked of the installed browser-address source; none for
+    // any other application and when the browser gives no answer.
+    static std::optional<QString> browserAddress(const RunningApplication& application);
 
 private:
     std::unique_ptr<QTimer> observationTimer_; // never started
