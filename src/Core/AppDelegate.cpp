@@ -1,5 +1,6 @@
 #include "Core/AppDelegate.h"
 
+#include "Context/ContextServices.h"
 #include "Core/Alerts.h"
 #include "Core/AppSwitches.h"
 #include "Core/ErrorReporting.h"
@@ -14,10 +15,13 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     Logging::shared().setSystemLog(services_.systemLog);
     setAlertPresenter(services_.alertPresenter);
     setCrashReporter(services_.crashReporter);
+    setContextServices(
+        {services_.workspace, services_.axBackend, services_.windowList, services_.browserUrlSource});
     services_.statusItem->setIcon(QIcon(QStringLiteral(":/icons/Icon.svg")));
 }
 
 AppDelegate::~AppDelegate() {
+    setContextServices({});
     setCrashReporter(nullptr);
     setAlertPresenter(nullptr);
 }

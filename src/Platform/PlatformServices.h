@@ -4,9 +4,13 @@
 // createLinuxPlatformServices(); tests build theirs from the doubles in tests/support.
 
 #include "Platform/AlertPresenter.h"
+#include "Platform/AxBackend.h"
+#include "Platform/BrowserUrlSource.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
+#include "Platform/WindowList.h"
+#include "Platform/Workspace.h"
 
 #include <memory>
 
@@ -15,4 +19,9 @@ struct PlatformServices {
     std::shared_ptr<AlertPresenter> alertPresenter;
     std::shared_ptr<CrashReporter> crashReporter;
     std::unique_ptr<StatusItem> statusItem;
+    // What context capture reads the desktop through; any of them may be missing (reads answer none).
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<AxBackend> axBackend;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<BrowserUrlSource> browserUrlSource;
 };

@@ -1,6 +1,8 @@
 #include "Core/AppDelegate.h"
-#include "Core/AppSwitches.h"
 
+#include "Context/ContextServices.h"
+#include "Core/AppSwitches.h"
+#include "support/FakeWorkspace.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingCrashReporter.h"
 #include "support/RecordingStatusItem.h"
@@ -17,11 +19,13 @@ TEST(AppDelegate, LaunchShowsTheStatusItemWithItsMenu) {
     auto statusItem = std::make_unique<RecordingStatusItem>();
     statusItem->setStatusAreaAvailable(false);
     RecordingStatusItem* item = statusItem.get();
+    auto workspace = std::make_shared<FakeWorkspace>();
     {
         AppDelegate delegate(PlatformServices{std::make_shared<RecordingSystemLog>(),
                                               std::make_shared<RecordingAlertPresenter>(), reporter,
-                                              std::move(statusItem)});
+                                              std::move(statusItem), workspace, nullptr, nullptr, nullptr});
         delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(sharedWorkspace(), workspace);
 
         EXPECT_TRUE(item->shown());
         EXPECT_FALSE(item->icon().isNull());
@@ -34,6 +38,7 @@ TEST(AppDelegate, LaunchShowsTheStatusItemWithItsMenu) {
         EXPECT_TRUE(AppSwitches::hasLaunchedBefore.read());
         EXPECT_FALSE(reporter->isStarted()) << "error logging is off on a first launch";
     }
+    EXPECT_FALSE(sharedWorkspace()) << "the delegate takes its services with it";
 }
 
 } // namespace
