@@ -200,7 +200,8 @@ AXError axErrorForAtspiMessage(const QString& message) {
     }
     if (text.contains(QLatin1String("unknownobject")) || text.contains(QLatin1String("unknown object")) ||
         text.contains(QLatin1String("no such object")) || text.contains(QLatin1String("gone")) ||
-        text.contains(QLatin1String("serviceunknown")) || text.contains(QLatin1String("disconnected"))) {
+        text.contains(QLatin1String("no longer exists")) || text.contains(QLatin1String("serviceunknown")) ||
+        text.contains(QLatin1String("disconnected"))) {
         return kAXErrorInvalidUIElement;
     }
     if (text.contains(QLatin1String("unknownmethod")) || text.contains(QLatin1String("unknown method")) ||

@@ -51,7 +51,7 @@ const QHash<QString, QString>& knownIdentifiers() {
 }
 
 QString localizedKey(const QHash<QString, QString>& values, const QString& key) {
-    const QString locale = QLocale::system().name(); // e.g. "de_CH"
+    const QString locale = QLocale().name(); // e.g. "de_CH"
     const QString language = locale.section(u'_', 0, 0);
     for (const QString& candidate : {key + u'[' + locale + u']', key + u'[' + language + u']', key}) {
         const auto found = values.constFind(candidate);
