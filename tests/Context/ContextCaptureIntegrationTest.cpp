@@ -133,17 +133,19 @@ TEST_F(ContextCaptureIntegrationTest, FocusedTextFieldIsDescribed) {
     const auto fixture = startFixture({QStringLiteral("--text"), QStringLiteral("Ada Lovelace")});
     ASSERT_TRUE(fixture);
     std::optional<QString> description;
+    std::shared_ptr<UIElement> element;
     TestEnvironment::waitUntil(
         [&] {
             description = manager.getFocusedElementDescription();
-            return inFront(*fixture) && description && description->contains(QLatin1String("Ada Lovelace"));
+            element = manager.getFocusedElement();
+            return inFront(*fixture) && description && description->contains(QLatin1String("Ada Lovelace")) &&
+                   element && element->role() == QLatin1String("AXTextField");
         },
         10s);
     EXPECT_EQ(
         description,
         QStringLiteral("role=AXTextField, title=Name, description=Name of the person, value=Ada Lovelace"));
 
-    const auto element = manager.getFocusedElement();
     ASSERT_TRUE(element);
     EXPECT_EQ(element->role(), QStringLiteral("AXTextField"));
     EXPECT_GT(element->size.width(), 0);

@@ -157,14 +157,16 @@ AtspiAccessible* searchFocused(AtspiAccessible* root, int& budget) {
     return found;
 }
 
-AtspiAccessible* searchApplication(AtspiAccessible* application, int& budget) {
+// Searches the application's windows for the focused element: only its active windows when
+// activeOnly, else its active windows first and then the shown ones.
+AtspiAccessible* searchApplication(AtspiAccessible* application, int& budget, bool activeOnly) {
     std::vector<AtspiAccessible*> windows = childrenOf(application);
-    // Active windows first: the focus is normally there.
     std::stable_partition(windows.begin(), windows.end(),
                           [](AtspiAccessible* window) { return hasState(window, ATSPI_STATE_ACTIVE); });
     AtspiAccessible* found = nullptr;
     for (AtspiAccessible* window : windows) {
-        if (!found && (hasState(window, ATSPI_STATE_ACTIVE) || hasState(window, ATSPI_STATE_SHOWING))) {
+        if (!found && (hasState(window, ATSPI_STATE_ACTIVE) ||
+                       (!activeOnly && hasState(window, ATSPI_STATE_SHOWING)))) {
             found = searchFocused(window, budget);
         }
         g_object_unref(window);
@@ -172,26 +174,58 @@ AtspiAccessible* searchApplication(AtspiAccessible* application, int& budget) {
     return found;
 }
 
+// Whether the top-level window that holds the accessible is the active one.
+bool isInActiveWindow(AtspiAccessible* accessible) {
+    auto* current = static_cast<AtspiAccessible*>(g_object_ref(accessible));
+    bool active = false;
+    for (int depth = 0; current && depth < 100; ++depth) {
+        AtspiError error;
+        AtspiAccessible* parent = atspi_accessible_get_parent(current, error.out());
+        AtspiError roleError;
+        const bool topLevel =
+            !parent || atspi_accessible_get_role(parent, roleError.out()) == ATSPI_ROLE_APPLICATION;
+        if (topLevel) {
+            active = hasState(current, ATSPI_STATE_ACTIVE);
+            if (parent) {
+                g_object_unref(parent);
+            }
+            break;
+        }
+        g_object_unref(current);
+        current = parent;
+    }
+    g_object_unref(current);
+    return active;
+}
+
 } // namespace
 
 AtspiAccessible* focusedAccessible(AtspiAccessible* application) {
     startFocusTracking();
-    if (trackedFocus && hasState(trackedFocus, ATSPI_STATE_FOCUSED) && belongsTo(trackedFocus, application)) {
+    if (trackedFocus && hasState(trackedFocus, ATSPI_STATE_FOCUSED) && belongsTo(trackedFocus, application) &&
+        (application || isInActiveWindow(trackedFocus))) {
         return static_cast<AtspiAccessible*>(g_object_ref(trackedFocus));
     }
     int budget = 5000;
     if (application) {
-        return searchApplication(application, budget);
+        return searchApplication(application, budget, false);
     }
+    // The focus of the whole desktop is in the active window; applications keep the focused state
+    // of their inactive windows' elements.
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) {
         return nullptr;
     }
     AtspiAccessible* found = nullptr;
-    for (AtspiAccessible* candidate : childrenOf(desktop)) {
-        if (!found) {
-            found = searchApplication(candidate, budget);
+    const std::vector<AtspiAccessible*> applications = childrenOf(desktop);
+    for (bool activeOnly : {true, false}) {
+        for (AtspiAccessible* candidate : applications) {
+            if (!found) {
+                found = searchApplication(candidate, budget, activeOnly);
+            }
         }
+    }
+    for (AtspiAccessible* candidate : applications) {
         g_object_unref(candidate);
     }
     g_object_unref(desktop);
