@@ -231,3 +231,36 @@ AtspiAccessible* focusedAccessible(AtspiAccessible* application) {
     g_object_unref(desktop);
     return found;
 }
+
+void GObjectDeleter::operator()(void* object) const {
+    if (object) {
+        g_object_unref(object);
+    }
+}
+
+AtspiAccessible* accessibleOf(const AtspiElement& element) {
+    switch (element.kind) {
+    case AtspiElement::Kind::accessible:
+        return static_cast<AtspiAccessible*>(g_object_ref(element.accessible));
+    case AtspiElement::Kind::application:
+        return findApplication(element.pid);
+    case AtspiElement::Kind::systemWide:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::vector<AtspiAccessible*> windowsOf(AtspiAccessible* application) {
+    std::vector<AtspiAccessible*> windows = childrenOf(application);
+    std::stable_partition(windows.begin(), windows.end(),
+                          [](AtspiAccessible* window) { return hasState(window, ATSPI_STATE_ACTIVE); });
+    return windows;
+}
+
+AXArray textObjects(const QStringList& names) {
+    AXArray array;
+    for (const QString& name : names) {
+        array.emplace_back(name);
+    }
+    return array;
+}

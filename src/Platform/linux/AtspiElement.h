@@ -6,6 +6,8 @@
 #include "Platform/AxBackend.h"
 
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <vector>
 
 typedef struct _AtspiAccessible AtspiAccessible;
@@ -56,6 +58,21 @@ AtspiAccessible* findApplication(qint64 pid);
 // The accessible with the keyboard focus within the application (or within every application
 // when null); a new reference, or null. Starts the focus tracker on first use.
 AtspiAccessible* focusedAccessible(AtspiAccessible* application);
+
+// An owned GObject reference (an accessible or one of its interfaces).
+struct GObjectDeleter {
+    void operator()(void* object) const;
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+
+// The accessible an element stands for, as a new reference; null for the system-wide element.
+AtspiAccessible* accessibleOf(const AtspiElement& element);
+
+// The application's top-level windows, active ones first; new references.
+std::vector<AtspiAccessible*> windowsOf(AtspiAccessible* application);
+
+// A list of text objects.
+AXArray textObjects(const QStringList& names);
 
 // The children of an accessible, new references, at most maxCount from the given index.
 std::vector<AtspiAccessible*> childrenOf(AtspiAccessible* accessible, int index = 0, int maxCount = 100000);
