@@ -156,17 +156,22 @@ TEST_F(ContextCaptureIntegrationTest, FocusedButtonHasNoDescription) {
     const auto fixture = startFixture({QStringLiteral("--focus"), QStringLiteral("button")});
     ASSERT_TRUE(fixture);
     std::shared_ptr<UIElement> element;
+    std::optional<QString> description;
     TestEnvironment::waitUntil(
         [&] {
             element = manager.getFocusedElement();
-            return inFront(*fixture) && element && element->role() == QLatin1String("AXButton");
+            description = manager.getFocusedElementDescription();
+            // Both reads must see the button: another test's window may have taken the focus between them.
+            return inFront(*fixture) && element && element->role() == QLatin1String("AXButton") &&
+                   manager.getFocusedElement() &&
+                   manager.getFocusedElement()->role() == QLatin1String("AXButton");
         },
         10s);
     ASSERT_TRUE(element);
     EXPECT_EQ(element->role(), QStringLiteral("AXButton"));
     EXPECT_EQ(element->title, QStringLiteral("Send"));
     EXPECT_TRUE(element->hasAction(QStringLiteral("AXPress")));
-    EXPECT_FALSE(manager.getFocusedElementDescription());
+    EXPECT_FALSE(description);
 }
 
 } // namespace
