@@ -5,6 +5,8 @@
 
 #include "Platform/AlertPresenter.h"
 #include "Platform/AudioBackend.h"
+#include "Platform/AxBackend.h"
+#include "Platform/BrowserUrlSource.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
 #include "Platform/KeyMonitor.h"
@@ -15,6 +17,8 @@
 #include "Platform/ShortcutRegistry.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
+#include "Platform/WindowList.h"
+#include "Platform/Workspace.h"
 
 #include <memory>
 
@@ -33,4 +37,9 @@ struct PlatformServices {
     std::shared_ptr<HttpClient> httpClient = nullptr;
     std::shared_ptr<SecretStore> secretStore = nullptr;
     std::shared_ptr<AudioBackend> audioBackend;
+    // What context capture reads the desktop through; any of them may be missing (reads answer none).
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<AxBackend> axBackend;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<BrowserUrlSource> browserUrlSource;
 };

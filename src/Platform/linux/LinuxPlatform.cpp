@@ -1,6 +1,8 @@
 #include "Platform/linux/LinuxPlatform.h"
 
 #include "Platform/UserDefaults.h"
+#include "Platform/linux/AccessibilityBrowserUrlSource.h"
+#include "Platform/linux/AtspiAxBackend.h"
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
@@ -10,6 +12,8 @@
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 #include "Platform/linux/X11ShortcutRegistry.h"
+#include "Platform/linux/X11WindowList.h"
+#include "Platform/linux/X11Workspace.h"
 #include "Platform/linux/XInputKeyMonitor.h"
 #include "Platform/linux/XTestKeySink.h"
 #include "Platform/linux/XkbKeyboardLayout.h"
@@ -28,5 +32,9 @@ PlatformServices createLinuxPlatformServices() {
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
+    services.workspace = std::make_shared<X11Workspace>();
+    services.axBackend = std::make_shared<AtspiAxBackend>();
+    services.windowList = std::make_shared<X11WindowList>();
+    services.browserUrlSource = std::make_shared<AccessibilityBrowserUrlSource>(services.axBackend);
     return services;
 }
