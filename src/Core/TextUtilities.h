@@ -1,0 +1,26 @@
+#pragma once
+
+// Small text operations shared across the application. Safe to call from any thread.
+
+#include "Core/Replacement.h"
+
+#include <QString>
+
+// `text` with every whole-word, case-insensitive occurrence of `replacement.original` replaced.
+// The original matches literally (it is escaped) between two word boundaries, so an original
+// that starts or ends with a non-word character needs a word character on that side. The `with`
+// text is a template: "$0" inserts the match, a backslash takes the next character literally.
+QString replaceWholeWord(const QString& text, const Replacement& replacement);
+
+// `length` capital letters A-Z, each drawn uniformly from the system's secure random source.
+QString randomString(int length);
+
+// `text` without `prefix` when it starts with it (once); else unchanged.
+QString deletingPrefix(const QString& text, const QString& prefix);
+
+// `text` without the characters of the Unicode punctuation categories.
+QString removingPunctuation(const QString& text);
+
+// True when, after leading white space, an optional sign and leading zeros, the text starts with
+// "Y", "y", "T", "t" or a digit 1-9.
+bool boolValue(const QString& text);
