@@ -5,6 +5,8 @@
 
 #include "Platform/AlertPresenter.h"
 #include "Platform/CrashReporter.h"
+#include "Platform/HttpClient.h"
+#include "Platform/SecretStore.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
 
@@ -15,4 +17,6 @@ struct PlatformServices {
     std::shared_ptr<AlertPresenter> alertPresenter;
     std::shared_ptr<CrashReporter> crashReporter;
     std::unique_ptr<StatusItem> statusItem;
+    std::shared_ptr<HttpClient> httpClient = nullptr;
+    std::shared_ptr<SecretStore> secretStore = nullptr;
 };

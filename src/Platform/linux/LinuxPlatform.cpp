@@ -1,7 +1,9 @@
 #include "Platform/linux/LinuxPlatform.h"
 
 #include "Platform/linux/HttpCrashReporter.h"
+#include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
+#include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 
@@ -11,5 +13,7 @@ PlatformServices createLinuxPlatformServices() {
     services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
     services.crashReporter = std::make_shared<HttpCrashReporter>();
     services.statusItem = std::make_unique<TrayStatusItem>();
+    services.httpClient = std::make_shared<QtHttpClient>();
+    services.secretStore = std::make_shared<LibsecretSecretStore>();
     return services;
 }

@@ -1,0 +1,222 @@
+#include "Platform/linux/QtHttpClient.h"
+
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <vector>
+
+namespace {
+
+// Bodies of failed downloads are kept in memory up to this size, for diagnostics.
+constexpr qsizetype maximumErrorBodyBytes = 64 * 1024;
+constexpr qsizetype readChunkBytes = 1024 * 1024;
+
+class QtHttpTask final : public HttpTask {
+public:
+    explicit QtHttpTask(QNetworkReply* reply) : reply_(reply) {}
+
+    void cancel() override {
+        if (reply_ && !finished_) {
+            cancelled_ = true;
+            reply_->abort();
+        }
+    }
+
+    bool cancelled() const { return cancelled_; }
+    void markFinished() { finished_ = true; }
+
+private:
+    QPointer<QNetworkReply> reply_;
+    bool cancelled_ = false;
+    bool finished_ = false;
+};
+
+// A task that failed before any request went out; its completion is already queued.
+class FinishedTask final : public HttpTask {
+public:
+    void cancel() override {}
+};
+
+int statusOf(const QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// HTTP statuses are answers, not transport failures; everything else is described.
+HttpResponse responseOf(QNetworkReply* reply, const QtHttpTask& task) {
+    HttpResponse response;
+    response.status = statusOf(reply);
+    response.headers = reply->rawHeaderPairs();
+    response.finalUrl = reply->url();
+    const auto error = reply->error();
+    if (task.cancelled()) {
+        response.cancelled = true;
+        response.errorDescription = QStringLiteral("cancelled");
+    } else if (error == QNetworkReply::OperationCanceledError) {
+        response.errorDescription = QStringLiteral("The request timed out.");
+    } else if (error != QNetworkReply::NoError &&
+               !(response.status > 0 && error >= QNetworkReply::ContentAccessDenied)) {
+        response.errorDescription = reply->errorString();
+    }
+    return response;
+}
+
+QNetworkRequest::RedirectPolicy policyFor(HttpRequest::Redirects redirects) {
+    switch (redirects) {
+    case HttpRequest::Redirects::sameOriginOnly:
+        return QNetworkRequest::SameOriginRedirectPolicy;
+    case HttpRequest::Redirects::none:
+        return QNetworkRequest::ManualRedirectPolicy;
+    case HttpRequest::Redirects::follow:
+        break;
+    }
+    return QNetworkRequest::NoLessSafeRedirectPolicy;
+}
+
+bool isSuccessStatus(int status) {
+    return status >= 200 && status < 300;
+}
+
+} // namespace
+
+QtHttpClient::QtHttpClient() = default;
+
+QtHttpClient::~QtHttpClient() {
+    for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>()) {
+        reply->abort();
+    }
+}
+
+QNetworkReply* QtHttpClient::start(const HttpRequest& request, bool identityEncoding) {
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setTransferTimeout(int(request.timeout.count()));
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policyFor(request.redirects));
+    for (const auto& [name, value] : request.headers) {
+        networkRequest.setRawHeader(name, value);
+    }
+    if (identityEncoding) {
+        // The announced length must be the length of the bytes written.
+        networkRequest.setRawHeader("Accept-Encoding", "identity");
+    }
+    return manager_.sendCustomRequest(networkRequest, request.method, request.body);
+}
+
+std::shared_ptr<HttpTask> QtHttpClient::send(const HttpRequest& request, Completion completion) {
+    QNetworkReply* reply = start(request, false);
+    auto task = std::make_shared<QtHttpTask>(reply);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, completion] {
+        task->markFinished();
+        HttpResponse response = responseOf(reply, *task);
+        response.body = reply->readAll();
+        reply->deleteLater();
+        completion(response);
+    });
+    return task;
+}
+
+std::shared_ptr<HttpTask> QtHttpClient::stream(const HttpRequest& request, ChunkHandler onChunk,
+                                               Completion completion) {
+    QNetworkReply* reply = start(request, false);
+    auto task = std::make_shared<QtHttpTask>(reply);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, onChunk] {
+        const QByteArray chunk = reply->readAll();
+        if (!chunk.isEmpty()) {
+            onChunk(chunk);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, onChunk, completion] {
+        task->markFinished();
+        if (const QByteArray rest = reply->readAll(); !rest.isEmpty()) {
+            onChunk(rest);
+        }
+        const HttpResponse response = responseOf(reply, *task);
+        reply->deleteLater();
+        completion(response);
+    });
+    return task;
+}
+
+namespace {
+
+// The state of one download to file, owned by its callbacks.
+struct DownloadState {
+    std::unique_ptr<QTemporaryFile> file;
+    std::vector<char> buffer = std::vector<char>(size_t(readChunkBytes));
+    qint64 written = 0;
+    qint64 expected = -1;
+    QByteArray errorBody;
+    std::optional<QString> writeError;
+};
+
+} // namespace
+
+std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, const QString& folder,
+                                                 ProgressHandler onProgress, DownloadCompletion completion) {
+    auto state = std::make_shared<DownloadState>();
+    state->file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.download-XXXXXX"));
+    if (!state->file->open()) {
+        HttpDownloadResult result;
+        result.response.errorDescription =
+            QStringLiteral("Could not create a file in %1: %2").arg(folder, state->file->errorString());
+        QTimer::singleShot(0, &manager_, [completion, result] { completion(result); });
+        return std::make_shared<FinishedTask>();
+    }
+
+    QNetworkReply* reply = start(request, true);
+    auto task = std::make_shared<QtHttpTask>(reply);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        state->expected = length.isValid() ? length.toLongLong() : -1;
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, onProgress] {
+        if (!isSuccessStatus(statusOf(reply))) {
+            const QByteArray body = reply->readAll();
+            state->errorBody.append(body.left(maximumErrorBodyBytes - state->errorBody.size()));
+            return;
+        }
+        bool wrote = false;
+        while (reply->bytesAvailable() > 0 && !state->writeError) {
+            const qint64 count = reply->read(state->buffer.data(), qint64(state->buffer.size()));
+            if (count <= 0) {
+                break;
+            }
+            if (state->file->write(state->buffer.data(), count) != count) {
+                state->writeError = QStringLiteral("Could not write %1: %2")
+                                        .arg(state->file->fileName(), state->file->errorString());
+                reply->abort();
+                return;
+            }
+            state->written += count;
+            wrote = true;
+        }
+        if (wrote && onProgress) {
+            onProgress(state->written, state->expected);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, state, completion] {
+        task->markFinished();
+        HttpDownloadResult result;
+        result.response = responseOf(reply, *task);
+        result.bytesWritten = state->written;
+        reply->deleteLater();
+        if (state->writeError) {
+            result.response.cancelled = false;
+            result.response.errorDescription = state->writeError;
+        } else if (result.response.isSuccess() && state->expected >= 0 && state->written != state->expected) {
+            result.response.errorDescription = QStringLiteral("The download ended after %1 of %2 bytes.")
+                                                   .arg(state->written)
+                                                   .arg(state->expected);
+        }
+        if (!isSuccessStatus(result.response.status)) {
+            result.response.body = state->errorBody;
+        }
+        if (result.response.isSuccess() && state->file->flush()) {
+            state->file->close();
+            state->file->setAutoRemove(false);
+            result.filePath = state->file->fileName();
+        }
+        state->file.reset(); // removes the partial file unless it was handed over
+        completion(result);
+    });
+    return task;
+}
