@@ -4,6 +4,7 @@
 // createLinuxPlatformServices(); tests build theirs from the doubles in tests/support.
 
 #include "Platform/AlertPresenter.h"
+#include "Platform/AudioBackend.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
 #include "Platform/SecretStore.h"
@@ -19,4 +20,5 @@ struct PlatformServices {
     std::unique_ptr<StatusItem> statusItem;
     std::shared_ptr<HttpClient> httpClient = nullptr;
     std::shared_ptr<SecretStore> secretStore = nullptr;
+    std::shared_ptr<AudioBackend> audioBackend;
 };

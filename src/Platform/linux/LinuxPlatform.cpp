@@ -4,6 +4,7 @@
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 #include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 
@@ -15,5 +16,6 @@ PlatformServices createLinuxPlatformServices() {
     services.statusItem = std::make_unique<TrayStatusItem>();
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
+    services.audioBackend = std::make_shared<PulseAudioBackend>();
     return services;
 }
