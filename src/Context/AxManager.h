@@ -1,0 +1,60 @@
+#pragma once
+
+// Where the user is: the frontmost application and the address its browser shows, the selected
+// text, the element with the keyboard focus, and the names seen in the front window. One
+// instance lives for the whole process; the application delegate owns it and shares it with the
+// dictation, the mode manager and the recording window.
+//
+// Every operation is synchronous on the caller's thread except collectNamesAndUsernames(), and
+// none fails towards its caller: a read that cannot be made answers none. The reads go through
+// the installed context services (Context/ContextServices.h). The operations are virtual so that
+// callers' tests can stand in their own answers.
+
+#include "Context/SystemArchitecture.h"
+#include "Context/WorkspaceApplication.h"
+
+#include <QFuture>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+class UIElement;
+
+class AxManager {
+public:
+    AxManager();
+    virtual ~AxManager();
+
+    // The launch hook, called once; it starts nothing.
+    virtual void start();
+    // The words of the text that begin with "@", in order. Not built yet: answers nothing found.
+    virtual QStringList extractUsernames(const QString& text);
+    // The icon of the frontmost application; none (and an error line) without one.
+    virtual std::optional<QIcon> getFrontmostApplicationIcon();
+    // The selected text of the focused element of the frontmost application, else its value
+    // when that is text; "" for a field with nothing selected.
+    virtual std::optional<QString> getSelectedText();
+    // Names and user names seen in the front window, each once. Not built yet: completes at once
+    // with nothing found (the empty list).
+    virtual QFuture<QStringList> collectNamesAndUsernames();
+    // Personal, place and organisation names in the text. Not built yet: answers nothing found.
+    virtual QStringList extractNames(const QString& text);
+    // The element with the keyboard focus, fully read.
+    virtual std::shared_ptr<UIElement> getFocusedElement();
+    // The one-line description of the focused element when it is a text field or text area.
+    virtual std::optional<QString> getFocusedElementDescription();
+    // The frontmost application and, for a known browser, its address; none when nothing is in front.
+    virtual std::optional<WorkspaceApplication> getWorkspaceApplication();
+
+    // Names the browser-address request of a known browser, or none for any other application.
+    static std::optional<QString> browserURLScript(const QString& bundleIdentifier);
+
+    AxManager(const AxManager&) = delete;
+    AxManager& operator=(const AxManager&) = delete;
+
+private:
+    std::unique_ptr<QTimer> observationTimer_; // never started
+};

@@ -1,0 +1,124 @@
+#pragma once
+
+// Access to the user interface of other applications through the desktop's accessibility
+// service. The interface speaks the accessibility vocabulary context capture is written in
+// (role names such as "AXTextField", attribute names such as "AXSelectedText", AXError codes);
+// the Linux implementation translates it to AT-SPI2 at its edge.
+//
+// Values come back as loosely typed platform objects (AXObject); Context/AxAttributeAccess turns
+// them into typed values. Every call is one synchronous request to the other application and
+// returns when it answers or when a bounded time-out passes (then kAXErrorCannotComplete).
+// Any thread may call it.
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+using AXError = std::int32_t;
+
+// The error codes of the accessibility vocabulary.
+inline constexpr AXError kAXErrorSuccess = 0;
+inline constexpr AXError kAXErrorFailure = -25200;
+inline constexpr AXError kAXErrorIllegalArgument = -25201;
+inline constexpr AXError kAXErrorInvalidUIElement = -25202;
+inline constexpr AXError kAXErrorCannotComplete = -25204;
+inline constexpr AXError kAXErrorAttributeUnsupported = -25205;
+inline constexpr AXError kAXErrorActionUnsupported = -25206;
+inline constexpr AXError kAXErrorNotImplemented = -25208;
+inline constexpr AXError kAXErrorAPIDisabled = -25211;
+inline constexpr AXError kAXErrorNoValue = -25212;
+inline constexpr AXError kAXErrorParameterizedAttributeUnsupported = -25213;
+
+// One element of another application's user interface. Backends derive their handle from it;
+// two handles are the same element when equals() says so.
+class AXUIElementObject {
+public:
+    virtual ~AXUIElementObject() = default;
+    virtual bool equals(const AXUIElementObject& other) const { return this == &other; }
+};
+using AXUIElement = std::shared_ptr<AXUIElementObject>;
+
+struct AXRange {
+    qint64 location = 0;
+    qint64 length = 0;
+    bool operator==(const AXRange&) const = default;
+};
+
+// A boxed geometry value, its kinds numbered as the vocabulary numbers them.
+enum class AXValueType : int { illegal = 0, cgPoint = 1, cgSize = 2, cgRect = 3, cfRange = 4, axError = 5 };
+struct AXValueBox {
+    AXValueType type = AXValueType::illegal;
+    std::variant<std::monostate, QPointF, QSizeF, QRectF, AXRange, AXError> payload;
+};
+
+struct AXNumber {
+    double value = 0;
+};
+struct AXAttributedText {
+    QString string;
+};
+
+struct AXObject;
+using AXArray = std::vector<AXObject>;
+using AXDictionary = std::vector<std::pair<QString, AXObject>>;
+
+// A platform object: text, number, boolean, array, dictionary, address, attributed text, a boxed
+// value or an element.
+struct AXObject {
+    std::variant<QString, AXNumber, bool, AXArray, AXDictionary, QUrl, AXAttributedText, AXValueBox,
+                 AXUIElement>
+        value;
+
+    AXObject() = default;
+    template <typename T>
+    requires(!std::same_as<std::decay_t<T>, AXObject>) AXObject(T&& v) : value(std::forward<T>(v)) {}
+};
+
+inline AXObject axBoxedError(AXError code) {
+    return AXValueBox{AXValueType::axError, code};
+}
+
+// What a request answers: the code, and the value when the code is kAXErrorSuccess.
+template <typename T> struct AXReply {
+    AXError error = kAXErrorSuccess;
+    std::optional<T> value;
+};
+
+class AxBackend {
+public:
+    virtual ~AxBackend() = default;
+
+    // Whether this process may read other applications' user interfaces.
+    virtual bool isProcessTrusted() = 0;
+
+    virtual AXUIElement createApplication(qint64 processIdentifier) = 0;
+    virtual AXUIElement createSystemWide() = 0;
+
+    virtual AXReply<AXObject> copyAttributeValue(const AXUIElement& element, const QString& attribute) = 0;
+    // One entry per name; an attribute that cannot be read is a boxed error at its position.
+    virtual AXReply<AXArray> copyMultipleAttributeValues(const AXUIElement& element,
+                                                         const QStringList& attributes) = 0;
+    virtual AXReply<AXArray> copyAttributeValues(const AXUIElement& element, const QString& attribute,
+                                                 qint64 index, qint64 maxValues) = 0;
+    virtual AXReply<AXObject> copyParameterizedAttributeValue(const AXUIElement& element,
+                                                              const QString& attribute,
+                                                              const AXObject& parameter) = 0;
+    virtual AXReply<qint64> getAttributeValueCount(const AXUIElement& element, const QString& attribute) = 0;
+    virtual AXReply<AXArray> copyAttributeNames(const AXUIElement& element) = 0;
+    virtual AXReply<AXArray> copyActionNames(const AXUIElement& element) = 0;
+    virtual AXReply<AXArray> copyParameterizedAttributeNames(const AXUIElement& element) = 0;
+    virtual AXError setAttributeValue(const AXUIElement& element, const QString& attribute,
+                                      const AXObject& value) = 0;
+    virtual AXError performAction(const AXUIElement& element, const QString& action) = 0;
+    virtual AXReply<AXUIElement> copyElementAtPosition(const AXUIElement& element, float x, float y) = 0;
+    virtual AXReply<qint64> getPid(const AXUIElement& element) = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// The desktop's view of running applications: which one is in front, what is known about a
+// process, and the icon of an application. The Linux implementation reads the active window of
+// the X server (EWMH) and the desktop entries of the installed applications.
+//
+// Any thread may call it; each call asks the desktop again and nothing is cached between calls.
+// Every failure reads as "no application" (none) or an empty icon.
+
+#include <QIcon>
+#include <QString>
+#include <optional>
+
+struct RunningApplication {
+    qint64 processIdentifier = -1;
+    // The name users know the application by (the desktop entry's Name); none when unknown.
+    std::optional<QString> localizedName;
+    // The application's identifier in reverse-domain form (see ApplicationIdentifiers);
+    // none when the application cannot be identified.
+    std::optional<QString> bundleIdentifier;
+    // The file that describes the installed application (its desktop entry); none when unknown.
+    std::optional<QString> bundleURL;
+};
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The application that owns the window with the keyboard focus.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // The running application of a process, found through its windows.
+    virtual std::optional<RunningApplication> runningApplication(qint64 processIdentifier) = 0;
+    // The icon of the application described by the given file (a desktop entry); null when none.
+    virtual QIcon iconForFile(const QString& path) = 0;
+};
