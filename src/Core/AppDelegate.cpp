@@ -1,5 +1,6 @@
 #include "Core/AppDelegate.h"
 
+#include "Context/ClipboardText.h"
 #include "Core/Alerts.h"
 #include "Core/AppSwitches.h"
 #include "Core/ErrorReporting.h"
@@ -14,10 +15,12 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     Logging::shared().setSystemLog(services_.systemLog);
     setAlertPresenter(services_.alertPresenter);
     setCrashReporter(services_.crashReporter);
+    setPasteboard(services_.pasteboard);
     services_.statusItem->setIcon(QIcon(QStringLiteral(":/icons/Icon.svg")));
 }
 
 AppDelegate::~AppDelegate() {
+    setPasteboard(nullptr);
     setCrashReporter(nullptr);
     setAlertPresenter(nullptr);
 }

@@ -8,6 +8,11 @@
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
 #include "Platform/SecretStore.h"
+#include "Platform/KeyMonitor.h"
+#include "Platform/KeySink.h"
+#include "Platform/KeyboardLayout.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/ShortcutRegistry.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
 
@@ -21,4 +26,11 @@ struct PlatformServices {
     std::shared_ptr<HttpClient> httpClient = nullptr;
     std::shared_ptr<SecretStore> secretStore = nullptr;
     std::shared_ptr<AudioBackend> audioBackend;
+    std::shared_ptr<Pasteboard> pasteboard = nullptr;
+    // The keyboard services need an X display; without one they are null and the application
+    // runs without global shortcuts, key output and the copy-key monitor.
+    std::unique_ptr<ShortcutRegistry> shortcutRegistry = nullptr;
+    std::unique_ptr<KeyMonitor> keyMonitor = nullptr;
+    std::shared_ptr<KeySink> keySink = nullptr;
+    std::shared_ptr<KeyboardLayout> keyboardLayout = nullptr;
 };

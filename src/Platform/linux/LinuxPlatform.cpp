@@ -1,12 +1,18 @@
 #include "Platform/linux/LinuxPlatform.h"
 
+#include "Platform/UserDefaults.h"
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/PulseAudioBackend.h"
+#include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
+#include "Platform/linux/X11ShortcutRegistry.h"
+#include "Platform/linux/XInputKeyMonitor.h"
+#include "Platform/linux/XTestKeySink.h"
+#include "Platform/linux/XkbKeyboardLayout.h"
 
 PlatformServices createLinuxPlatformServices() {
     PlatformServices services;
@@ -17,5 +23,10 @@ PlatformServices createLinuxPlatformServices() {
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
+    services.pasteboard = std::make_shared<QtPasteboard>();
+    services.shortcutRegistry = X11ShortcutRegistry::create(UserDefaults::standard());
+    services.keyMonitor = XInputKeyMonitor::create();
+    services.keySink = XTestKeySink::create();
+    services.keyboardLayout = XkbKeyboardLayout::create();
     return services;
 }

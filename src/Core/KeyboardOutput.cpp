@@ -1,0 +1,144 @@
+#include "Core/KeyboardOutput.h"
+
+#include <QTextBoundaryFinder>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Characters of the US layout, in key-code order of the table below.
+constexpr char16_t lowerLetters[] = u"abcdefghijklmnopqrstuvwxyz";
+constexpr quint16 letterCodes[] = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
+                                   45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
+constexpr char16_t digits[] = u"1234567890";
+constexpr char16_t shiftedDigits[] = u"!@#$%^&*()";
+constexpr quint16 digitCodes[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29};
+constexpr char16_t punctuation[] = u"-=[]\\;',./";
+constexpr char16_t shiftedPunctuation[] = u"_+{}|:\"<>?";
+constexpr quint16 punctuationCodes[] = {27, 24, 33, 30, 42, 41, 39, 43, 47, 44};
+constexpr quint16 spaceCode = 49;
+constexpr quint16 returnCode = 36;
+
+template <std::size_t N, std::size_t M>
+std::optional<KeyCharacter> find(char16_t c, const char16_t (&chars)[N], const quint16 (&codes)[M],
+                                 bool shift) {
+    static_assert(N == M + 1);
+    for (std::size_t i = 0; i < M; ++i) {
+        if (chars[i] == c) {
+            return KeyCharacter{codes[i], shift};
+        }
+    }
+    return std::nullopt;
+}
+
+void pauseAfterEvent() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(KeyboardOutput::eventDelayMs));
+}
+
+} // namespace
+
+KeyboardOutput::KeyboardOutput(std::shared_ptr<KeySink> sink, std::shared_ptr<KeyboardLayout> layout)
+    : sink_(std::move(sink)), layout_(std::move(layout)) {}
+
+std::optional<KeyCharacter> KeyboardOutput::keyCharacter(const QString& character) {
+    if (character.size() != 1) {
+        return std::nullopt;
+    }
+    const char16_t c = character.at(0).unicode();
+    if (c >= u'A' && c <= u'Z') {
+        return KeyCharacter{letterCodes[c - u'A'], true};
+    }
+    if (auto key = find(c, lowerLetters, letterCodes, false)) {
+        return key;
+    }
+    if (auto key = find(c, digits, digitCodes, false)) {
+        return key;
+    }
+    if (auto key = find(c, shiftedDigits, digitCodes, true)) {
+        return key;
+    }
+    if (auto key = find(c, punctuation, punctuationCodes, false)) {
+        return key;
+    }
+    if (auto key = find(c, shiftedPunctuation, punctuationCodes, true)) {
+        return key;
+    }
+    if (c == u' ') {
+        return KeyCharacter{spaceCode, false};
+    }
+    if (c == u'\n') {
+        return KeyCharacter{returnCode, true};
+    }
+    return std::nullopt;
+}
+
+QHash<QString, quint16> KeyboardOutput::layoutKeyCodes() const {
+    QHash<QString, quint16> map;
+    if (!layout_) {
+        return map;
+    }
+    for (quint16 code = 0; code <= 128; ++code) {
+        if (const auto text = layout_->translate(code)) {
+            map.insert(*text, code);
+        }
+    }
+    return map;
+}
+
+void KeyboardOutput::postShortcut(quint16 keyCode) const {
+    if (!sink_) {
+        return;
+    }
+    sink_->postKey(controlKeyCode, true);
+    sink_->postKey(keyCode, true);
+    sink_->postKey(keyCode, false);
+    sink_->postKey(controlKeyCode, false);
+}
+
+void KeyboardOutput::postPasteShortcut() const {
+    quint16 keyCode = layoutKeyCodes().value(QStringLiteral("v"), usVKeyCode);
+    if (currentKeyboardLayoutName() == qwertyCommandLayoutName) {
+        keyCode = usVKeyCode;
+    }
+    postShortcut(keyCode);
+}
+
+void KeyboardOutput::postCopyShortcut() const {
+    postShortcut(layoutKeyCodes().value(QStringLiteral("c"), usCKeyCode));
+}
+
+std::optional<QString> KeyboardOutput::currentKeyboardLayoutName() const {
+    return layout_ ? layout_->currentLayoutName() : std::nullopt;
+}
+
+void KeyboardOutput::typeText(const QString& text) const {
+    std::vector<KeyCharacter> keys;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (characters.toNextBoundary() != -1) {
+        const qsizetype end = characters.position();
+        if (const auto key = keyCharacter(text.mid(start, end - start))) {
+            keys.push_back(*key);
+        }
+        start = end;
+    }
+    std::thread([sink = sink_, keys = std::move(keys)] {
+        for (const KeyCharacter& key : keys) {
+            auto post = [&sink](quint16 code, bool down) {
+                if (sink) {
+                    sink->postKey(code, down);
+                }
+                pauseAfterEvent();
+            };
+            if (key.needsShift) {
+                post(shiftKeyCode, true);
+            }
+            post(key.keyCode, true);
+            post(key.keyCode, false);
+            if (key.needsShift) {
+                post(shiftKeyCode, false);
+            }
+        }
+    }).detach();
+}

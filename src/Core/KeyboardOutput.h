@@ -1,0 +1,56 @@
+#pragma once
+
+// Puts text into the focused application with synthetic key events: the paste shortcut
+// (Control with the key that types "v" in the current layout) or the text itself, key by key.
+// Keys are key positions of the US keyboard (KeySink); the typing table says which key and
+// whether Shift types a character on the US layout, so on another layout the application gets
+// what that layout puts on those keys. Characters without a key are skipped.
+//
+// postPasteShortcut() posts on the caller's thread. typeText() returns at once and types on a
+// thread of its own, 5 ms after every event; two typings started together interleave.
+
+#include "Platform/KeySink.h"
+#include "Platform/KeyboardLayout.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct KeyCharacter {
+    quint16 keyCode = 0;
+    bool needsShift = false;
+
+    bool operator==(const KeyCharacter&) const = default;
+};
+
+class KeyboardOutput {
+public:
+    static constexpr int eventDelayMs = 5;
+    static constexpr quint16 shiftKeyCode = 56;
+    static constexpr quint16 controlKeyCode = 59;
+    static constexpr quint16 usVKeyCode = 9;
+    static constexpr quint16 usCKeyCode = 8;
+    static inline const QString qwertyCommandLayoutName = QStringLiteral("Dvorak – QWERTY ⌘");
+
+    KeyboardOutput(std::shared_ptr<KeySink> sink, std::shared_ptr<KeyboardLayout> layout);
+
+    // `character` is one user-perceived character.
+    static std::optional<KeyCharacter> keyCharacter(const QString& character);
+
+    // What each key position types in the current layout, from key code 0 to 128; a text typed by
+    // several keys maps to the highest of them.
+    QHash<QString, quint16> layoutKeyCodes() const;
+
+    void postPasteShortcut() const;
+    void postCopyShortcut() const;
+    void typeText(const QString& text) const;
+
+    std::optional<QString> currentKeyboardLayoutName() const;
+
+private:
+    void postShortcut(quint16 keyCode) const;
+
+    std::shared_ptr<KeySink> sink_;
+    std::shared_ptr<KeyboardLayout> layout_;
+};

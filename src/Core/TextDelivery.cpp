@@ -1,0 +1,62 @@
+#include "Core/TextDelivery.h"
+
+#include "Context/ClipboardText.h"
+#include "Core/Logging.h"
+#include "Platform/MainQueue.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+TextDelivery::TextDelivery(const KeyboardOutput& keyboard, QObject* parent)
+    : QObject(parent), keyboard_(keyboard) {}
+
+void TextDelivery::deliverText(const QString& text) {
+    MainQueue::async(this, [this, text] { deliverOnMainThread(text); });
+}
+
+void TextDelivery::deliverOnMainThread(const QString& text) {
+    Pasteboard* pasteboard = installedPasteboard();
+    PasteboardContents saved;
+    if (pending_ && pasteboard != nullptr && pasteboard->holdsOwnContents() &&
+        pasteboard->changeCount() == pending_->writeCount) {
+        saved = pending_->saved;
+    } else if (pasteboard != nullptr) {
+        saved = pasteboard->contents();
+    }
+    pending_.reset();
+
+    setClipboardText(text);
+    const qint64 writeCount = pasteboard != nullptr ? pasteboard->changeCount() : 0;
+
+    if (simulateKeypressesEnabled.read()) {
+        keyboard_.typeText(text);
+    } else if (autoPasteEnabled.read()) {
+        keyboard_.postPasteShortcut();
+    }
+
+    if (!restoreClipboardEnabled.read()) {
+        return;
+    }
+    const double delaySeconds = restoreClipboardTimeDelay.read();
+    const double boundedSeconds = std::isfinite(delaySeconds) ? std::clamp(delaySeconds, 0.0, 86400.0) : 0.0;
+    const int delayMs = int(std::lround(boundedSeconds * 1000));
+    pending_ = PendingRestore{saved, writeCount};
+    const quint64 generation = ++generation_;
+    QTimer::singleShot(delayMs, this, [this, generation] {
+        if (!pending_ || generation != generation_) {
+            return; // a later delivery took this restore over
+        }
+        const PendingRestore restore = *pending_;
+        pending_.reset();
+        Pasteboard* current = installedPasteboard();
+        if (current == nullptr || !current->holdsOwnContents() ||
+            current->changeCount() != restore.writeCount) {
+            Logging::debug({"Clipboard changed since the delivery; not restored"});
+            return;
+        }
+        if (!current->setContents(restore.saved)) {
+            Logging::error({"Failed to write objects to the pasteboard"});
+        }
+    });
+}

@@ -1,0 +1,33 @@
+#include "Platform/linux/XTestKeySink.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+std::unique_ptr<XTestKeySink> XTestKeySink::create() {
+    auto connection = X11Connection::open();
+    if (!connection) {
+        return nullptr;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(connection->display(), &eventBase, &errorBase, &major, &minor)) {
+        return nullptr;
+    }
+    return std::unique_ptr<XTestKeySink>(new XTestKeySink(std::move(connection)));
+}
+
+XTestKeySink::XTestKeySink(std::unique_ptr<X11Connection> connection)
+    : connection_(std::move(connection)), keymap_(X11Keymap::load(connection_->display())) {}
+
+bool XTestKeySink::postKey(int carbonKeyCode, bool keyDown) {
+    const std::lock_guard lock(mutex_);
+    const auto keycode = keymap_.keycode(carbonKeyCode);
+    if (!keycode) {
+        return false;
+    }
+    XTestFakeKeyEvent(connection_->display(), unsigned(*keycode), keyDown ? True : False, CurrentTime);
+    XFlush(connection_->display());
+    return true;
+}

@@ -1,0 +1,145 @@
+#include "Core/KeyboardOutput.h"
+
+#include "support/FakeKeyboardLayout.h"
+#include "support/RecordingKeySink.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Event = RecordingKeySink::Event;
+Event down(int code) {
+    return {code, true, {}};
+}
+Event up(int code) {
+    return {code, false, {}};
+}
+
+class KeyboardOutputTest : public testing::Test {
+protected:
+    std::shared_ptr<RecordingKeySink> sink = std::make_shared<RecordingKeySink>();
+    std::shared_ptr<FakeKeyboardLayout> layout = std::make_shared<FakeKeyboardLayout>();
+    KeyboardOutput output{sink, layout};
+
+    std::vector<Event> typeAndWait(const QString& text, std::size_t expectedEvents) {
+        output.typeText(text);
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return sink->count() >= expectedEvents; }));
+        // Nothing more may arrive after the expected events.
+        TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+        return sink->events();
+    }
+};
+
+TEST(KeyCharacterTest, TableCoversTheUsCharactersAndNothingElse) {
+    const struct {
+        const char16_t* character;
+        std::optional<KeyCharacter> key;
+    } cases[] = {
+        {u"a", KeyCharacter{0, false}},
+        {u"z", KeyCharacter{6, false}},
+        {u"Q", KeyCharacter{12, true}},
+        {u"0", KeyCharacter{29, false}},
+        {u")", KeyCharacter{29, true}},
+        {u"^", KeyCharacter{22, true}},
+        {u"/", KeyCharacter{44, false}},
+        {u"?", KeyCharacter{44, true}},
+        {u"\"", KeyCharacter{39, true}},
+        {u"|", KeyCharacter{42, true}},
+        {u" ", KeyCharacter{49, false}},
+        {u"\n", KeyCharacter{36, true}},
+        {u"`", std::nullopt},
+        {u"~", std::nullopt},
+        {u"\t", std::nullopt},
+        {u"\r", std::nullopt},
+        {u"\r\n", std::nullopt},
+        {u"é", std::nullopt},
+        {u"", std::nullopt},
+    };
+    for (const auto& [character, key] : cases) {
+        EXPECT_EQ(KeyboardOutput::keyCharacter(QString::fromUtf16(character)), key)
+            << QString::fromUtf16(character).toStdString();
+    }
+    int keyed = 0;
+    for (char16_t c = 0; c < 128; ++c) {
+        keyed += KeyboardOutput::keyCharacter(QString(QChar(c))).has_value() ? 1 : 0;
+    }
+    EXPECT_EQ(keyed, 94);
+}
+
+TEST_F(KeyboardOutputTest, TypesShiftAroundShiftedCharactersFiveMillisecondsApart) {
+    const auto events = typeAndWait(QStringLiteral("Hi!\n"), 14);
+    const std::vector<Event> expected = {down(56), down(4), up(4),  up(56),   down(34), up(34), down(56),
+                                         down(18), up(18),  up(56), down(56), down(36), up(36), up(56)};
+    EXPECT_EQ(events, expected);
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        EXPECT_GE(events[i].at - events[i - 1].at, std::chrono::milliseconds(KeyboardOutput::eventDelayMs));
+    }
+}
+
+TEST_F(KeyboardOutputTest, CharactersWithoutAKeyAreSkipped) {
+    const auto events = typeAndWait(QStringLiteral("café\r\nx"), 8);
+    const std::vector<Event> expected = {down(8), up(8), down(0), up(0), down(3), up(3), down(7), up(7)};
+    EXPECT_EQ(events, expected);
+    // A decomposed é is one character too: neither the e nor the accent is typed.
+    sink->clear();
+    EXPECT_EQ(typeAndWait(QString::fromUtf16(u"e\u0301b"), 2), (std::vector<Event>{down(11), up(11)}));
+}
+
+TEST_F(KeyboardOutputTest, EmptyTextPostsNothing) {
+    output.typeText(QString());
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(sink->count(), 0u);
+}
+
+TEST_F(KeyboardOutputTest, PasteUsesTheKeyThatTypesVInTheCurrentLayout) {
+    const struct {
+        const char* description;
+        std::function<void(FakeKeyboardLayout&)> change;
+        int expectedKey;
+    } cases[] = {
+        {"US layout", [](FakeKeyboardLayout&) {}, 9},
+        {"v on the period key",
+         [](FakeKeyboardLayout& l) {
+             l.setKey(9, QStringLiteral("k"));
+             l.setKey(47, QStringLiteral("v"));
+         },
+         47},
+        {"v on two keys: the higher code wins",
+         [](FakeKeyboardLayout& l) { l.setKey(100, QStringLiteral("v")); }, 100},
+        {"the QWERTY-command Dvorak layout",
+         [](FakeKeyboardLayout& l) {
+             l.setKey(47, QStringLiteral("v"));
+             l.setKey(9, QStringLiteral("k"));
+             l.setName(KeyboardOutput::qwertyCommandLayoutName);
+         },
+         9},
+        {"no key types v", [](FakeKeyboardLayout& l) { l.removeAllKeys(); }, 9},
+        {"no layout name",
+         [](FakeKeyboardLayout& l) {
+             l.setKey(9, QStringLiteral("k"));
+             l.setKey(47, QStringLiteral("v"));
+             l.setName(std::nullopt);
+         },
+         47},
+    };
+    for (const auto& [description, change, expectedKey] : cases) {
+        auto caseLayout = std::make_shared<FakeKeyboardLayout>();
+        change(*caseLayout);
+        sink->clear();
+        KeyboardOutput(sink, caseLayout).postPasteShortcut();
+        EXPECT_EQ(sink->events(), (std::vector<Event>{down(59), down(expectedKey), up(expectedKey), up(59)}))
+            << description;
+    }
+}
+
+TEST_F(KeyboardOutputTest, LayoutKeyCodesMapsTextsToTheirKeys) {
+    const auto map = output.layoutKeyCodes();
+    EXPECT_EQ(map.value(QStringLiteral("v")), 9);
+    EXPECT_EQ(map.value(QStringLiteral("1")), 18);
+    EXPECT_EQ(map.value(QString()), 59)
+        << "keys that type nothing share the empty text; the highest code wins";
+    EXPECT_FALSE(map.contains(QStringLiteral("V")));
+}
+
+} // namespace
