@@ -21,7 +21,8 @@ TEST(AppDelegate, LaunchShowsTheStatusItemWithItsMenu) {
     {
         AppDelegate delegate(PlatformServices{std::make_shared<RecordingSystemLog>(),
                                               std::make_shared<RecordingAlertPresenter>(), reporter,
-                                              std::move(statusItem), std::make_shared<FakeAudioBackend>()});
+                                              std::move(statusItem), nullptr, nullptr,
+                                              std::make_shared<FakeAudioBackend>()});
         delegate.applicationDidFinishLaunching();
 
         EXPECT_TRUE(item->shown());
