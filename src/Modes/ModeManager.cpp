@@ -1,0 +1,343 @@
+#include "Modes/ModeManager.h"
+
+#include "Core/AppEvents.h"
+#include "Core/AppFolders.h"
+#include "Core/AtomicFile.h"
+#include "Core/ErrorReporting.h"
+#include "Core/FileOperations.h"
+#include "Core/Logging.h"
+#include "Core/RandomString.h"
+#include "Models/ModelManager.h"
+#include "Modes/BuiltInPrompts.h"
+#include "Modes/ModeSettings.h"
+
+#include <QFile>
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// Keys sort by the Unicode scalar values of their composed forms.
+std::vector<char32_t> sortKey(const QString& key) {
+    const QList<uint> scalars = key.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::vector<char32_t>(scalars.begin(), scalars.end());
+}
+
+void sortByKey(std::vector<Mode>& modes) {
+    std::vector<std::pair<std::vector<char32_t>, Mode>> keyed;
+    keyed.reserve(modes.size());
+    for (Mode& mode : modes) {
+        keyed.emplace_back(sortKey(mode.key), std::move(mode));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    modes.clear();
+    for (auto& entry : keyed) {
+        modes.push_back(std::move(entry.second));
+    }
+}
+
+QString couldNotGetURL(const QString& key) {
+    return QStringLiteral("Could not get Mode file URL for key ") + key;
+}
+
+} // namespace
+
+ModeManager::ModeManager(ModelManager& modelManager, AxManager& axManager, ClipboardManager* clipboardManager)
+    : modelManager_(modelManager), axManager_(axManager), clipboardManager_(clipboardManager),
+      parlaModeKey_(parlaPrompt().id) {
+    loadTemplateModes();
+}
+
+ModeManager::~ModeManager() = default;
+
+Mode ModeManager::makeParlaMode() const {
+    Mode mode;
+    mode.key = parlaModeKey_;
+    mode.name = QStringLiteral("Parla");
+    mode.voiceModelID = ModeSettings::parlaModeVoiceModelID.read();
+    mode.language = ModeSettings::parlaModeLanguage.read();
+    mode.languageModelEnabled = true;
+    mode.languageModelID = ModeSettings::parlaModeLanguageModelID.read();
+    mode.prompt = parlaPrompt().content;
+    mode.promptExamples = parlaPrompt().examples;
+    mode.contextTemplate.clear();
+    mode.contextFromSelection = true;
+    mode.contextFromClipboard = true;
+    mode.contextFromActiveApplication = true;
+    return mode;
+}
+
+bool ModeManager::isParlaModeActive() {
+    return activeMode().key == parlaModeKey_;
+}
+
+std::optional<QString> ModeManager::modeFileURL(const QString& key) {
+    const auto folder = appSubfolderURL(QStringLiteral("modes"));
+    if (!folder) {
+        return std::nullopt;
+    }
+    if (key.isEmpty() || key == u"." || key == u".." || key.contains(u'/') || key.contains(QChar(u'\0'))) {
+        return std::nullopt;
+    }
+    return folder.value() + u'/' + key + QStringLiteral(".json");
+}
+
+std::optional<Mode> ModeManager::readModeFile(const QString& path, const QString& keyFromName) {
+    ModeFileContent content = ::readModeFile(path);
+    switch (content.kind) {
+    case ModeFileContent::Kind::unreadable:
+        logError(QStringLiteral("Error parsing metadata: ") + content.error);
+        return std::nullopt;
+    case ModeFileContent::Kind::notAnObject:
+        // Read as the default mode, it would be saved over the real one; keep it for the user.
+        keepUnreadableFileAside(path, content.error);
+        return std::nullopt;
+    case ModeFileContent::Kind::object:
+        break;
+    }
+    if (!content.hasKey) {
+        // Without a key of its own the mode would take "default" and be written over that mode.
+        content.mode.key = keyFromName;
+    }
+    return std::move(content.mode);
+}
+
+std::vector<Mode> ModeManager::loadModes() {
+    const auto folder = appSubfolderURL(QStringLiteral("modes"));
+    if (!folder) {
+        logError(QStringLiteral("Modes folder does not exist"));
+        return {};
+    }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries(fs::path(QFile::encodeName(folder.value()).toStdString()), error);
+    QStringList paths;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        paths.append(QFile::decodeName(QByteArray::fromStdString(entries->path().string())));
+    }
+    if (error) {
+        logError(QStringLiteral("Error fetching modes: ") + QString::fromStdString(error.message()));
+        reportError(error);
+        return {};
+    }
+
+    const QString suffix = QStringLiteral(".json");
+    std::vector<Mode> modes;
+    for (const QString& path : paths) {
+        if (!path.endsWith(suffix)) {
+            continue;
+        }
+        const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+        if (auto mode = readModeFile(path, fileName.chopped(suffix.size()))) {
+            modes.push_back(std::move(*mode));
+        }
+    }
+    if (ModeSettings::parlaModeEnabled.read()) {
+        modes.push_back(makeParlaMode());
+    }
+    sortByKey(modes);
+    return modes;
+}
+
+std::vector<Mode> ModeManager::modes() {
+    {
+        std::lock_guard lock(mutex_);
+        if (cachedModes_) {
+            return *cachedModes_;
+        }
+    }
+    std::vector<Mode> loaded = loadModes();
+    std::lock_guard lock(mutex_);
+    cachedModes_ = loaded;
+    return loaded;
+}
+
+void ModeManager::reloadModes() {
+    std::vector<Mode> loaded = loadModes();
+    {
+        std::lock_guard lock(mutex_);
+        cachedModes_ = loaded;
+    }
+    if (loaded.empty()) {
+        setActiveMode(QString(), true);
+        return;
+    }
+    const QString activeKey = activeMode().key;
+    const bool listed =
+        std::any_of(loaded.begin(), loaded.end(), [&](const Mode& m) { return m.key == activeKey; });
+    setActiveMode(listed ? activeKey : loaded.front().key, true);
+}
+
+std::optional<Mode> ModeManager::loadMode(const QString& key) {
+    if (key == parlaModeKey_) {
+        return makeParlaMode();
+    }
+    const auto url = modeFileURL(key);
+    if (!url) {
+        logError(couldNotGetURL(key));
+        return std::nullopt;
+    }
+    return readModeFile(*url, key);
+}
+
+Result<void, QString> ModeManager::saveMode(const Mode& mode) {
+    const auto url = modeFileURL(mode.key);
+    if (!url) {
+        logError(couldNotGetURL(mode.key));
+        return fail(couldNotGetURL(mode.key));
+    }
+    Result<void, QString> written;
+    if (mode.key != parlaModeKey_) {
+        written = saveJSON(mode.toJson(), *url);
+        if (!written) {
+            logError(QStringLiteral("Could not save Mode to file"));
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (mode.key == ModeSettings::activeModeKey.read()) {
+            cachedActiveMode_ = mode;
+        }
+        cachedModes_.reset();
+    }
+    postNotification(AppEvent::modeStateUpdated);
+    return written;
+}
+
+Result<void, QString> ModeManager::deleteMode(const QString& key) {
+    const auto url = modeFileURL(key);
+    if (!url) {
+        return fail(couldNotGetURL(key));
+    }
+    Result<void, QString> deleted;
+    if (!deleteFile(*url)) {
+        deleted = fail(QStringLiteral("Could not delete file: ") + *url);
+    }
+    if (key == ModeSettings::activeModeKey.read()) {
+        const std::vector<Mode> remaining = loadModes();
+        if (!remaining.empty()) {
+            ModeSettings::activeModeKey.write(remaining.front().key);
+        } else {
+            validateModes();
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (cachedActiveMode_ && cachedActiveMode_->key == key) {
+            cachedActiveMode_.reset();
+        }
+        cachedModes_.reset();
+    }
+    postNotification(AppEvent::modeStateUpdated);
+    return deleted;
+}
+
+Mode ModeManager::activeMode() {
+    const QString key = ModeSettings::activeModeKey.read();
+    {
+        std::lock_guard lock(mutex_);
+        if (cachedActiveMode_ && cachedActiveMode_->key == key) {
+            return *cachedActiveMode_;
+        }
+    }
+    Mode mode = loadMode(key).value_or(defaultMode());
+    std::lock_guard lock(mutex_);
+    cachedActiveMode_ = mode;
+    return mode;
+}
+
+void ModeManager::setActiveMode(const QString& key, bool notify) {
+    ModeSettings::activeModeKey.write(key);
+    {
+        std::lock_guard lock(mutex_);
+        cachedActiveMode_.reset();
+    }
+    if (notify) {
+        postNotification(AppEvent::modeActiveUpdate, QVariant(true));
+    }
+}
+
+QString ModeManager::makeModeKey(const QString& name) {
+    QString candidate = name.toLower();
+    // The key names a file: it may not leave the folder or be empty.
+    candidate.replace(u'/', u'-').replace(QChar(u'\0'), u'-');
+    if (candidate.isEmpty() || candidate == u"." || candidate == u"..") {
+        candidate = QStringLiteral("mode");
+    }
+    const std::vector<Mode> listed = loadModes();
+    auto taken = [&](const QString& key) {
+        if (key == parlaModeKey_) {
+            return true; // never written, so a mode of that key would be lost
+        }
+        if (std::any_of(listed.begin(), listed.end(), [&](const Mode& m) { return m.key == key; })) {
+            return true;
+        }
+        const auto url = modeFileURL(key);
+        return url && pathExists(*url);
+    };
+    if (!taken(candidate)) {
+        return candidate;
+    }
+    QString extended;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        extended = candidate + u'-' + randomString(4);
+        if (!taken(extended)) {
+            break;
+        }
+    }
+    return extended;
+}
+
+QString ModeManager::firstDownloadedVoiceModelID() {
+    const std::vector<Model> downloaded = modelManager_.getDownloadedVoiceModels();
+    return downloaded.empty() ? Model::small().id : downloaded.front().id;
+}
+
+Mode ModeManager::createMode(const QString& name) {
+    Mode mode;
+    mode.key = makeModeKey(name);
+    mode.name = name;
+    mode.voiceModelID = firstDownloadedVoiceModelID();
+    mode.language = QStringLiteral("en");
+    mode.languageModelID = Model::mistral7bInstructV01().id;
+    return mode;
+}
+
+void ModeManager::createDefaultMode() {
+    const Mode mode = createMode(QStringLiteral("Default"));
+    (void)saveMode(mode);
+    setActiveMode(mode.key, true);
+}
+
+void ModeManager::validateModes() {
+    if (loadModes().empty()) {
+        createDefaultMode();
+    }
+    for (const Mode& mode : loadModes()) {
+        QString id = mode.voiceModelID;
+        if (id == Model::pvDeepgramWhisperLarge().id) {
+            id = Model::pvDeepgramNova2().id;
+        }
+        const auto model = modelManager_.getVoiceModel(id);
+        if (!model) {
+            continue;
+        }
+        if (mode.language != u"en" || model->isEnglish() || model->id == Model::large().id) {
+            continue;
+        }
+        const Model english = modelManager_.getEnglishModel(*model);
+        if (modelManager_.isModelDownloaded(english)) {
+            id = english.id;
+        } else if (const auto distil = modelManager_.getVoiceModel(model->id + QStringLiteral("-distil"));
+                   distil && modelManager_.isModelDownloaded(*distil)) {
+            id = distil->id;
+        }
+        // Only what changed is written again.
+        if (id != mode.voiceModelID) {
+            Mode repaired = mode;
+            repaired.voiceModelID = id;
+            (void)saveMode(repaired);
+        }
+    }
+}

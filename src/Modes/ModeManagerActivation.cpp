@@ -1,0 +1,90 @@
+#include "Context/AxManager.h"
+#include "Context/SystemArchitecture.h"
+#include "Core/Logging.h"
+#include "Models/ModelManager.h"
+#include "Modes/ModeManager.h"
+#include "Modes/ModeTemplates.h"
+
+std::optional<Mode> ModeManager::findModeForApp(const QString& application) {
+    const QString name = application.normalized(QString::NormalizationForm_C);
+    for (const Mode& mode : modes()) {
+        for (const QString& entry : mode.activationApps) {
+            if (entry.normalized(QString::NormalizationForm_C) == name) {
+                return mode;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Mode> ModeManager::findModeForURL(const QString& url) {
+    for (const Mode& mode : modes()) {
+        for (const QString& entry : mode.activationSites) {
+            if (!entry.isEmpty() && url.contains(entry)) {
+                return mode;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void ModeManager::activateModeForFrontmostApplication() {
+    const auto application = axManager_.getWorkspaceApplication();
+    if (!application) {
+        return;
+    }
+    logInfo(QStringLiteral("Frontmost app: ") + application->name);
+    if (application->url) {
+        if (const auto mode = findModeForURL(*application->url)) {
+            if (mode->key != activeMode().key) {
+                logInfo(QStringLiteral("Found mode ") + mode->name + QStringLiteral(" for url ") +
+                        *application->url);
+                setActiveMode(mode->key, false);
+            }
+            return;
+        }
+    }
+    if (const auto mode = findModeForApp(application->name); mode && mode->key != activeMode().key) {
+        logInfo(QStringLiteral("Found mode ") + mode->name + QStringLiteral(" for app ") + application->name);
+        setActiveMode(mode->key, false);
+    }
+}
+
+std::optional<Model> ModeManager::activeVoiceModel() {
+    return modelManager_.getVoiceModel(activeMode().voiceModelID);
+}
+
+std::optional<Model> ModeManager::activeLanguageModel() {
+    return modelManager_.getLanguageModel(activeMode().languageModelID);
+}
+
+Model ModeManager::getVoiceModel() {
+    const QString id = activeMode().voiceModelID;
+    if (auto model = modelManager_.getVoiceModel(id)) {
+        return *model;
+    }
+    logError(QStringLiteral("Could not find selected model for active mode ") + id);
+    return Model::small();
+}
+
+Model ModeManager::recommendedVoiceModel() {
+    const bool english = activeMode().language == u"en";
+    const bool intel = currentSystemArchitecture() == SystemArchitecture::Intel;
+    if (english) {
+        return intel ? Model::baseEn() : Model::smallEn();
+    }
+    return intel ? Model::base() : Model::small();
+}
+
+void ModeManager::loadTemplateModes() {
+    for (const ModeConfiguration& configuration : modeConfigurations()) {
+        templateModes_.push_back(templateMode(configuration));
+    }
+}
+
+Mode ModeManager::createMode(const Mode& from) {
+    Mode mode = from;
+    mode.key = makeModeKey(from.name);
+    mode.voiceModelID = firstDownloadedVoiceModelID();
+    return mode;
+}
