@@ -5,6 +5,7 @@
 
 #include "Audio/Recorder.h"
 #include "Context/AxManager.h"
+#include "Core/Alerts.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SettingsManager.h"
@@ -143,8 +144,8 @@ Transcript WhisperState::prerecordedCloudResult(const std::vector<float>& workin
     }
     const QString model = QString(mode.voiceModelID).remove(streamingModelPrefix);
     auto result = clients.prerecorded->transcribeAudioSamplesDeepgram(working, mode.language, mode.diarize, model,
-                                                                      hints, *key);
-    return result ? *result : failed(result.error());
+                                                                      hints, key.value());
+    return result ? result.value() : failed(result.error());
 }
 
 Transcript WhisperState::uploadResult(const std::vector<float>& working, const Mode& mode, const Model& voice,
@@ -163,7 +164,7 @@ Transcript WhisperState::uploadResult(const std::vector<float>& working, const M
     }
     auto result =
         client->transcribeAudioSamplesOpenAI(working, mode.language, mode.diarize, voice.APIKey.value_or(QString()), hints);
-    return result ? *result : failed(result.error());
+    return result ? result.value() : failed(result.error());
 }
 
 RecordingSegment WhisperState::convertStreamSegment(const AxTranscriptionSegment& segment,
@@ -246,12 +247,13 @@ WhisperState::Recognition WhisperState::recognizeLocally(const std::vector<float
         Logging::error({QStringLiteral("Error transcribing audio ") + result.error()});
         return {};
     }
-    if (!*result) {
+    if (!result.value()) {
         return {};
     }
+    const AxTranscriptionResult& answer = *result.value();
     Recognition recognition;
-    recognition.transcript.text = (*result)->text;
-    for (const AxTranscriptionSegment& segment : (*result)->segments) {
+    recognition.transcript.text = answer.text;
+    for (const AxTranscriptionSegment& segment : answer.segments) {
         recognition.transcript.segments.push_back(convertStreamSegment(segment, speaker));
         recognition.rawSegmentTexts.push_back(segment.text);
     }

@@ -108,7 +108,7 @@ void WhisperState::prepareSpeechDetection() {
         return;
     }
     std::lock_guard lock(mutex_);
-    parlaDiarize_ = std::shared_ptr<Parladiarize>(std::move(*detector));
+    parlaDiarize_ = std::shared_ptr<Parladiarize>(std::move(detector).value());
 }
 
 Result<void, WhisperStateError> WhisperState::loadAxEngine(const Model& model) {
@@ -130,7 +130,7 @@ Result<void, WhisperStateError> WhisperState::loadAxEngine(const Model& model) {
     if (!created) {
         return failed(created.error());
     }
-    const std::shared_ptr<AxEngine> engine = *created;
+    const std::shared_ptr<AxEngine> engine = created.value();
     {
         std::lock_guard lock(mutex_);
         coreMLEngine_ = engine;
@@ -162,7 +162,7 @@ Result<void, WhisperStateError> WhisperState::loadWhisperContext(const Model& mo
         return fail(WhisperStateError::couldNotLoadModel);
     }
     std::lock_guard lock(mutex_);
-    whisperContext_ = *context;
+    whisperContext_ = context.value();
     loadedModel_ = model.id;
     return {};
 }

@@ -6,6 +6,8 @@
 #include "support/DictationRig.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
 
