@@ -45,8 +45,9 @@ WhisperState::WhisperState(std::function<void()> onComplete, Recorder& recorder,
     voiceModelUnloadTimer_.setSingleShot(true);
     connect(&voiceModelUnloadTimer_, &QTimer::timeout, this, &WhisperState::unloadVoiceModel);
     updateState(RecordingState::ready);
-    progressObservation_ = std::make_unique<Observation>(observeNotificationScoped(
-        AppEvent::activeTranscribeProgressUpdate, [this](const QVariant& object) { handleProgress(object); }));
+    progressObservation_ = std::make_unique<Observation>(
+        observeNotificationScoped(AppEvent::activeTranscribeProgressUpdate,
+                                  [this](const QVariant& object) { handleProgress(object); }));
 }
 
 WhisperState::~WhisperState() {
@@ -61,7 +62,9 @@ WhisperState::~WhisperState() {
     }
 }
 
-void WhisperState::setTextDelivery(TextDelivery* delivery) { textDelivery_ = delivery; }
+void WhisperState::setTextDelivery(TextDelivery* delivery) {
+    textDelivery_ = delivery;
+}
 
 void WhisperState::setCloudSpeechClients(CloudSpeechClients clients) {
     std::lock_guard lock(mutex_);
@@ -78,11 +81,17 @@ void WhisperState::setLiveTranscription(std::shared_ptr<LiveTranscription> live)
     liveTranscription_ = std::move(live);
 }
 
-void WhisperState::setClock(Clock clock) { clock_ = std::move(clock); }
+void WhisperState::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
 
-std::int64_t WhisperState::now() const { return clock_ ? clock_() : currentTimeMillis(); }
+std::int64_t WhisperState::now() const {
+    return clock_ ? clock_() : currentTimeMillis();
+}
 
-void WhisperState::startTask(std::function<void()> task) { tasks_.start(std::move(task)); }
+void WhisperState::startTask(std::function<void()> task) {
+    tasks_.start(std::move(task));
+}
 
 void WhisperState::updateState(RecordingState state) {
     MainQueue::async(this, [this, state] {

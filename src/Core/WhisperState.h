@@ -151,8 +151,8 @@ public:
                                      const QStringList& vocabulary);
 
     // Finishing.
-    void finishTranscription(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
-                             const std::vector<RecordingSegment>& segments);
+    void finishTranscription(const QString& text, std::int64_t processingStartedAt,
+                             const QString& wavFilePath, const std::vector<RecordingSegment>& segments);
     QString cleanUpText(const QString& text);
     void deliverText(const QString& text);
     void updateMetadata(const std::optional<QString>& llmResult, const QString& prompt);
@@ -194,15 +194,17 @@ private:
 
     Transcript recognize(const std::vector<float>& working, bool fromFile, const QStringList& hints);
     Transcript streamedCloudResult();
-    Transcript prerecordedCloudResult(const std::vector<float>& working, const Mode& mode, const QStringList& hints);
+    Transcript prerecordedCloudResult(const std::vector<float>& working, const Mode& mode,
+                                      const QStringList& hints);
     Transcript uploadResult(const std::vector<float>& working, const Mode& mode, const Model& voice,
                             const QStringList& hints);
     Transcript axStreamResult(const Mode& mode, const QStringList& hints);
     Transcript whisperResult(const std::vector<float>& working, const QStringList& hints);
-    Transcript rawTranscribeWithLogging(const std::vector<float>& samples, const std::optional<QString>& prompt,
-                                        const QStringList& vocabulary);
+    Transcript rawTranscribeWithLogging(const std::vector<float>& samples,
+                                        const std::optional<QString>& prompt, const QStringList& vocabulary);
     Recognition recognizeLocally(const std::vector<float>& samples, std::optional<qint64> speaker);
-    RecordingSegment convertStreamSegment(const AxTranscriptionSegment& segment, std::optional<qint64> speaker);
+    RecordingSegment convertStreamSegment(const AxTranscriptionSegment& segment,
+                                          std::optional<qint64> speaker);
 
     void finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
                 const std::vector<RecordingSegment>& segments, std::shared_future<void> wavWritten);

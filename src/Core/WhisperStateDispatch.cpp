@@ -1,14 +1,13 @@
 // Transcription: trimming, the recording's WAV file, the vocabulary hints and the choice of the
 // recognition path by the active mode's speech model.
 
-#include "Core/WhisperState.h"
-
 #include "Audio/Recorder.h"
 #include "Context/AxManager.h"
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SettingsManager.h"
+#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Models/ModelID.h"
 #include "Modes/ModeManager.h"
@@ -63,7 +62,8 @@ void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
     std::vector<float> working = samples;
     if (WhisperStateSettings::enableTurboProcessing.read()) {
         working = applyVoiceActivityDetection(samples);
-        Logging::debug({QStringLiteral("Trimmed %1 samples").arg(qint64(samples.size()) - qint64(working.size()))});
+        Logging::debug(
+            {QStringLiteral("Trimmed %1 samples").arg(qint64(samples.size()) - qint64(working.size()))});
     }
 
     const std::optional<QString> wavFile =
@@ -90,7 +90,8 @@ void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
     finish(result.text, startedAt, *wavFile, result.segments, wavWritten);
 }
 
-Transcript WhisperState::recognize(const std::vector<float>& working, bool fromFile, const QStringList& hints) {
+Transcript WhisperState::recognize(const std::vector<float>& working, bool fromFile,
+                                   const QStringList& hints) {
     const Mode mode = modeManager_.activeMode();
     if (mode.voiceModelID == streamingModelID && mode.realtimeOutput && !fromFile) {
         return streamedCloudResult();
@@ -112,12 +113,14 @@ Transcript WhisperState::recognize(const std::vector<float>& working, bool fromF
 }
 
 Transcript WhisperState::streamedCloudResult() {
-    return callOnMainThread(this, [this] {
-               Transcript transcript{resultText_ + preresultText_, resultTextSegments_};
-               transcript.segments.insert(transcript.segments.end(), preresultTextSegments_.begin(),
-                                          preresultTextSegments_.end());
-               return transcript;
-           })
+    return callOnMainThread(this,
+                            [this] {
+                                Transcript transcript{resultText_ + preresultText_, resultTextSegments_};
+                                transcript.segments.insert(transcript.segments.end(),
+                                                           preresultTextSegments_.begin(),
+                                                           preresultTextSegments_.end());
+                                return transcript;
+                            })
         .value_or(Transcript{});
 }
 
@@ -143,8 +146,8 @@ Transcript WhisperState::prerecordedCloudResult(const std::vector<float>& workin
         return failed(QStringLiteral("no client of the speech service is available"));
     }
     const QString model = QString(mode.voiceModelID).remove(streamingModelPrefix);
-    auto result = clients.prerecorded->transcribeAudioSamplesDeepgram(working, mode.language, mode.diarize, model,
-                                                                      hints, key.value());
+    auto result = clients.prerecorded->transcribeAudioSamplesDeepgram(working, mode.language, mode.diarize,
+                                                                      model, hints, key.value());
     return result ? result.value() : failed(result.error());
 }
 
@@ -162,8 +165,8 @@ Transcript WhisperState::uploadResult(const std::vector<float>& working, const M
     if (!client) {
         return failed(QStringLiteral("no transcription upload client is available"));
     }
-    auto result =
-        client->transcribeAudioSamplesOpenAI(working, mode.language, mode.diarize, voice.APIKey.value_or(QString()), hints);
+    auto result = client->transcribeAudioSamplesOpenAI(working, mode.language, mode.diarize,
+                                                       voice.APIKey.value_or(QString()), hints);
     return result ? result.value() : failed(result.error());
 }
 
@@ -195,10 +198,10 @@ Transcript WhisperState::axStreamResult(const Mode& mode, const QStringList& /*h
         if (unconfirmed.empty()) {
             return;
         }
-        const std::vector<float> recorded = callOnMainThread(this, [this, system] {
-                                                return system ? recorder_.systemFloatData()
-                                                              : recorder_.microphoneFloatData();
-                                            }).value_or(std::vector<float>{});
+        const std::vector<float> recorded =
+            callOnMainThread(this, [this, system] {
+                return system ? recorder_.systemFloatData() : recorder_.microphoneFloatData();
+            }).value_or(std::vector<float>{});
         const std::vector<float> tail = tailFrom(recorded, unconfirmed.back().start);
         if (tail.empty()) {
             return;
@@ -266,7 +269,8 @@ Transcript WhisperState::transcribeLocally(const std::vector<float>& samples, st
 }
 
 Transcript WhisperState::transcribeWithLogging(const std::vector<float>& samples,
-                                               const std::optional<QString>& prompt, const QStringList& vocabulary) {
+                                               const std::optional<QString>& prompt,
+                                               const QStringList& vocabulary) {
     Transcript result = rawTranscribeWithLogging(samples, prompt, vocabulary);
     result.text = cleanUpText(result.text);
     return result;

@@ -1,14 +1,13 @@
 // Finishing a transcription: clean-up, result.txt, meta.json, recordingSaved and the hand-over
 // to the completion callback.
 
-#include "Core/WhisperState.h"
-
 #include "Audio/AudioManager.h"
 #include "Core/AppEvents.h"
 #include "Core/AtomicFile.h"
 #include "Core/AudioDuration.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
+#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
@@ -19,12 +18,14 @@
 #include <QUrl>
 
 void WhisperState::finishTranscription(const QString& text, std::int64_t processingStartedAt,
-                                       const QString& wavFilePath, const std::vector<RecordingSegment>& segments) {
+                                       const QString& wavFilePath,
+                                       const std::vector<RecordingSegment>& segments) {
     finish(text, processingStartedAt, wavFilePath, segments, {});
 }
 
 void WhisperState::finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
-                          const std::vector<RecordingSegment>& segments, std::shared_future<void> wavWritten) {
+                          const std::vector<RecordingSegment>& segments,
+                          std::shared_future<void> wavWritten) {
     const std::int64_t finishingStartedAt = now();
     std::optional<QString> folder;
     {
@@ -66,8 +67,9 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
     });
 }
 
-RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& rawText, const QString& cleaned,
-                                              std::int64_t processingTime, std::int64_t duration,
+RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& rawText,
+                                              const QString& cleaned, std::int64_t processingTime,
+                                              std::int64_t duration,
                                               const std::vector<RecordingSegment>& segments) {
     RecordingMetadata metadata;
     metadata.modelKey = mode.voiceModelID;
@@ -98,7 +100,8 @@ RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& r
 
 void WhisperState::writeResultFile(const QString& text, const QString& folder) {
     Logging::debug({"Creating transcription text file"});
-    const auto written = writeFileAtomically(QDir(folder).filePath(QStringLiteral("result.txt")), text.toUtf8());
+    const auto written =
+        writeFileAtomically(QDir(folder).filePath(QStringLiteral("result.txt")), text.toUtf8());
     if (!written) {
         Logging::error({QStringLiteral("Error writing file: ") + written.error()});
         reportError(CapturedError{QStringLiteral("WhisperState"), 0, written.error()});

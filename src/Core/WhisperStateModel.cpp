@@ -1,12 +1,11 @@
 // Loading the speech model of the active mode, with the speech-detection bridge, and unloading
 // it after the idle delay.
 
-#include "Core/WhisperState.h"
-
 #include "Core/AppFolders.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
+#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
@@ -74,7 +73,9 @@ bool WhisperState::hasSpeechDetection() const {
     return parlaDiarize_ != nullptr;
 }
 
-bool WhisperState::isUnloadScheduled() const { return voiceModelUnloadTimer_.isActive(); }
+bool WhisperState::isUnloadScheduled() const {
+    return voiceModelUnloadTimer_.isActive();
+}
 
 Result<void, WhisperStateError> WhisperState::loadModel() {
     updateState(RecordingState::initializing);
@@ -147,8 +148,11 @@ Result<void, WhisperStateError> WhisperState::loadAxEngine(const Model& model) {
 }
 
 Result<void, WhisperStateError> WhisperState::loadWhisperContext(const Model& model) {
+    // The refresh marks what it finds through the main queue; a second turn there sees the marks.
     const bool downloaded =
-        callOnMainThread(this, [this, &model] { return modelManager_.isModelDownloaded(model); }).value_or(false);
+        callOnMainThread(this, [this, &model] { return modelManager_.isModelDownloaded(model); })
+            .value_or(false) ||
+        callOnMainThread(this, [this, &model] { return modelManager_.isDownloaded(model); }).value_or(false);
     if (!downloaded) {
         updateState(RecordingState::ready);
         return fail(WhisperStateError::couldNotLocateModel);

@@ -1,12 +1,11 @@
 // Recording start, stop and cancel, trimming to speech, and the transcription of a file.
 
-#include "Core/WhisperState.h"
-
 #include "Audio/Recorder.h"
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SampleUtilities.h"
+#include "Core/WhisperState.h"
 #include "Modes/ModeManager.h"
 #include "Speech/vad/Parladiarize.h"
 
@@ -28,7 +27,9 @@ struct Completion {
 
 } // namespace
 
-bool WhisperState::claimCapture(Capture from, Capture to) { return capture_.compare_exchange_strong(from, to); }
+bool WhisperState::claimCapture(Capture from, Capture to) {
+    return capture_.compare_exchange_strong(from, to);
+}
 
 void WhisperState::prepareForNewRecording() {
     if (MainQueue::isMainThread()) {
@@ -75,7 +76,8 @@ Result<void, RecorderError> WhisperState::startRecording() {
     if (!started || !*started) {
         capture_ = Capture::idle;
         updateState(RecordingState::ready);
-        return fail(started ? started->error() : RecorderError{RecorderError::Kind::couldNotStartRecording, {}});
+        return fail(started ? started->error()
+                            : RecorderError{RecorderError::Kind::couldNotStartRecording, {}});
     }
     capture_ = Capture::recording;
     if (!modeManager_.activeMode().realtimeOutput) {
@@ -119,8 +121,9 @@ void WhisperState::runStopPipeline() {
     stopStreamTranscribers();
     closeWebSocketSessions();
 
-    std::vector<float> samples =
-        callOnMainThread(this, [this] { return recorder_.microphoneFloatData(); }).value_or(std::vector<float>{});
+    std::vector<float> samples = callOnMainThread(this, [this] {
+                                     return recorder_.microphoneFloatData();
+                                 }).value_or(std::vector<float>{});
     if (modeManager_.activeMode().useSystemAudio) {
         const std::vector<float> system = callOnMainThread(this, [this] {
                                               return recorder_.systemFloatData();
@@ -174,7 +177,8 @@ bool WhisperState::isLongRecording() {
     if (!startedAt || now() - *startedAt <= cancelConfirmationThresholdMs) {
         return false;
     }
-    return callOnMainThread(this, [this] { return currentState_ == RecordingState::recording; }).value_or(false);
+    return callOnMainThread(this, [this] { return currentState_ == RecordingState::recording; })
+        .value_or(false);
 }
 
 void WhisperState::stopStreamTranscribers() {

@@ -14,10 +14,10 @@
 #include <vector>
 
 struct AxEngineSettings {
-    QString modelVariant;      // the model's id without "ax-"
-    QString modelFolder;       // the model's folder under the support folder
-    QString downloadBase;      // the support folder
-    QString tokenizerFolder;   // the support folder
+    QString modelVariant;       // the model's id without "ax-"
+    QString modelFolder;        // the model's folder under the support folder
+    QString downloadBase;       // the support folder
+    QString tokenizerFolder;    // the support folder
     bool verboseLogging = true; // the engine logs at its information level
     bool download = false;
     bool prewarm = false;

@@ -130,7 +130,7 @@ TEST_F(WhisperStateModelTest, SpeechDetectionOnlyWithTurboAndADownloadedModel) {
     EXPECT_FALSE(rig.whisperState->hasSpeechDetection()); // model not downloaded
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(PARLAVINETTO_SILERO_VAD_MODEL), Model::vadV1().localURL()));
-    rig.modelManager->refreshDownloadedModels();
+    rig.modelManager->downloadModel(Model::vadV1()); // finds the file in place
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return rig.modelManager->isDownloaded(Model::vadV1()); }));
     ASSERT_TRUE(load());
     EXPECT_TRUE(rig.whisperState->hasSpeechDetection());
@@ -139,10 +139,11 @@ TEST_F(WhisperStateModelTest, SpeechDetectionOnlyWithTurboAndADownloadedModel) {
 TEST_F(WhisperStateModelTest, AxEngineIsCreatedPrewarmedAndLoaded) {
     auto engine = std::make_shared<FakeAxEngine>();
     std::optional<AxEngineSettings> asked;
-    rig.whisperState->setAxEngineFactory([&](const AxEngineSettings& settings) -> Result<std::shared_ptr<AxEngine>, QString> {
-        asked = settings;
-        return std::shared_ptr<AxEngine>(engine);
-    });
+    rig.whisperState->setAxEngineFactory(
+        [&](const AxEngineSettings& settings) -> Result<std::shared_ptr<AxEngine>, QString> {
+            asked = settings;
+            return std::shared_ptr<AxEngine>(engine);
+        });
     rig.modeManager->setMode(modeWithVoice(Model::axSmallEn().id));
     ASSERT_TRUE(load());
     ASSERT_TRUE(asked);
@@ -170,12 +171,13 @@ TEST_F(WhisperStateModelTest, AxEngineFailuresReturnToReady) {
         DictationRig local;
         auto engine = std::make_shared<FakeAxEngine>();
         engine->failAt(c.failAt);
-        local.whisperState->setAxEngineFactory([&](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
-            if (c.factoryFails) {
-                return fail(QStringLiteral("no such folder"));
-            }
-            return std::shared_ptr<AxEngine>(engine);
-        });
+        local.whisperState->setAxEngineFactory(
+            [&](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
+                if (c.factoryFails) {
+                    return fail(QStringLiteral("no such folder"));
+                }
+                return std::shared_ptr<AxEngine>(engine);
+            });
         local.modeManager->setMode(modeWithVoice(Model::axSmallEn().id));
         local.whisperState->updateState(RecordingState::complete);
         Result<void, WhisperStateError> result;
@@ -230,7 +232,9 @@ TEST_F(WhisperStateModelTest, UnloadTimerIsCancelledByANewRecordingAndByALoad) {
 TEST_F(WhisperStateModelTest, UnloadReleasesTheAxEngine) {
     auto engine = std::make_shared<FakeAxEngine>();
     rig.whisperState->setAxEngineFactory(
-        [&](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> { return std::shared_ptr<AxEngine>(engine); });
+        [&](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
+            return std::shared_ptr<AxEngine>(engine);
+        });
     rig.modeManager->setMode(modeWithVoice(Model::axSmallEn().id));
     ASSERT_TRUE(load());
     rig.whisperState->unloadVoiceModel();

@@ -1,8 +1,9 @@
 // The dictation state: construction, state changes from any thread, the shown progress and the
 // settings it declares.
 
-#include "Core/AppEvents.h"
 #include "Core/WhisperState.h"
+
+#include "Core/AppEvents.h"
 #include "support/DictationRig.h"
 #include "support/TestEnvironment.h"
 
@@ -27,12 +28,14 @@ std::vector<RecordingState> observedStates(const std::function<void(DictationRig
 
 TEST(WhisperStateTest, StartsInitializingAndBecomesReadyWithOneEvent) {
     int events = 0;
-    Observation observation = observeNotificationScoped(AppEvent::whisperStateChange, [&](const QVariant&) { ++events; });
+    Observation observation =
+        observeNotificationScoped(AppEvent::whisperStateChange, [&](const QVariant&) { ++events; });
     DictationRig rig; // settles the main queue
     EXPECT_EQ(rig.whisperState->currentState(), RecordingState::ready);
     EXPECT_EQ(events, 1);
 
-    WhisperState fresh([] {}, *rig.recorder, *rig.modeManager, *rig.modelManager, *rig.settingsManager, *rig.axManager);
+    WhisperState fresh([] {}, *rig.recorder, *rig.modeManager, *rig.modelManager, *rig.settingsManager,
+                       *rig.axManager);
     EXPECT_EQ(fresh.currentState(), RecordingState::initializing);
     rig.settle();
     EXPECT_EQ(fresh.currentState(), RecordingState::ready);
@@ -69,14 +72,18 @@ TEST(WhisperStateTest, ProgressTargetFromTheEventObject) {
         int target;
     };
     const std::vector<Case> cases = {
-        {QVariant::fromValue(qint32(42)), 42},  {QVariant::fromValue(qint32(150)), 100},
-        {QVariant::fromValue(qint32(-5)), -5},  {QVariant(QStringLiteral("50")), 0},
-        {QVariant(), 0},                        {QVariant::fromValue(qint64(100)), 100},
+        {QVariant::fromValue(qint32(42)), 42},
+        {QVariant::fromValue(qint32(150)), 100},
+        {QVariant::fromValue(qint32(-5)), -5},
+        {QVariant(QStringLiteral("50")), 0},
+        {QVariant(), 0},
+        {QVariant::fromValue(qint64(100)), 100},
     };
     DictationRig rig;
     for (const Case& c : cases) {
         postNotification(AppEvent::activeTranscribeProgressUpdate, c.object);
-        EXPECT_EQ(rig.whisperState->targetTranscribeProgress(), c.target) << c.object.toString().toStdString();
+        EXPECT_EQ(rig.whisperState->targetTranscribeProgress(), c.target)
+            << c.object.toString().toStdString();
     }
 }
 
@@ -86,11 +93,12 @@ TEST(WhisperStateTest, ShownProgressClimbsBySteps) {
     QObject::connect(rig.whisperState.get(), &WhisperState::activeTranscribeProgressChanged,
                      [&](int value) { shown.push_back(value); });
     postNotification(AppEvent::activeTranscribeProgressUpdate, QVariant::fromValue(qint32(100)));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return rig.whisperState->activeTranscribeProgress() == 100; },
-                                           std::chrono::seconds(20)));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return rig.whisperState->activeTranscribeProgress() == 100; }, std::chrono::seconds(20)));
     TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     ASSERT_GE(shown.size(), 8u);
-    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 8), (std::vector<int>{5, 9, 13, 17, 21, 24, 27, 30}));
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 8),
+              (std::vector<int>{5, 9, 13, 17, 21, 24, 27, 30}));
     EXPECT_EQ(shown.size(), 60u);
     EXPECT_EQ(shown.back(), 100);
     for (size_t i = 1; i < shown.size(); ++i) {

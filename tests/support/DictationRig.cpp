@@ -69,7 +69,9 @@ void DictationRig::settle() {
     }
 }
 
-QString DictationRig::openRecordingFolder() { return recorder->createRecordingFolder().value_or(QString()); }
+QString DictationRig::openRecordingFolder() {
+    return recorder->createRecordingFolder().value_or(QString());
+}
 
 bool DictationRig::installWhisperModel(const Model& model) {
     const QString path = model.localURL();

@@ -21,7 +21,8 @@ public:
         QString apiKey;
     };
 
-    explicit FakePrerecordedSpeechClient(Result<Transcript, QString> answer = Transcript{}) : answer_(std::move(answer)) {}
+    explicit FakePrerecordedSpeechClient(Result<Transcript, QString> answer = Transcript{})
+        : answer_(std::move(answer)) {}
 
     Result<Transcript, QString> transcribeAudioSamplesDeepgram(const std::vector<float>& samples,
                                                                const QString& language, bool diarize,
@@ -54,10 +55,12 @@ public:
         QStringList vocabulary;
     };
 
-    explicit FakeUploadSpeechClient(Result<Transcript, QString> answer = Transcript{}) : answer_(std::move(answer)) {}
+    explicit FakeUploadSpeechClient(Result<Transcript, QString> answer = Transcript{})
+        : answer_(std::move(answer)) {}
 
-    Result<Transcript, QString> transcribeAudioSamplesOpenAI(const std::vector<float>& samples, const QString& language,
-                                                             bool diarize, const QString& apiKey,
+    Result<Transcript, QString> transcribeAudioSamplesOpenAI(const std::vector<float>& samples,
+                                                             const QString& language, bool diarize,
+                                                             const QString& apiKey,
                                                              const QStringList& vocabulary) override {
         std::lock_guard lock(mutex_);
         calls_.push_back({samples, language, diarize, apiKey, vocabulary});
@@ -109,8 +112,8 @@ public:
         std::lock_guard lock(mutex_);
         ++unloadCount_;
     }
-    Result<std::optional<AxTranscriptionResult>, QString> transcribe(const std::vector<float>& samples,
-                                                                     const AxDecodingOptions& options) override {
+    Result<std::optional<AxTranscriptionResult>, QString>
+    transcribe(const std::vector<float>& samples, const AxDecodingOptions& options) override {
         std::lock_guard lock(mutex_);
         transcribed_.push_back(samples);
         options_.push_back(options);
@@ -124,11 +127,26 @@ public:
         return answer;
     }
 
-    int prewarmCount() const { std::lock_guard lock(mutex_); return prewarmCount_; }
-    int loadCount() const { std::lock_guard lock(mutex_); return loadCount_; }
-    int unloadCount() const { std::lock_guard lock(mutex_); return unloadCount_; }
-    std::vector<std::vector<float>> transcribed() const { std::lock_guard lock(mutex_); return transcribed_; }
-    std::vector<AxDecodingOptions> options() const { std::lock_guard lock(mutex_); return options_; }
+    int prewarmCount() const {
+        std::lock_guard lock(mutex_);
+        return prewarmCount_;
+    }
+    int loadCount() const {
+        std::lock_guard lock(mutex_);
+        return loadCount_;
+    }
+    int unloadCount() const {
+        std::lock_guard lock(mutex_);
+        return unloadCount_;
+    }
+    std::vector<std::vector<float>> transcribed() const {
+        std::lock_guard lock(mutex_);
+        return transcribed_;
+    }
+    std::vector<AxDecodingOptions> options() const {
+        std::lock_guard lock(mutex_);
+        return options_;
+    }
 
 private:
     mutable std::mutex mutex_;

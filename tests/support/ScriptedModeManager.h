@@ -10,7 +10,8 @@
 
 class ScriptedModeManager final : public ModeManager {
 public:
-    ScriptedModeManager(ModelManager& models, AxManager& ax) : ModeManager(models, ax, nullptr), models_(models) {}
+    ScriptedModeManager(ModelManager& models, AxManager& ax)
+        : ModeManager(models, ax, nullptr), models_(models) {}
 
     void setMode(Mode mode) {
         std::lock_guard lock(mutex_);
@@ -36,7 +37,9 @@ public:
         return models_.getVoiceModel(activeMode().voiceModelID);
     }
     Model getVoiceModel() override { return activeVoiceModel().value_or(Model::small()); }
-    std::optional<Model> activeLanguageModel() override { return models_.getLanguageModel(activeMode().languageModelID); }
+    std::optional<Model> activeLanguageModel() override {
+        return models_.getLanguageModel(activeMode().languageModelID);
+    }
 
 private:
     ModelManager& models_;
