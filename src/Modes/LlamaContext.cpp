@@ -206,17 +206,7 @@ QString LlamaContext::completionLoop() {
 
         QByteArray& held = state.temporary_invalid_cchars;
         held.append(pieceNow(token));
-        QString piece;
-        if (Utf8Bytes::isValid(Utf8Bytes::upToFirstNul(held))) {
-            piece = takeHeldText();
-        } else {
-            for (qsizetype suffix = 1; suffix < held.size(); ++suffix) {
-                if (Utf8Bytes::isValid(Utf8Bytes::upToFirstNul(QByteArrayView(held).last(suffix)))) {
-                    piece = takeHeldText();
-                    break;
-                }
-            }
-        }
+        const QString piece = Utf8Bytes::takeWholeCharacters(held);
 
         batchClear(state.batch);
         batchAdd(state.batch, token, state.n_cur, 0, true);

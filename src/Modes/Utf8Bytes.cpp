@@ -52,4 +52,17 @@ QByteArrayView upToFirstNul(QByteArrayView bytes) {
     return nul < 0 ? bytes : bytes.first(nul);
 }
 
+QString takeWholeCharacters(QByteArray& held) {
+    bool release = isValid(upToFirstNul(held));
+    for (qsizetype suffix = 1; !release && suffix < held.size(); ++suffix) {
+        release = isValid(upToFirstNul(QByteArrayView(held).last(suffix)));
+    }
+    if (!release) {
+        return {};
+    }
+    const QString text = lossyText(upToFirstNul(held));
+    held.clear();
+    return text;
+}
+
 } // namespace Utf8Bytes
