@@ -22,7 +22,7 @@ LlamaContext::Parameters smallContext(std::uint32_t contextLength = 512, std::ui
     LlamaContext::Parameters parameters;
     parameters.contextLength = contextLength;
     parameters.batchSize = batchSize;
-    parameters.threads = 2;
+    parameters.threads = 1;
     return parameters;
 }
 
@@ -54,7 +54,7 @@ TEST(LlamaContextTest, GeneratesTheKnownContinuationGreedily) {
     SystemLogCapture log;
     auto context = load(smallContext(4096, 2048));
     ASSERT_TRUE(context);
-    EXPECT_TRUE(log.contains(QStringLiteral("Using 2 threads")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Using 1 threads")));
     EXPECT_TRUE(context->modelInfo().contains(QStringLiteral("llama"))) << context->modelInfo().toStdString();
 
     const QString text = generate(*context, onceUponATime, knownContinuation.size());
