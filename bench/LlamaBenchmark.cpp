@@ -78,16 +78,14 @@ private:
     llama_sampler* sampler_ = nullptr;
 };
 
+// The loop of the local language-model state: n_cur and n_len read before every step. The
+// stories model never ends a story within the budget, so it takes as many steps as the reference.
 int runActor(LlamaContext& context) {
     context.completionInit(QString::fromUtf8(prompt));
     const std::int32_t start = context.n_cur();
     context.setN_len(start + generatedTokens);
     while (context.n_cur() < context.n_len()) {
-        const std::int32_t before = context.n_cur();
         benchmark::DoNotOptimize(context.completionLoop());
-        if (context.n_cur() == before) {
-            break; // end of sequence
-        }
     }
     const int generated = context.n_cur() - start;
     context.clear();
@@ -96,8 +94,8 @@ int runActor(LlamaContext& context) {
 
 void BM_LlamaContextAgainstDirectDecodeLoop(benchmark::State& state) {
     // Range 0: the thread count; 0 is the context's own choice for this machine.
-    const int threads = state.range(0) > 0 ? int(state.range(0))
-                                           : LlamaContext::threadCount(LlamaContext::processorCount());
+    const int threads =
+        state.range(0) > 0 ? int(state.range(0)) : LlamaContext::threadCount(LlamaContext::processorCount());
     LlamaContext::Parameters parameters;
     parameters.threads = threads;
     auto created = LlamaContext::createContext(modelPath(), parameters);
@@ -128,4 +126,9 @@ void BM_LlamaContextAgainstDirectDecodeLoop(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LlamaContextAgainstDirectDecodeLoop)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_LlamaContextAgainstDirectDecodeLoop)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0);

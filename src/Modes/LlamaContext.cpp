@@ -8,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <llama.h>
 
 struct LlamaContext::State {
@@ -68,26 +69,24 @@ int LlamaContext::processorCount() {
 LlamaContext::LlamaContext() : state_(std::make_unique<State>()) {}
 
 LlamaContext::~LlamaContext() {
-    executor_
-        .submit([this] {
-            State& state = *state_;
-            if (state.batchCapacity > 0) {
-                llama_batch_free(state.batch);
-            }
-            if (state.sampler) {
-                llama_sampler_free(state.sampler);
-            }
-            if (state.context) {
-                llama_free(state.context);
-            }
-            if (state.model) {
-                llama_model_free(state.model);
-            }
-            if (state.backendAcquired) {
-                releaseLlamaBackend();
-            }
-        })
-        .wait();
+    onActor([this] {
+        State& state = *state_;
+        if (state.batchCapacity > 0) {
+            llama_batch_free(state.batch);
+        }
+        if (state.sampler) {
+            llama_sampler_free(state.sampler);
+        }
+        if (state.context) {
+            llama_free(state.context);
+        }
+        if (state.model) {
+            llama_model_free(state.model);
+        }
+        if (state.backendAcquired) {
+            releaseLlamaBackend();
+        }
+    });
 }
 
 Result<std::shared_ptr<LlamaContext>, LlamaError> LlamaContext::createContext(const QString& path) {
@@ -97,7 +96,10 @@ Result<std::shared_ptr<LlamaContext>, LlamaError> LlamaContext::createContext(co
 Result<std::shared_ptr<LlamaContext>, LlamaError> LlamaContext::createContext(const QString& path,
                                                                               Parameters parameters) {
     std::shared_ptr<LlamaContext> actor(new LlamaContext());
-    if (!actor->executor_.submit([&] { return actor->load(path, parameters); }).get()) {
+    const bool loaded = std::async(std::launch::async, [&] {
+                            return actor->onActor([&] { return actor->load(path, parameters); });
+                        }).get();
+    if (!loaded) {
         return fail(LlamaError::couldNotInitializeContext);
     }
     return actor;

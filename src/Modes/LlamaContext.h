@@ -4,8 +4,10 @@
 // batch. It evaluates a prompt, then generates greedily one token per `completionLoop`, handing
 // back pieces that are always whole UTF-8 characters.
 //
-// The context is an actor: every operation runs on its own worker thread, one at a time; a
-// caller waits for its turn (call it off the main thread). The model is loaded on that thread too.
+// The context is an actor: its operations run one at a time, in the order they were called; a
+// caller waits for its turn (call it off the main thread). An operation runs on the calling
+// thread while it holds the actor's lock, so a generation step costs no thread hand-over;
+// the model file is loaded on a thread of its own.
 //
 // A prompt is evaluated in slices no larger than the logical batch. Generation ends at the
 // end-of-sequence token, at `n_len`, when the context is full, or after a failed evaluation (which
@@ -13,12 +15,12 @@
 
 #include "Core/Result.h"
 #include "Modes/LlamaError.h"
-#include "Speech/SerialExecutor.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct llama_model;
@@ -40,6 +42,7 @@ public:
     static int threadCount(int processorCount);
     static int processorCount();
 
+    // Loads on a thread of its own and returns once the context is ready (or failed).
     static Result<std::shared_ptr<LlamaContext>, LlamaError> createContext(const QString& path);
     static Result<std::shared_ptr<LlamaContext>, LlamaError> createContext(const QString& path,
                                                                            Parameters parameters);
@@ -70,10 +73,8 @@ private:
     LlamaContext();
 
     template <typename F> auto onActor(F job) {
-        if (executor_.isWorkerThread()) {
-            return job();
-        }
-        return executor_.submit(std::move(job)).get();
+        std::lock_guard lock(actor_);
+        return job();
     }
 
     bool load(const QString& path, const Parameters& parameters);
@@ -84,7 +85,6 @@ private:
     QByteArray pieceNow(Token token) const;
     QString modelInfoNow() const;
 
+    std::mutex actor_;
     std::unique_ptr<State> state_;
-    // Declared last: destroyed first, so queued calls finish while the model is still loaded.
-    SerialExecutor executor_;
 };
