@@ -144,4 +144,23 @@ TEST(LlamaStateTest, AFailedLoadKeepsTheEarlierContext) {
         << "the earlier context runs";
 }
 
+TEST(LlamaStateTest, ALargerModelFollowsAnInstruction) {
+    const QByteArray path = qgetenv("PARLAVINETTO_LLAMA_MODEL");
+    if (path.isEmpty()) {
+        GTEST_SKIP() << "PARLAVINETTO_LLAMA_MODEL names no larger model";
+    }
+    // Linked into the support folder rather than copied: such models are gigabytes.
+    const Model model(QStringLiteral("larger"), QStringLiteral("larger"), ModelType::language, 5, 5,
+                      QString());
+    QFile::remove(model.localURL());
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(path), model.localURL()));
+    LlamaState state;
+    ASSERT_TRUE(state.loadModel(model));
+    const Generation run =
+        complete(state, QStringLiteral("[INST] Repeat exactly, without anything else: hello world [/INST]"));
+    ASSERT_EQ(run.completions.size(), 1u);
+    EXPECT_TRUE(run.completions.front().contains(QStringLiteral("hello world"), Qt::CaseInsensitive))
+        << run.completions.front().toStdString();
+}
+
 } // namespace
