@@ -17,9 +17,9 @@
 
 namespace {
 
-class ScriptedModeManager : public ModeManager {
+class ChatModeManager : public ModeManager {
 public:
-    ScriptedModeManager(ModelManager& models, AxManager& ax) : ModeManager(models, ax, nullptr) {}
+    ChatModeManager(ModelManager& models, AxManager& ax) : ModeManager(models, ax, nullptr) {}
     std::optional<Model> activeLanguageModel() override { return model; }
     bool isParlaModeActive() override { return parla; }
 
@@ -91,7 +91,7 @@ protected:
     FixtureHttpServer server;
     ModelManager models;
     ScriptedAxManager ax;
-    ScriptedModeManager modes{models, ax};
+    ChatModeManager modes{models, ax};
     QtHttpClient http;
     CloudState cloud{modes, http, [] { return CloudState::Headers{{"X-Service-Token", "from-settings"}}; }};
 };
