@@ -55,6 +55,7 @@ private:
     void readRequest();
     void answer(const FixtureHttpServer::Reply& reply, bool headOnly);
     void writeMore();
+    void writeChunk(size_t index);
     void finish();
 
     QTcpSocket* socket_;
@@ -213,6 +214,19 @@ void Connection::readRequest() {
 
 void Connection::answer(const FixtureHttpServer::Reply& reply, bool headOnly) {
     reply_ = reply;
+    if (!reply.chunks.empty() && !headOnly) {
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+        for (const auto& [name, value] : reply.headers) {
+            head += name + ": " + value + "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        bodyTotal_ = -1; // the chunk timer writes the body, not writeMore
+        socket_->write(head);
+        socket_->flush();
+        writeChunk(0);
+        return;
+    }
     const qint64 bodyLength = reply.generatedBodyBytes ? *reply.generatedBodyBytes : reply.body.size();
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
@@ -261,6 +275,16 @@ void Connection::writeMore() {
     }
 }
 
+void Connection::writeChunk(size_t index) {
+    if (index >= reply_.chunks.size()) {
+        socket_->disconnectFromHost();
+        return;
+    }
+    socket_->write(reply_.chunks[index]);
+    socket_->flush();
+    QTimer::singleShot(reply_.chunkInterval, this, [this, index] { writeChunk(index + 1); });
+}
+
 void Connection::releaseHold() {
     if (held_) {
         held_ = false;
@@ -303,6 +327,15 @@ FixtureHttpServer::Reply FixtureHttpServer::Reply::generated(qint64 bytes) {
     Reply reply;
     reply.generatedBodyBytes = bytes;
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    return reply;
+}
+
+FixtureHttpServer::Reply FixtureHttpServer::Reply::chunked(int status, std::vector<QByteArray> chunks,
+                                                           QByteArray contentType) {
+    Reply reply;
+    reply.status = status;
+    reply.chunks = std::move(chunks);
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), contentType));
     return reply;
 }
 

@@ -43,10 +43,16 @@ public:
         std::optional<qint64> holdAfterBytes;
         // Waits this long before answering.
         std::chrono::milliseconds delay{0};
+        // When set, the body is sent as these pieces, each flushed on its own with a pause between
+        // them (for streamed replies read in awkward pieces); no length is announced.
+        std::vector<QByteArray> chunks;
+        std::chrono::milliseconds chunkInterval{15};
 
         static Reply text(int status, QByteArray body, QByteArray contentType = "text/plain");
         static Reply redirect(int status, const QByteArray& location);
         static Reply generated(qint64 bytes);
+        static Reply chunked(int status, std::vector<QByteArray> chunks,
+                             QByteArray contentType = "text/event-stream");
     };
 
     FixtureHttpServer();

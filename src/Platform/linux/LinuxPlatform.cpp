@@ -8,6 +8,7 @@
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 #include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"

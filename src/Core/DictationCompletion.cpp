@@ -1,0 +1,170 @@
+#include "Core/DictationCompletion.h"
+
+#include "Context/ClipboardText.h"
+#include "Core/Alerts.h"
+#include "Core/AppEvents.h"
+#include "Core/AppSwitches.h"
+#include "Core/Logging.h"
+#include "Core/WhisperState.h"
+#include "Models/ModelManager.h"
+#include "Modes/CloudState.h"
+#include "Modes/LlamaState.h"
+#include "Modes/ModeManager.h"
+#include "Platform/MainQueue.h"
+
+#include <atomic>
+
+// One rewrite: whether `printing` was already set for it.
+struct DictationCompletion::Run {
+    std::atomic<bool> printingShown = false;
+};
+
+DictationCompletion::DictationCompletion(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    pool_.setMaxThreadCount(1);
+}
+
+DictationCompletion::~DictationCompletion() {
+    pool_.waitForDone();
+}
+
+void DictationCompletion::waitForBackgroundWork() {
+    pool_.waitForDone();
+}
+
+void DictationCompletion::onRecordingComplete() {
+    postNotification(AppEvent::recordingComplete);
+    const Mode mode = services_.modeManager.activeMode();
+    const QString transcript = services_.whisperState.resultText();
+    const bool useLanguageModel =
+        mode.languageModelEnabled &&
+        (!transcript.isEmpty() || (mode.contextFromClipboard && !readClipboardText().isEmpty()));
+    if (!useLanguageModel) {
+        finishWithoutLanguageModel(transcript);
+        return;
+    }
+    const std::optional<Model> model = services_.modelManager.getLanguageModel(mode.languageModelID);
+    if (!model) {
+        finishWithoutLanguageModel(transcript);
+        return;
+    }
+    rewrite(mode, *model, transcript);
+}
+
+void DictationCompletion::finishWithoutLanguageModel(const QString& text) {
+    logInfo(QStringLiteral("Updating state to complete"));
+    services_.whisperState.updateState(RecordingState::complete);
+    logInfo(QStringLiteral("Pasting"));
+    services_.whisperState.deliverText(text);
+    hideRecordingViewIfWanted();
+}
+
+void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QString& transcript) {
+    const CapturedContext context =
+        services_.capturedContext ? services_.capturedContext() : CapturedContext{};
+    auto run = std::make_shared<Run>();
+    pool_.start(
+        [this, mode, model, transcript, context, run] {
+            const QString contextPrompt =
+                services_.modeManager
+                    .buildContextPrompt(mode.prompt, transcript, context.clipboard, context.selection)
+                    .text();
+            if (model.isCloud()) {
+                // The cloud client lives on the main thread.
+                MainQueue::async(this, [this, mode, transcript, contextPrompt, run] {
+                    const bool started = services_.cloudState.process(
+                        contextPrompt, mode.promptExamples, transcript,
+                        [this, run](const QString& answer, const QString&) {
+                            showPartial(run, ModeManager::extractResponseContent(answer));
+                        },
+                        [this, contextPrompt, transcript](const QString& answer) {
+                            const QString extracted = ModeManager::extractResponseContent(answer);
+                            if (extracted.trimmed().isEmpty()) {
+                                logError(QStringLiteral("The language model gave an empty answer"));
+                                deliverTranscriptInstead(transcript);
+                                return;
+                            }
+                            finishWithAnswer(extracted, contextPrompt, true);
+                        },
+                        [this, transcript](const QString&) { deliverTranscriptInstead(transcript); });
+                    if (!started) {
+                        logError(QStringLiteral("No cloud language model is active"));
+                        deliverTranscriptInstead(transcript);
+                    }
+                });
+                return;
+            }
+            const QString localPrompt =
+                services_.modeManager
+                    .buildPrompt(mode, PromptText(contextPrompt), mode.promptExamples, transcript)
+                    .text();
+            std::optional<QString> finalAnswer;
+            const bool ran = services_.llamaState.complete(
+                localPrompt, [this, run](const QString& answer, const QString&) { showPartial(run, answer); },
+                [&finalAnswer](const QString& answer) { finalAnswer = answer; });
+            MainQueue::async(this, [this, ran, finalAnswer, contextPrompt, transcript] {
+                if (!ran) {
+                    showErrorAlert(QStringLiteral("Could not load Language model"),
+                                   QStringLiteral("The transcript was delivered as it is."));
+                    deliverTranscriptInstead(transcript);
+                } else if (!finalAnswer || finalAnswer->trimmed().isEmpty()) {
+                    logError(QStringLiteral("The language model gave an empty answer"));
+                    deliverTranscriptInstead(transcript);
+                } else {
+                    finishWithAnswer(*finalAnswer, contextPrompt, false);
+                }
+            });
+        },
+        QThread::HighPriority);
+}
+
+void DictationCompletion::showPartial(const std::shared_ptr<Run>& run, const QString& answer) {
+    services_.whisperState.setResultText(answer);
+    if (!run->printingShown.exchange(true)) {
+        services_.whisperState.updateState(RecordingState::printing);
+    }
+}
+
+void DictationCompletion::finishWithAnswer(const QString& answer, const QString& contextPrompt,
+                                           bool extractedFirst) {
+    WhisperState& state = services_.whisperState;
+    if (extractedFirst) {
+        state.setResultText(answer);
+        state.updateState(RecordingState::complete);
+    } else {
+        state.updateState(RecordingState::complete);
+        state.setResultText(answer);
+    }
+    state.deliverText(answer);
+    state.updateMetadata(answer, contextPrompt);
+    state.writeMetadataFile();
+    hideRecordingViewIfWanted();
+}
+
+void DictationCompletion::deliverTranscriptInstead(const QString& transcript) {
+    WhisperState& state = services_.whisperState;
+    state.setResultText(transcript);
+    state.updateState(RecordingState::complete);
+    state.deliverText(transcript);
+    hideRecordingViewIfWanted();
+}
+
+void DictationCompletion::hideRecordingViewIfWanted() {
+    if (AppSwitches::closeRecordingViewEnabled.read() && services_.hideRecordingView) {
+        services_.hideRecordingView();
+    }
+}
+
+void DictationCompletion::onRecordingError() {
+    if (services_.setStatusIcon) {
+        services_.setStatusIcon(QStringLiteral("Icon"));
+    }
+    if (services_.hideRecordingView) {
+        services_.hideRecordingView();
+    }
+    QString message = QStringLiteral("Turn on Error logging in the Settings panel and try again.");
+    if (const QString address = supportEmailAddress.read(); !address.isEmpty()) {
+        message += QStringLiteral("\n\nIf the problem persists, write to %1 for more help.").arg(address);
+    }
+    showErrorAlert(QStringLiteral("Could not start recording"), message);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Reads the streamed reply of a chat completion: server-sent events whose "data:" lines carry
+// JSON. Bytes are buffered until a line is complete, so a line (or a UTF-8 character) split
+// between two network chunks is read whole. Each `feed` returns the answer text its complete
+// lines added.
+//
+// A service error is recognised in two forms: a reply body that is one JSON object (what the
+// services send with an HTTP error status), and a data line whose event is an error (sent in the
+// middle of a stream). Either way the error's message is kept and no text counts as answer from
+// then on.
+
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+class ChatStreamReader {
+public:
+    enum class Style { openAI, anthropic };
+
+    explicit ChatStreamReader(Style style) : style_(style) {}
+
+    // The answer text added by the lines this chunk completed (empty when none).
+    QString feed(const QByteArray& chunk);
+    // The end of the reply: reads a last line without its line feed, or the JSON error body.
+    QString finish();
+
+    // The service's error message, once one was seen ("" when the error carried no message).
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // The reply was a single JSON object rather than an event stream.
+    bool isJsonBody() const { return jsonBody_; }
+
+    // The JSON values of the "data:" lines of complete text (lines that are not JSON left out).
+    static std::vector<nlohmann::json> parseDataLines(const QByteArray& text);
+
+private:
+    QString readLines(const QByteArray& text);
+    QString deltaOf(const nlohmann::json& line);
+    void takeError(const nlohmann::json& value);
+
+    Style style_;
+    QByteArray pending_;
+    bool started_ = false;
+    bool jsonBody_ = false;
+    std::optional<QString> errorMessage_;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+// Rewrites a transcript with a cloud chat model: builds the request body in the OpenAI or the
+// Anthropic style (chosen by the model's format), posts it as one streamed request and reports the
+// growing answer, then the final one. Every call reads the active language model anew and keeps
+// its own answer; nothing is kept between calls.
+//
+// Failures never become the answer: an unreachable service, an HTTP error status, an error body
+// or an error event in the stream is logged, shown in an alert and reported through `onFailure`
+// (then `onComplete` is not called), so the caller can deliver the transcript instead.
+//
+// Threads: main thread only; every callback runs there, after `process` has returned.
+
+#include "Core/Result.h"
+#include "Models/Model.h"
+#include "Modes/ChatBody.h"
+#include "Modes/PromptExample.h"
+#include "Platform/HttpClient.h"
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ModeManager;
+
+class CloudState {
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    // The authorization headers of requests to the maker's service, from the settings.
+    using HeaderSource = std::function<Headers()>;
+    // The whole answer so far, then the piece just added.
+    using UpdateHandler = std::function<void(const QString& answer, const QString& piece)>;
+    using CompletionHandler = std::function<void(const QString& answer)>;
+    // What went wrong, as shown to the user.
+    using FailureHandler = std::function<void(const QString& message)>;
+
+    // A request fails when no byte moves for this long.
+    static constexpr std::chrono::milliseconds requestTimeout{60000};
+
+    CloudState(ModeManager& modeManager, HttpClient& httpClient, HeaderSource makerHeaders = {});
+    virtual ~CloudState() = default;
+
+    ModeManager& modeManager() { return modeManager_; }
+
+    // Starts the request and returns true; false (and no callback ever) when no language model
+    // is active.
+    virtual bool process(const QString& prompt, const std::vector<PromptExample>& examples,
+                         const QString& input, UpdateHandler onUpdate, CompletionHandler onComplete,
+                         FailureHandler onFailure);
+
+    static ChatBody makeOpenAIChatBody(const Model& model, const QString& prompt,
+                                       const std::vector<PromptExample>& examples, const QString& input);
+    ChatBody makeAnthropicChatBody(const Model& model, const QString& prompt,
+                                   const std::vector<PromptExample>& examples, const QString& input);
+
+    // The request for `body`, or why no request can be made (an invalid host or path).
+    Result<HttpRequest, QString> makeRequest(const ChatBody& body, const Model& model) const;
+
+    // Test fixtures listen on plain HTTP: with this on, a provider whose host is a loopback address
+    // is reached over "http" as well.
+    void setPlainHttpForLoopbackHosts(bool enabled) { plainHttpForLoopback_ = enabled; }
+
+private:
+    struct Call;
+    static void finish(const std::shared_ptr<Call>& call, const HttpResponse& response);
+    static void reportFailure(const std::shared_ptr<Call>& call, const QString& title,
+                              const QString& message);
+
+    ModeManager& modeManager_;
+    HttpClient& httpClient_;
+    HeaderSource makerHeaders_;
+    bool plainHttpForLoopback_ = false;
+};

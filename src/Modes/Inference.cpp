@@ -1,0 +1,6 @@
+#include "Modes/Inference.h"
+
+Inference& Inference::shared() {
+    static Inference instance;
+    return instance;
+}

@@ -1,0 +1,121 @@
+#include "Modes/LlamaState.h"
+
+#include "Core/Logging.h"
+#include "Platform/MainQueue.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+
+LlamaState::LlamaState(QObject* parent) : QObject(parent) {}
+
+LlamaState::~LlamaState() = default;
+
+std::optional<Model> LlamaState::model() const {
+    std::lock_guard lock(mutex_);
+    return model_;
+}
+
+ModelState LlamaState::currentState() const {
+    std::lock_guard lock(mutex_);
+    return currentState_;
+}
+
+void LlamaState::setCurrentState(ModelState state) {
+    {
+        std::lock_guard lock(mutex_);
+        if (currentState_ == state) {
+            return;
+        }
+        currentState_ = state;
+    }
+    MainQueue::async(this, [this, state] { Q_EMIT currentStateChanged(state); });
+}
+
+Result<void, LlamaError> LlamaState::loadModel(const Model& model) {
+    return loadModel(model, LlamaContext::Parameters());
+}
+
+Result<void, LlamaError> LlamaState::loadModel(const Model& model, const LlamaContext::Parameters& parameters) {
+    {
+        std::lock_guard lock(mutex_);
+        model_ = model;
+    }
+    auto created = LlamaContext::createContext(model.localURL(), parameters);
+    if (!created) {
+        Logging::error(
+            {"Could not initialize Llama context, the model file could not be loaded or its context made"});
+        return fail(LlamaError::couldNotInitializeContext);
+    }
+    std::shared_ptr<LlamaContext> previous;
+    {
+        std::lock_guard lock(mutex_);
+        previous = std::exchange(llamaContext_, std::move(created).value());
+    }
+    return {};
+}
+
+bool LlamaState::complete(const QString& prompt, const UpdateHandler& onUpdate,
+                          const CompletionHandler& onComplete) {
+    std::shared_ptr<LlamaContext> context;
+    bool hasModel = false;
+    {
+        std::lock_guard lock(mutex_);
+        context = llamaContext_;
+        hasModel = model_.has_value();
+    }
+    if (!context) {
+        logError(QStringLiteral("Llama context not initialized"));
+        return false;
+    }
+    if (!hasModel) {
+        logError(QStringLiteral("Language model has not been set on Llama context"));
+        return false;
+    }
+    setCurrentState(ModelState::processing);
+    QString answer;
+    QElapsedTimer clock;
+    clock.start();
+
+    context->completionInit(prompt);
+    const qint64 heatUpNanoseconds = clock.nsecsElapsed();
+
+    int emptyPieces = 0;
+    while (context->n_cur() < context->n_len()) {
+        const QString piece = context->completionLoop();
+        answer += piece;
+        if (onUpdate) {
+            onUpdate(cleanResult(answer), piece);
+        }
+        if (piece.isEmpty()) {
+            if (emptyPieces > 9) {
+                break;
+            }
+            ++emptyPieces;
+        }
+    }
+    if (onComplete) {
+        onComplete(cleanResult(answer));
+    }
+    const qint64 generationNanoseconds = clock.nsecsElapsed() - heatUpNanoseconds;
+    const std::int32_t length = context->n_len();
+    context->clear();
+    logInfo(QStringLiteral("Heat up time %1, Tok/s: %2")
+                .arg(QString::number(double(heatUpNanoseconds) / 1e9, 'g', QLocale::FloatingPointShortest))
+                .arg(QString::number(double(length) / (double(generationNanoseconds) / 1e9), 'g',
+                                     QLocale::FloatingPointShortest)));
+    return true;
+}
+
+QString LlamaState::cleanResult(const QString& text) {
+    QString result = text.trimmed();
+    qsizetype start = 0;
+    qsizetype end = result.size();
+    const auto isQuote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
+    while (start < end && isQuote(result[start])) {
+        ++start;
+    }
+    while (end > start && isQuote(result[end - 1])) {
+        --end;
+    }
+    return result.mid(start, end - start);
+}
