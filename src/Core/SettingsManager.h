@@ -30,6 +30,8 @@ struct SettingsReadError {
 
 class SettingsManager : public QObject {
     Q_OBJECT
+    Q_PROPERTY(
+        Settings activeSettings READ activeSettings WRITE setActiveSettings NOTIFY activeSettingsChanged)
 public:
     explicit SettingsManager(QObject* parent = nullptr);
 
