@@ -45,21 +45,18 @@ QString AudioManager::Errors::description() const {
 
 AudioManager::AudioManager(std::shared_ptr<AudioBackend> backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        MainQueue::async(this, [this] {
+            refreshAudioInputDevices();
+            validateSelectedDevice();
+        });
+    });
     refreshAudioInputDevices();
     startDeviceRefreshTimer();
 }
 
 void AudioManager::startDeviceRefreshTimer() {
     timer_.setInterval(5000);
-    connect(
-        &timer_, &QTimer::timeout, this,
-        [this] {
-            MainQueue::async(this, [this] {
-                refreshAudioInputDevices();
-                validateSelectedDevice();
-            });
-        },
-        Qt::UniqueConnection);
     timer_.start();
 }
 

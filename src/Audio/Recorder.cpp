@@ -198,8 +198,26 @@ void Recorder::tearDownCapture() {
         captureSession_->stop();
         captureSession_.reset();
     }
+    flushConverter();
+}
+
+void Recorder::flushConverter() {
     std::lock_guard lock(mutex_);
+    if (!audioConverter_) {
+        return;
+    }
+    std::vector<float> tail;
+    audioConverter_->flush(tail);
     audioConverter_.reset();
+    if (tail.empty()) {
+        return;
+    }
+    microphoneFloatData_.insert(microphoneFloatData_.end(), tail.begin(), tail.end());
+    if (auto buffer = PcmBuffer::make(recordingFormat(), uint32_t(tail.size()))) {
+        std::copy(tail.begin(), tail.end(), buffer->floatChannel(0));
+        buffer->setFrameLength(uint32_t(tail.size()));
+        microphoneBufferData_.push_back(buffer);
+    }
 }
 
 void Recorder::stopSystemAudio() {
@@ -230,8 +248,9 @@ void Recorder::stopRecording(std::function<void()> done) {
 }
 
 void Recorder::cancelRecording() {
-    tearDownCapture();
+    // The direct input stops first so that no buffer arrives after the converter's flush.
     coreAudioManager_.stop();
+    tearDownCapture();
     stopSystemAudio();
     {
         std::lock_guard lock(mutex_);
@@ -414,19 +433,21 @@ std::optional<QString> Recorder::createRecordingFolder() {
 
 void Recorder::writeWavFileIfNeeded() {
     const int64_t time = now();
-    std::vector<float> samples;
-    uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         if (time - lastWriteWavFileTimestamp_ <= wavCheckpointIntervalMs) {
             return;
         }
         lastWriteWavFileTimestamp_ = time;
+    }
+    // Asked outside the lock: the provider belongs to another subsystem.
+    const bool withSystemAudio = usesSystemAudio_ && usesSystemAudio_();
+    std::vector<float> samples;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
         generation = checkpointGeneration_;
-        samples = microphoneFloatData_;
-        if (usesSystemAudio_ && usesSystemAudio_()) {
-            samples = mixSamples(microphoneFloatData_, systemFloatData_);
-        }
+        samples = withSystemAudio ? mixSamples(microphoneFloatData_, systemFloatData_) : microphoneFloatData_;
     }
     MainQueue::async(this, [this, samples = std::move(samples), generation] {
         {
@@ -495,5 +516,6 @@ std::vector<float> Recorder::processAudioFile(const QString& path) {
     chunk.data = interleaved.data();
     chunk.byteCount = size_t(read) * chunk.format.bytesPerFrame();
     processMicrophoneSampleBuffer(chunk);
+    flushConverter();
     return microphoneFloatData();
 }

@@ -103,6 +103,8 @@ private:
     Result<void, RecorderError> startMicrophoneCapture();
     Result<void, RecorderError> startCaptureSession();
     void tearDownCapture();
+    // Appends what the converter still holds to the microphone samples, then drops the converter.
+    void flushConverter();
     void stopSystemAudio();
     std::vector<float> processConvertedBuffer(const PcmBufferPtr& buffer);
     int64_t now() const;

@@ -129,7 +129,8 @@ void SampleConverter::resample(const float* mono, size_t frames, std::vector<flo
         output.insert(output.end(), mono, mono + count);
         return;
     }
-    output.resize(start + capacity);
+    // The resampler wants somewhere to write even when this buffer yields no whole frame.
+    output.resize(start + std::max<size_t>(capacity, 1));
     size_t used = 0;
     size_t produced = 0;
     soxr_process(resampler_, mono, frames, &used, output.data() + start, capacity, &produced);
@@ -172,7 +173,7 @@ PcmBufferPtr SampleConverter::convert(const PcmBuffer& input) {
     std::vector<float> samples;
     samples.reserve(capacity);
     resample(mono_.data(), frames, samples, capacity);
-    std::memcpy(output->floatChannel(0), samples.data(), samples.size() * sizeof(float));
+    std::copy(samples.begin(), samples.end(), output->floatChannel(0));
     output->setFrameLength(uint32_t(samples.size()));
     return output;
 }
@@ -194,4 +195,20 @@ void SampleConverter::convertInterleaved(const void* frames, size_t frameCount, 
     }
     const auto capacity = size_t(double(frameCount) * 16000.0 / inputFormat_.sampleRate) + 16;
     resample(mono_.data(), frameCount, output, capacity);
+}
+
+void SampleConverter::flush(std::vector<float>& output) {
+    if (!resampler_) {
+        return;
+    }
+    for (;;) {
+        const size_t start = output.size();
+        output.resize(start + 4096);
+        size_t produced = 0;
+        soxr_process(resampler_, nullptr, 0, nullptr, output.data() + start, 4096, &produced);
+        output.resize(start + produced);
+        if (produced == 0) {
+            return;
+        }
+    }
 }

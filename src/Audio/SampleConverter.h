@@ -32,6 +32,9 @@ public:
     // to `output` (the fast path used for whole files and benchmarks).
     void convertInterleaved(const void* frames, size_t frameCount, std::vector<float>& output);
 
+    // Ends the input: the samples the resampler still holds (its delay), appended to `output`.
+    void flush(std::vector<float>& output);
+
 private:
     explicit SampleConverter(const AudioStreamFormat& inputFormat);
     bool start();

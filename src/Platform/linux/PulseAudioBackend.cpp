@@ -267,7 +267,9 @@ public:
                                             const AudioSourceInfo& source) {
         Connection::Lock lock(connection_->loop());
         pa_sample_spec spec{};
-        pa_stream_flags_t flags = PA_STREAM_ADJUST_LATENCY;
+        // A stream stays on the device it was opened for: when that device goes, the stream ends
+        // rather than moving to another device behind the user's back.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (request.sampleType) {
             const auto format = toPulse(*request.sampleType);
             if (!format) {
