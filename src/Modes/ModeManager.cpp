@@ -83,8 +83,8 @@ std::optional<QString> ModeManager::modeFileURL(const QString& key) {
     return folder.value() + u'/' + key + QStringLiteral(".json");
 }
 
-std::optional<Mode> ModeManager::readModeFile(const QString& path, const QString& keyFromName) {
-    ModeFileContent content = ::readModeFile(path);
+std::optional<Mode> ModeManager::readStoredMode(const QString& path, const QString& keyFromName) {
+    ModeFileContent content = readModeFile(path);
     switch (content.kind) {
     case ModeFileContent::Kind::unreadable:
         logError(QStringLiteral("Error parsing metadata: ") + content.error);
@@ -129,7 +129,7 @@ std::vector<Mode> ModeManager::loadModes() {
             continue;
         }
         const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
-        if (auto mode = readModeFile(path, fileName.chopped(suffix.size()))) {
+        if (auto mode = readStoredMode(path, fileName.chopped(suffix.size()))) {
             modes.push_back(std::move(*mode));
         }
     }
@@ -178,7 +178,7 @@ std::optional<Mode> ModeManager::loadMode(const QString& key) {
         logError(couldNotGetURL(key));
         return std::nullopt;
     }
-    return readModeFile(*url, key);
+    return readStoredMode(*url, key);
 }
 
 Result<void, QString> ModeManager::saveMode(const Mode& mode) {

@@ -91,7 +91,7 @@ protected:
 
 private:
     void loadTemplateModes();
-    std::optional<Mode> readModeFile(const QString& path, const QString& keyFromName);
+    std::optional<Mode> readStoredMode(const QString& path, const QString& keyFromName);
     QString firstDownloadedVoiceModelID();
 
     ModelManager& modelManager_;

@@ -42,10 +42,9 @@ PromptText ModeManager::buildPrompt(const Mode& mode, const PromptText& prompt,
     const auto model = modelManager_.getLanguageModel(mode.languageModelID);
     const QString promptTemplate = model ? model->promptTemplate : QString();
     const QString exampleTemplate = model ? model->promptExampleTemplate : QString();
-    return assembleLocalPrompt(promptTemplate, exampleTemplate, prompt, examples, input,
-                               [this](const PromptExample& example, const QString& form) {
-                                   return formatExample(example, form);
-                               });
+    return assembleLocalPrompt(
+        promptTemplate, exampleTemplate, prompt, examples, input,
+        [this](const PromptExample& example, const QString& form) { return formatExample(example, form); });
 }
 
 PromptText ModeManager::formatExample(const PromptExample& example, const QString& exampleTemplate) {
