@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev nlohmann-json3-dev
   libpulse-dev libx11-dev libxtst-dev libxi-dev libxkbcommon-dev
   libatspi2.0-dev libsecret-1-dev libicu-dev libsndfile1-dev libsoxr-dev
-  xvfb xauth openbox trayer pulseaudio pulseaudio-utils dbus dbus-x11 at-spi2-core
+  xvfb xauth x11-xkb-utils openbox trayer pulseaudio pulseaudio-utils dbus dbus-x11 at-spi2-core
   gnome-keyring libsecret-tools espeak-ng sox xdotool xclip curl
 )
 

@@ -51,7 +51,11 @@ int X11Connection::fileDescriptor() const {
 }
 
 int X11Connection::sync() {
+    // Another library in the process may have installed its own handler since; the errors of
+    // this request batch must reach ours.
+    const auto previous = XSetErrorHandler(keepError);
     XSync(display_, False);
+    XSetErrorHandler(previous);
     const std::lock_guard lock(errorsMutex);
     return std::exchange(pendingErrors()[display_], 0);
 }

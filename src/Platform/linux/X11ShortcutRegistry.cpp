@@ -159,7 +159,7 @@ bool X11ShortcutRegistry::registerName(const QString& name) {
     if (!grab) {
         const QString reason =
             QStringLiteral("the keyboard has no key for key code %1").arg(stored->carbonKeyCode);
-        Logging::error({"Could not register the shortcut", name, ":", reason});
+        Logging::error({QStringLiteral("Could not register the shortcut %1: %2").arg(name, reason)});
         Q_EMIT registrationFailed(name, reason);
         return false;
     }
@@ -180,7 +180,7 @@ bool X11ShortcutRegistry::registerName(const QString& name) {
         const QString reason = error == BadAccess
                                    ? QStringLiteral("another program holds %1").arg(stored->displayText())
                                    : QStringLiteral("the X server refused the grab (error %1)").arg(error);
-        Logging::error({"Could not register the shortcut", name, ":", reason});
+        Logging::error({QStringLiteral("Could not register the shortcut %1: %2").arg(name, reason)});
         Q_EMIT registrationFailed(name, reason);
         return false;
     }

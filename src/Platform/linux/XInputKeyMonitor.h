@@ -2,12 +2,13 @@
 
 // The key monitor on X11: XInput 2 raw key presses on the root window, which the server sends
 // whichever window has the focus and without taking the key from it. The modifiers held are
-// read from the XKB state at the press. Events are read on the main thread.
+// followed from the raw events of the modifier keys. Events are read on the main thread.
 
 #include "Platform/KeyMonitor.h"
 #include "Platform/linux/X11Connection.h"
 #include "Platform/linux/X11Keymap.h"
 
+#include <QSet>
 #include <memory>
 
 class QSocketNotifier;
@@ -28,4 +29,5 @@ private:
     X11Keymap keymap_;
     int opcode_ = -1;
     QSocketNotifier* notifier_ = nullptr;
+    QSet<int> heldModifierKeys_;
 };
