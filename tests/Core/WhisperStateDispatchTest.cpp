@@ -44,17 +44,21 @@ struct Wiring {
     std::shared_ptr<FakeAxEngine> engine = std::make_shared<FakeAxEngine>();
 
     void install(DictationRig& rig) {
-        rig.whisperState->setCloudSpeechClients(
-            CloudSpeechClients{prerecorded, upload, [] { return Result<QString, QString>(QStringLiteral("service key")); }});
+        rig.whisperState->setCloudSpeechClients(CloudSpeechClients{
+            prerecorded, upload, [] { return Result<QString, QString>(QStringLiteral("service key")); }});
         rig.whisperState->setAxEngineFactory(
-            [this](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> { return std::shared_ptr<AxEngine>(engine); });
-        engine->answerWith({std::optional<AxTranscriptionResult>(AxTranscriptionResult{
-            QStringLiteral("from the engine"), {AxTranscriptionSegment{0.0f, 1.0f, QStringLiteral("from the engine")}}})});
+            [this](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
+                return std::shared_ptr<AxEngine>(engine);
+            });
+        engine->answerWith({std::optional<AxTranscriptionResult>(
+            AxTranscriptionResult{QStringLiteral("from the engine"),
+                                  {AxTranscriptionSegment{0.0f, 1.0f, QStringLiteral("from the engine")}}})});
     }
 };
 
 Model whisperOneModel() {
-    Model model(QStringLiteral("custom-whisper"), QStringLiteral("My transcriber"), ModelType::voice, 5, 5, QString());
+    Model model(QStringLiteral("custom-whisper"), QStringLiteral("My transcriber"), ModelType::voice, 5, 5,
+                QString());
     model.provider = IntelligenceProvider::openai();
     model.modelID = QStringLiteral("whisper-1");
     model.APIKey = QStringLiteral("upload key");
@@ -62,7 +66,9 @@ Model whisperOneModel() {
     return model;
 }
 
-std::vector<float> tone(double seconds) { return SpeechSamples::tone(seconds, 440.0, 0.3f); }
+std::vector<float> tone(double seconds) {
+    return SpeechSamples::tone(seconds, 440.0, 0.3f);
+}
 
 } // namespace
 
@@ -180,7 +186,8 @@ TEST(WhisperStateDispatchTest, CoreMLStreamResultReusesConfirmedSegmentsAndTrans
     ASSERT_TRUE(rig.start());
     rig.feed(tone(1.0));
     rig.whisperState->setMicrophoneStreamSegments(
-        {AxTranscriptionSegment{0.0f, 0.3f, QStringLiteral("a")}, AxTranscriptionSegment{0.3f, 0.4f, QString()},
+        {AxTranscriptionSegment{0.0f, 0.3f, QStringLiteral("a")},
+         AxTranscriptionSegment{0.3f, 0.4f, QString()},
          AxTranscriptionSegment{0.2f, 0.6f, QStringLiteral("b")}},
         {AxTranscriptionSegment{0.75f, 1.0f, QStringLiteral("unsure")}});
     // The system tail starts past the end of its (empty) audio: nothing to transcribe.

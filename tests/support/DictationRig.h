@@ -57,7 +57,8 @@ public:
     // Records `samples` and stops; true once the completion callback has run.
     bool recordAndStop(const std::vector<float>& samples);
     // Writes a 16 kHz WAV file below the home folder and returns its path.
-    static QString writeAudioFile(const std::vector<float>& samples, const QString& name = QStringLiteral("input.wav"));
+    static QString writeAudioFile(const std::vector<float>& samples,
+                                  const QString& name = QStringLiteral("input.wav"));
     // The folder of the last saved recording, or empty.
     QString lastSavedFolder() const;
     // Writes the test whisper.cpp model where the catalogue's model expects its file.
