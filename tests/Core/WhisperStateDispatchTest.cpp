@@ -72,15 +72,22 @@ std::vector<float> tone(double seconds) {
 
 } // namespace
 
+namespace {
+
+struct Case {
+    QString voiceModelID;
+    std::optional<Model> voiceModel;
+    bool realtime;
+    bool fromFile;
+    Path expected;
+};
+
+void runCases(const std::vector<Case>& cases);
+
+} // namespace
+
 TEST(WhisperStateDispatchTest, EachModelTakesItsPath) {
-    struct Case {
-        QString voiceModelID;
-        std::optional<Model> voiceModel;
-        bool realtime;
-        bool fromFile;
-        Path expected;
-    };
-    const std::vector<Case> cases = {
+    runCases({
         {Model::pvDeepgramNova2().id, std::nullopt, true, false, Path::streamed},
         {Model::pvDeepgramNova2().id, std::nullopt, true, true, Path::prerecorded},
         {Model::pvDeepgramNova2().id, std::nullopt, false, false, Path::prerecorded},
@@ -88,9 +95,18 @@ TEST(WhisperStateDispatchTest, EachModelTakesItsPath) {
         {Model::axSmallEn().id, std::nullopt, false, false, Path::axWhole},
         {Model::axSmallEn().id, std::nullopt, true, true, Path::axWhole},
         {Model::axSmallEn().id, std::nullopt, true, false, Path::axStream},
-        {QStringLiteral("unknown-model"), std::nullopt, false, false, Path::whisper},
-    };
+    });
+}
+
+// whisper.cpp runs for real here (the generated model), so this row has a test of its own.
+TEST(WhisperStateDispatchTest, AnyOtherModelGoesToWhisperAndLoadsTheModelFirst) {
     ASSERT_TRUE(DictationRig::installWhisperModel(Model::small()));
+    runCases({{QStringLiteral("unknown-model"), std::nullopt, false, false, Path::whisper}});
+}
+
+namespace {
+
+void runCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(pathName(c.expected) + std::string(" ") + c.voiceModelID.toStdString() +
                      (c.realtime ? " realtime" : "") + (c.fromFile ? " file" : ""));
@@ -169,6 +185,8 @@ TEST(WhisperStateDispatchTest, EachModelTakesItsPath) {
         }
     }
 }
+
+} // namespace
 
 TEST(WhisperStateDispatchTest, CoreMLStreamResultReusesConfirmedSegmentsAndTranscribesTheTails) {
     DictationRig rig;
