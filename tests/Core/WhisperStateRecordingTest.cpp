@@ -171,10 +171,20 @@ TEST_F(WhisperStateRecordingTest, ALongRecordingIsOneOfMoreThanThirtySecondsWhil
         clock = 1'000'000 + c.elapsed;
         EXPECT_EQ(rig.whisperState->isLongRecording(), c.expected) << c.elapsed;
     }
-    rig.whisperState->stopRecording();
+    rig.whisperState->updateState(RecordingState::processing);
     rig.settle();
-    EXPECT_FALSE(rig.whisperState->isLongRecording()); // processing
-    ASSERT_TRUE(rig.waitForCompletions(1));
+    EXPECT_FALSE(rig.whisperState->isLongRecording());
+    rig.whisperState->updateState(RecordingState::recording);
+    rig.settle();
+
+    // Past the threshold a cancel still throws the recording away (the confirmation is the
+    // dictation control's).
+    ASSERT_TRUE(rig.runInBackground([&] { rig.whisperState->cancelRecording(); }));
+    rig.settle();
+    EXPECT_EQ(rig.whisperState->currentState(), RecordingState::ready);
+    EXPECT_FALSE(rig.whisperState->isLongRecording());
+    EXPECT_TRUE(client->calls().empty());
+    EXPECT_EQ(rig.completions(), 0);
 }
 
 TEST_F(WhisperStateRecordingTest, AFileIsTranscribedInANewFolderAsAPrerecordedRequest) {
