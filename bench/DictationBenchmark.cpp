@@ -1,18 +1,20 @@
 // What the dictation pipeline adds to the recognition itself: for a 10-second recording, the time
-// from "stop" to the result files on disk (recordingSaved), minus the time whisper.cpp spends on
-// the same samples (measured in the same run on a context of its own, alternating with the
-// pipeline) and minus the recorder's fixed 250 ms wait for its last buffers. The model is the
-// generated test model; the recorder runs over the sound-server double.
+// from "stop" to the result files on disk (recordingSaved), minus the time spent in whisper.cpp
+// and minus the recorder's fixed 250 ms wait for its last buffers. The whisper.cpp span is taken
+// from the pipeline's own log lines, which bracket the engine call: "Starting transcribe of" just
+// before it, "Creating transcription text file" just after it (and after the clean-up). The model
+// is the generated test model; the recorder runs over the sound-server double.
 
 #include "Core/AppEvents.h"
+#include "Core/Logging.h"
 #include "Models/Model.h"
-#include "Speech/WhisperContext.h"
 #include "support/DictationRig.h"
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -51,11 +53,15 @@ void BM_StopToResultFilesTenSeconds(benchmark::State& state) {
         state.SkipWithError("could not load the test model");
         return;
     }
-    auto reference = WhisperContext::loadContextNow(Model::small().localURL());
-    if (!reference) {
-        state.SkipWithError("could not load the reference context");
-        return;
-    }
+    std::atomic<Clock::rep> engineStarted = 0;
+    std::atomic<Clock::rep> engineEnded = 0;
+    Logging::shared().setLoggingCallback([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("Starting transcribe of"))) {
+            engineStarted = Clock::now().time_since_epoch().count();
+        } else if (line.startsWith(QStringLiteral("Creating transcription text file"))) {
+            engineEnded = Clock::now().time_since_epoch().count();
+        }
+    });
     const std::vector<float> audio = SpeechSamples::padded(SpeechSamples::tone(9.0, 220.0, 0.3f), 0.5, 0.5);
 
     double pipelineTotal = 0;
@@ -75,15 +81,15 @@ void BM_StopToResultFilesTenSeconds(benchmark::State& state) {
         const double pipeline = millisecondsSince(stopped);
         rig.waitForCompletions(done + 1);
 
-        const auto whisperStart = Clock::now();
-        reference.value()->transcribe(audio, QStringLiteral("parlavinetto"), QStringLiteral("en")).wait();
-        reference.value()->readTranscript(false).wait();
-        const double whisper = millisecondsSince(whisperStart);
+        const double whisper = std::chrono::duration<double, std::milli>(
+                                   Clock::duration(engineEnded.load() - engineStarted.load()))
+                                   .count();
 
         pipelineTotal += pipeline;
         whisperTotal += whisper;
         state.SetIterationTime(std::max(0.0, pipeline - whisper - recorderDrainMs) / 1000.0);
     }
+    Logging::shared().setLoggingCallback(nullptr);
     const double n = double(state.iterations());
     state.counters["stop_to_files_ms"] = pipelineTotal / n;
     state.counters["whisper_ms"] = whisperTotal / n;
