@@ -263,3 +263,21 @@ TEST(WhisperStateDispatchTest, TurboTrimsWhatTheEngineGetsButTheWavKeepsEverySam
     EXPECT_TRUE(log.contains(QStringLiteral("Trimmed %1 samples").arg(audio.size() - sent)));
     EXPECT_EQ(rig.whisperState->activeRecordingMetadata()->duration, 2000);
 }
+
+TEST(WhisperStateDispatchTest, AFailingEngineFinishesWithAnEmptyText) {
+    DictationRig rig;
+    Wiring wiring;
+    wiring.install(rig);
+    Mode mode;
+    mode.voiceModelID = Model::axSmallEn().id;
+    rig.modeManager->setMode(mode);
+    ASSERT_TRUE(rig.runInBackground([&] { ASSERT_TRUE(rig.whisperState->loadModel()); }));
+    wiring.engine->answerWith({fail(QStringLiteral("the engine broke"))});
+    LogCapture log;
+    ASSERT_TRUE(rig.recordAndStop(tone(0.3)));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error transcribing audio the engine broke")));
+    const auto metadata = rig.whisperState->activeRecordingMetadata();
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->result, QString());
+    EXPECT_EQ(rig.savedFolders().size(), 1u);
+}
