@@ -6,7 +6,7 @@
 #include "Core/ErrorReporting.h"
 #include "Core/FileOperations.h"
 #include "Core/Logging.h"
-#include "Core/RandomString.h"
+#include "Core/TextUtilities.h"
 #include "Models/ModelManager.h"
 #include "Modes/BuiltInPrompts.h"
 #include "Modes/ModeSettings.h"

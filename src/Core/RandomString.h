@@ -1,4 +1,0 @@
-#pragma once
-
-// The random text lives with the text utilities.
-#include "Core/TextUtilities.h"
