@@ -1,6 +1,7 @@
 #include "support/DictationRig.h"
 
 #include "Core/AppEvents.h"
+#include "Core/WavEncoding.h"
 #include "Models/Model.h"
 #include "support/TestEnvironment.h"
 #include "support/WhisperModelFixture.h"
@@ -17,6 +18,7 @@ DictationRig::DictationRig(std::shared_ptr<AudioBackend> givenBackend) {
         auto fake = std::make_shared<FakeAudioBackend>();
         fakeBackend = fake.get();
         backend = fake;
+        AudioSettings::selectedDeviceID.write(QStringLiteral("mic"));
     }
     audioManager = std::make_unique<AudioManager>(backend);
     modelManager = std::make_unique<ModelManager>();
@@ -77,4 +79,39 @@ bool DictationRig::installWhisperModel(const Model& model) {
     const QString path = model.localURL();
     QDir().mkpath(QFileInfo(path).absolutePath());
     return WhisperModelFixture::write(path);
+}
+
+void DictationRig::feed(const std::vector<float>& samples) {
+    AudioChunk chunk;
+    chunk.format = AudioStreamFormat{AudioSampleType::float32, 16000, 1};
+    chunk.data = samples.data();
+    chunk.byteCount = samples.size() * sizeof(float);
+    fakeBackend->deliver(QStringLiteral("mic"), chunk);
+}
+
+Result<void, RecorderError> DictationRig::start() {
+    Result<void, RecorderError> result;
+    runInBackground([&] { result = whisperState->startRecording(); });
+    settle();
+    return result;
+}
+
+bool DictationRig::recordAndStop(const std::vector<float>& samples) {
+    const int before = completions();
+    if (!start()) {
+        return false;
+    }
+    feed(samples);
+    whisperState->stopRecording();
+    return waitForCompletions(before + 1);
+}
+
+QString DictationRig::writeAudioFile(const std::vector<float>& samples, const QString& name) {
+    const QString path = QDir(TestEnvironment::home()).filePath(name);
+    return writeWAVFile(samples, path) ? path : QString();
+}
+
+QString DictationRig::lastSavedFolder() const {
+    std::lock_guard lock(mutex_);
+    return saved_.empty() ? QString() : saved_.back().toLocalFile();
 }

@@ -8,7 +8,6 @@
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 #include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/QtHttpClient.h"
-#include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
