@@ -195,8 +195,7 @@ void ModelManager::finishDownload(const HttpTask* task, const HttpDownloadResult
         forgetTask(modelId, task);
         removeDownloadState(modelId);
         refreshDownloadedModels();
-        // The scan looks at ".bin" and ".gguf" files only; a file just moved into place is on
-        // disk whatever its kind.
+        // A file just moved into place is on disk whatever its kind.
         if (inPlace && pathExists(localPath)) {
             markDownloadedLater(modelId);
         }
@@ -264,7 +263,10 @@ std::vector<Model> ModelManager::getVoiceModelsInAppFolder() const {
 
 void ModelManager::refreshDownloadedModels() {
     for (const QString& entry : contentsOfDirectory(applicationSupportFolderURL())) {
-        if (!entry.endsWith(QStringLiteral(".bin")) && !entry.endsWith(QStringLiteral(".gguf"))) {
+        // The speech-detection model (".onnx") counts too: without it, speech trimming would
+        // never switch on again after a restart.
+        if (!entry.endsWith(QStringLiteral(".bin")) && !entry.endsWith(QStringLiteral(".gguf")) &&
+            !entry.endsWith(QStringLiteral(".onnx"))) {
             continue;
         }
         const QString name = QFileInfo(entry).fileName();

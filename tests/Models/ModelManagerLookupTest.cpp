@@ -148,7 +148,8 @@ TEST_F(ModelManagerLookups, DownloadedListsFollowCatalogueOrderAndScanMarksArriv
         << "cloud models never count, even when a file of their name exists";
     EXPECT_EQ(idsOf(manager.getDownloadedLanguageModels()),
               texts({"mistral-7b-instruct-v0.1", "phi-2.Q4_K_M"}));
-    EXPECT_FALSE(manager.isDownloaded(Model::vadV1())) << "the scan does not look at .onnx files";
+    EXPECT_TRUE(manager.isDownloaded(Model::vadV1()))
+        << "the speech-detection model on disk counts as downloaded";
     const auto state = manager.downloadState();
     EXPECT_EQ(state.count(QStringLiteral(".hidden")), 1u) << "every CoreML folder entry makes an entry";
 
