@@ -234,6 +234,15 @@ void collectSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
     query->channels = info->volume.channels;
 }
 
+// Reads a sink's state; the caller holds the loop's lock.
+SinkQuery querySink(Connection& connection, const QByteArray& name) {
+    SinkQuery query;
+    query.connection = &connection;
+    connection.await(
+        pa_context_get_sink_info_by_name(connection.context(), name.constData(), &collectSink, &query));
+    return query;
+}
+
 struct SuccessWait {
     Connection* connection;
     bool success = false;
@@ -455,10 +464,8 @@ std::optional<QString> PulseAudioBackend::defaultSinkMonitorName() {
         return std::nullopt;
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query;
-    query.connection = live.get();
     const QByteArray name = sink->toUtf8();
-    live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
+    const SinkQuery query = querySink(*live, name);
     if (!query.found || query.monitorName.isEmpty()) {
         return std::nullopt;
     }
@@ -537,10 +544,8 @@ Result<float, AudioBackendError> PulseAudioBackend::sinkVolume(const QString& si
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query;
-    query.connection = live.get();
     const QByteArray name = sinkName.toUtf8();
-    live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
+    const SinkQuery query = querySink(*live, name);
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
     }
@@ -553,10 +558,8 @@ Result<void, AudioBackendError> PulseAudioBackend::setSinkVolume(const QString& 
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query;
-    query.connection = live.get();
     const QByteArray name = sinkName.toUtf8();
-    live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
+    const SinkQuery query = querySink(*live, name);
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
     }
@@ -577,10 +580,8 @@ Result<bool, AudioBackendError> PulseAudioBackend::sinkMuted(const QString& sink
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SinkQuery query;
-    query.connection = live.get();
     const QByteArray name = sinkName.toUtf8();
-    live->await(pa_context_get_sink_info_by_name(live->context(), name.constData(), &collectSink, &query));
+    const SinkQuery query = querySink(*live, name);
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
     }
