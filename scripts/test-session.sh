@@ -44,7 +44,10 @@ pactl set-default-source virtmic
 # Accessibility bus and Secret Service.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$runtime/atspi.log" 2>&1 &
 pids+=($!)
-echo -n parlavinetto-test | gnome-keyring-daemon --unlock --components=secrets >"$runtime/keyring.env" 2>/dev/null || true
+# The keyring daemon keeps its keyrings in the runtime folder, so that its login keyring is always
+# a fresh one created with this password (an existing one of the user's would stay locked).
+mkdir -p "$runtime/keyring-data"
+echo -n parlavinetto-test | XDG_DATA_HOME="$runtime/keyring-data" gnome-keyring-daemon --unlock --components=secrets >"$runtime/keyring.env" 2>/dev/null || true
 
 cd "$build"
 ctest --output-on-failure --no-tests=error -j "$(nproc)"

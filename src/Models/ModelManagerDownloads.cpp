@@ -213,11 +213,17 @@ void ModelManager::downloadAxModel(const Model& model) {
     const QString variant = QString(model.id).remove(QStringLiteral("ax-"));
     auto gate = std::make_shared<ProgressGate>(500);
     const QString modelId = model.id;
+    // Reports come from the engine's threads; the manager is looked at on the main thread only.
+    QPointer<ModelManager> guard(this);
     axDownloader_->download(
         variant, applicationSupportFolderURL(), ModelSources::coreMLModelRepository,
-        [gate, this, modelId](double fraction, bool finished) {
+        [gate, guard, modelId](double fraction, bool finished) {
             if (gate->pass(QDateTime::currentMSecsSinceEpoch(), finished)) {
-                MainQueue::async(this, [this, modelId, fraction] { setDownloadState(modelId, fraction); });
+                MainQueue::async([guard, modelId, fraction] {
+                    if (guard) {
+                        guard->setDownloadState(modelId, fraction);
+                    }
+                });
             }
         },
         [](const Result<QString, QString>& folder) {

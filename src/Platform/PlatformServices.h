@@ -4,6 +4,7 @@
 // createLinuxPlatformServices(); tests build theirs from the doubles in tests/support.
 
 #include "Platform/AlertPresenter.h"
+#include "Platform/AudioBackend.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
 #include "Platform/KeyMonitor.h"
@@ -22,6 +23,9 @@ struct PlatformServices {
     std::shared_ptr<AlertPresenter> alertPresenter;
     std::shared_ptr<CrashReporter> crashReporter;
     std::unique_ptr<StatusItem> statusItem;
+    std::shared_ptr<HttpClient> httpClient = nullptr;
+    std::shared_ptr<SecretStore> secretStore = nullptr;
+    std::shared_ptr<AudioBackend> audioBackend;
     std::shared_ptr<Pasteboard> pasteboard = nullptr;
     // The keyboard services need an X display; without one they are null and the application
     // runs without global shortcuts, key output and the copy-key monitor.
@@ -29,6 +33,4 @@ struct PlatformServices {
     std::unique_ptr<KeyMonitor> keyMonitor = nullptr;
     std::shared_ptr<KeySink> keySink = nullptr;
     std::shared_ptr<KeyboardLayout> keyboardLayout = nullptr;
-    std::shared_ptr<HttpClient> httpClient = nullptr;
-    std::shared_ptr<SecretStore> secretStore = nullptr;
 };

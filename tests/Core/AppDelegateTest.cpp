@@ -1,6 +1,7 @@
 #include "Core/AppDelegate.h"
-#include "Core/AppSwitches.h"
 
+#include "Core/AppSwitches.h"
+#include "support/FakeAudioBackend.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingCrashReporter.h"
 #include "support/RecordingStatusItem.h"
@@ -20,7 +21,8 @@ TEST(AppDelegate, LaunchShowsTheStatusItemWithItsMenu) {
     {
         AppDelegate delegate(PlatformServices{std::make_shared<RecordingSystemLog>(),
                                               std::make_shared<RecordingAlertPresenter>(), reporter,
-                                              std::move(statusItem)});
+                                              std::move(statusItem), nullptr, nullptr,
+                                              std::make_shared<FakeAudioBackend>()});
         delegate.applicationDidFinishLaunching();
 
         EXPECT_TRUE(item->shown());

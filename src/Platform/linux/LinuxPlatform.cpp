@@ -5,6 +5,7 @@
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 #include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
@@ -19,6 +20,7 @@ PlatformServices createLinuxPlatformServices() {
     services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
     services.crashReporter = std::make_shared<HttpCrashReporter>();
     services.statusItem = std::make_unique<TrayStatusItem>();
+    services.audioBackend = std::make_shared<PulseAudioBackend>();
     services.pasteboard = std::make_shared<QtPasteboard>();
     services.shortcutRegistry = X11ShortcutRegistry::create(UserDefaults::standard());
     services.keyMonitor = XInputKeyMonitor::create();

@@ -83,7 +83,9 @@ QtHttpClient::QtHttpClient() = default;
 
 QtHttpClient::~QtHttpClient() {
     for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>()) {
-        reply->abort();
+        if (reply->isRunning()) {
+            reply->abort();
+        }
     }
 }
 
@@ -98,6 +100,13 @@ QNetworkReply* QtHttpClient::start(const HttpRequest& request, bool identityEnco
         // The announced length must be the length of the bytes written.
         networkRequest.setRawHeader("Accept-Encoding", "identity");
     }
+    // HEAD and GET go through their own operations: a custom "HEAD" would wait for a body.
+    if (request.method == "HEAD") {
+        return manager_.head(networkRequest);
+    }
+    if (request.method == "GET" && request.body.isEmpty()) {
+        return manager_.get(networkRequest);
+    }
     return manager_.sendCustomRequest(networkRequest, request.method, request.body);
 }
 
@@ -107,7 +116,7 @@ std::shared_ptr<HttpTask> QtHttpClient::send(const HttpRequest& request, Complet
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, completion] {
         task->markFinished();
         HttpResponse response = responseOf(reply, *task);
-        response.body = reply->readAll();
+        response.body = reply->isOpen() ? reply->readAll() : QByteArray();
         reply->deleteLater();
         completion(response);
     });
@@ -119,6 +128,9 @@ std::shared_ptr<HttpTask> QtHttpClient::stream(const HttpRequest& request, Chunk
     QNetworkReply* reply = start(request, false);
     auto task = std::make_shared<QtHttpTask>(reply);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, onChunk] {
+        if (!reply->isOpen()) {
+            return;
+        }
         const QByteArray chunk = reply->readAll();
         if (!chunk.isEmpty()) {
             onChunk(chunk);
@@ -126,7 +138,7 @@ std::shared_ptr<HttpTask> QtHttpClient::stream(const HttpRequest& request, Chunk
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, onChunk, completion] {
         task->markFinished();
-        if (const QByteArray rest = reply->readAll(); !rest.isEmpty()) {
+        if (const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray(); !rest.isEmpty()) {
             onChunk(rest);
         }
         const HttpResponse response = responseOf(reply, *task);
@@ -169,6 +181,9 @@ std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, con
         state->expected = length.isValid() ? length.toLongLong() : -1;
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, onProgress] {
+        if (!reply->isOpen() || state->writeError) {
+            return;
+        }
         if (!isSuccessStatus(statusOf(reply))) {
             const QByteArray body = reply->readAll();
             state->errorBody.append(body.left(maximumErrorBodyBytes - state->errorBody.size()));
@@ -211,9 +226,9 @@ std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, con
             result.response.body = state->errorBody;
         }
         if (result.response.isSuccess() && state->file->flush()) {
-            state->file->close();
             state->file->setAutoRemove(false);
             result.filePath = state->file->fileName();
+            state->file->close();
         }
         state->file.reset(); // removes the partial file unless it was handed over
         completion(result);

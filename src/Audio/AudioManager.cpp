@@ -1,0 +1,194 @@
+#include "Audio/AudioManager.h"
+
+#include "Core/Clock.h"
+#include "Core/Logging.h"
+#include "Platform/MainQueue.h"
+
+#include <cmath>
+
+namespace {
+
+float clampVolume(float volume) {
+    if (!(volume >= 0.0f)) {
+        volume = 0.0f;
+    }
+    return std::min(volume, 1.0f);
+}
+
+AudioManager::Errors toErrors(const AudioBackendError& error) {
+    using Kind = AudioManager::Errors::Kind;
+    switch (error.kind) {
+    case AudioBackendError::Kind::noSuchDevice:
+        return {Kind::noDevice, 0};
+    case AudioBackendError::Kind::unsupportedProperty:
+        return {Kind::unsupportedProperty, 0};
+    default:
+        return {Kind::operationFailed, int32_t(error.kind)};
+    }
+}
+
+} // namespace
+
+QString AudioManager::Errors::description() const {
+    switch (kind) {
+    case Kind::operationFailed:
+        return QStringLiteral("operationFailed(%1)").arg(status);
+    case Kind::unsupportedProperty:
+        return QStringLiteral("unsupportedProperty");
+    case Kind::immutableProperty:
+        return QStringLiteral("immutableProperty");
+    case Kind::noDevice:
+        return QStringLiteral("noDevice");
+    }
+    return {};
+}
+
+AudioManager::AudioManager(std::shared_ptr<AudioBackend> backend, QObject* parent)
+    : QObject(parent), backend_(std::move(backend)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        MainQueue::async(this, [this] {
+            refreshAudioInputDevices();
+            validateSelectedDevice();
+        });
+    });
+    refreshAudioInputDevices();
+    startDeviceRefreshTimer();
+}
+
+void AudioManager::startDeviceRefreshTimer() {
+    timer_.setInterval(5000);
+    timer_.start();
+}
+
+void AudioManager::stopDeviceRefreshTimer() {
+    timer_.stop();
+}
+
+void AudioManager::refreshAudioInputDevices() {
+    MainQueue::async(this, [this] { rebuildDeviceList(); });
+}
+
+void AudioManager::rebuildDeviceList() {
+    audioInputDevices_.clear();
+    Q_EMIT audioInputDevicesChanged();
+    if (auto sources = backend_->inputSources()) {
+        for (const auto& source : sources.value()) {
+            audioInputDevices_.push_back(AudioDevice{source.index, source.description, source.name});
+            Q_EMIT audioInputDevicesChanged();
+        }
+    } else {
+        Logging::debug({QStringLiteral("Could not list input devices: ") + sources.error().description});
+    }
+    audioInputDevicesUpdatedStamp_ = QString::number(currentTimeMillis() / 1000);
+    Q_EMIT audioInputDevicesUpdatedStampChanged();
+}
+
+void AudioManager::validateSelectedDevice() {
+    const QString selected = AudioSettings::selectedDeviceID.read();
+    bool found = false;
+    if (!selected.isEmpty()) {
+        if (auto sources = backend_->inputSources()) {
+            for (const auto& source : sources.value()) {
+                found = found || source.name == selected;
+            }
+        }
+    }
+    if (!found) {
+        Logging::info({"selectedDevice not available, updating to default"});
+    }
+    if (!found || AudioSettings::useDefaultAudioDevice.read()) {
+        updateToDefaultDevice();
+    }
+}
+
+void AudioManager::updateToDefaultDevice() {
+    const auto defaultSource = backend_->defaultSourceName();
+    if (!defaultSource || defaultSource->isEmpty()) {
+        return;
+    }
+    if (*defaultSource == AudioSettings::selectedDeviceID.read()) {
+        return;
+    }
+    logInfo(QStringLiteral("Updating to default device ") + *defaultSource);
+    AudioSettings::selectedDeviceID.write(*defaultSource);
+}
+
+bool AudioManager::microphoneAuthorizationStatus() {
+    return backend_->recordingAllowed();
+}
+
+void AudioManager::requestMicrophoneAccess(const std::function<void(bool)>& completion) {
+    completion(backend_->recordingAllowed());
+}
+
+std::optional<AudioDevice> AudioManager::getSelectedDevice() const {
+    const QString selected = AudioSettings::selectedDeviceID.read();
+    for (const auto& device : audioInputDevices_) {
+        if (device.uniqueID == selected) {
+            return device;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<QString, AudioManager::Errors> AudioManager::getDefaultInputDevice() {
+    const auto name = backend_->defaultSourceName();
+    if (!name || name->isEmpty()) {
+        return fail(Errors{Errors::Kind::noDevice, 0});
+    }
+    return *name;
+}
+
+Result<void, AudioManager::Errors> AudioManager::setInputVolume(float volume) {
+    auto device = getDefaultInputDevice();
+    if (!device) {
+        return fail(device.error());
+    }
+    auto written = backend_->setSourceVolume(device.value(), clampVolume(volume));
+    if (!written) {
+        return fail(toErrors(written.error()));
+    }
+    return {};
+}
+
+void AudioManager::saveOutputVolume() {
+    const auto sink = backend_->defaultSinkName();
+    if (!sink) {
+        Logging::error({QStringLiteral("Could not get output volume ") +
+                        Errors{Errors::Kind::noDevice, 0}.description()});
+        return;
+    }
+    auto volume = backend_->sinkVolume(*sink);
+    if (!volume) {
+        Logging::error(
+            {QStringLiteral("Could not get output volume ") + toErrors(volume.error()).description()});
+        return;
+    }
+    lastOutputVolumeLevel_ = clampVolume(volume.value());
+    Logging::debug({"[VOLUME ADJUST] Set last output volume level to", *lastOutputVolumeLevel_});
+}
+
+Result<void, AudioManager::Errors> AudioManager::setOutputVolume(float volume) {
+    const auto sink = backend_->defaultSinkName();
+    if (!sink) {
+        return fail(Errors{Errors::Kind::noDevice, 0});
+    }
+    Logging::debug({"[VOLUME ADJUST] Set output volume to", volume});
+    auto written = backend_->setSinkVolume(*sink, clampVolume(volume));
+    if (!written) {
+        return fail(toErrors(written.error()));
+    }
+    return {};
+}
+
+void AudioManager::restoreOutputVolume() {
+    if (!lastOutputVolumeLevel_) {
+        return;
+    }
+    Logging::debug({"[VOLUME ADJUST] Restore output volume to", *lastOutputVolumeLevel_});
+    if (setOutputVolume(*lastOutputVolumeLevel_)) {
+        lastOutputVolumeLevel_.reset();
+    } else {
+        Logging::error({"[VOLUME ADJUST] Could not restore output volume"});
+    }
+}

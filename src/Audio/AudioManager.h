@@ -1,0 +1,74 @@
+#pragma once
+
+// The input devices outside a recording: the published list, the chosen device (kept in the
+// user defaults, optionally following the default input), the permission to record, the input
+// volume of the default input and a save/set/restore of the default output's volume.
+// Lives on the main thread.
+
+#include "Platform/AudioBackend.h"
+#include "Platform/UserDefaults.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace AudioSettings {
+inline const DefaultsKey<QString> selectedDeviceID{"selectedDeviceID", QString()};
+inline const DefaultsKey<bool> useDefaultAudioDevice{"useDefaultAudioDevice", true};
+} // namespace AudioSettings
+
+struct AudioDevice {
+    uint32_t id = 0;  // the server's index of the source
+    QString name;     // what the user sees
+    QString uniqueID; // the server's name of the source, which the choice stores
+};
+
+class AudioManager : public QObject {
+    Q_OBJECT
+public:
+    struct Errors {
+        enum class Kind { operationFailed, unsupportedProperty, immutableProperty, noDevice };
+        Kind kind;
+        int32_t status = 0;
+        QString description() const;
+    };
+
+    explicit AudioManager(std::shared_ptr<AudioBackend> backend, QObject* parent = nullptr);
+
+    const std::vector<AudioDevice>& audioInputDevices() const { return audioInputDevices_; }
+    const QString& audioInputDevicesUpdatedStamp() const { return audioInputDevicesUpdatedStamp_; }
+    std::optional<float> lastOutputVolumeLevel() const { return lastOutputVolumeLevel_; }
+
+    void startDeviceRefreshTimer();
+    void validateSelectedDevice();
+    void stopDeviceRefreshTimer();
+    void updateToDefaultDevice();
+    // Queues a rebuild of the list on the main queue and returns at once.
+    void refreshAudioInputDevices();
+    bool microphoneAuthorizationStatus();
+    void requestMicrophoneAccess(const std::function<void(bool)>& completion);
+    std::optional<AudioDevice> getSelectedDevice() const;
+    Result<void, Errors> setInputVolume(float volume);
+    void saveOutputVolume();
+    Result<void, Errors> setOutputVolume(float volume);
+    void restoreOutputVolume();
+    Result<QString, Errors> getDefaultInputDevice();
+
+    std::shared_ptr<AudioBackend> backend() const { return backend_; }
+
+Q_SIGNALS:
+    void audioInputDevicesChanged();
+    void audioInputDevicesUpdatedStampChanged();
+
+private:
+    void rebuildDeviceList();
+
+    std::shared_ptr<AudioBackend> backend_;
+    std::vector<AudioDevice> audioInputDevices_;
+    QString audioInputDevicesUpdatedStamp_;
+    std::optional<float> lastOutputVolumeLevel_;
+    QTimer timer_;
+};

@@ -1,0 +1,521 @@
+#include "Audio/Recorder.h"
+
+#include "Audio/OutputMuting.h"
+#include "Audio/SampleLevels.h"
+#include "Core/AppFolders.h"
+#include "Core/Clock.h"
+#include "Core/Logging.h"
+#include "Core/SampleUtilities.h"
+#include "Core/WavEncoding.h"
+#include "Platform/MainQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sndfile.h>
+
+Recorder::Recorder(SystemAudioSwitch usesSystemAudio, AudioManager& audioManager,
+                   std::shared_ptr<AudioBackend> backend, Clock clock, QObject* parent)
+    : QObject(parent), usesSystemAudio_(std::move(usesSystemAudio)), audioManager_(audioManager),
+      backend_(std::move(backend)), clock_(clock ? std::move(clock) : Clock(&currentTimeMillis)),
+      coreAudioManager_(backend_) {
+    microphoneLastRunTimestamp_ = now();
+    systemLastRunTimestamp_ = now();
+    stopDelay_.setSingleShot(true);
+    energyDelay_.setSingleShot(true);
+}
+
+Recorder::~Recorder() {
+    coreAudioManager_.stop();
+    tearDownCapture();
+    stopSystemAudio();
+}
+
+int64_t Recorder::now() const {
+    return clock_();
+}
+
+void Recorder::reset() {
+    microphoneLastRunTimestamp_ = now();
+    systemLastRunTimestamp_ = now();
+    {
+        std::lock_guard lock(mutex_);
+        microphoneFloatData_.clear();
+        microphoneBufferData_.clear();
+        systemFloatData_.clear();
+        systemFloatDataBuffer_.clear();
+        activeRecordingFolderURL_.reset();
+        lastWriteWavFileTimestamp_ = now();
+        ++checkpointGeneration_;
+    }
+    microphoneEnergyChunks_.clear();
+    systemEnergyChunks_.clear();
+    reducedSamples_.clear();
+    Q_EMIT microphoneEnergyChunksChanged();
+    Q_EMIT systemEnergyChunksChanged();
+    Q_EMIT reducedSamplesChanged();
+}
+
+void Recorder::setMicrophoneBufferCallback(BufferCallback callback) {
+    std::lock_guard lock(mutex_);
+    microphoneBufferCallback_ = std::move(callback);
+}
+
+void Recorder::setSystemBufferCallback(BufferCallback callback) {
+    std::lock_guard lock(mutex_);
+    systemBufferCallback_ = std::move(callback);
+}
+
+void Recorder::setMixedBufferCallback(BufferCallback callback) {
+    std::lock_guard lock(mutex_);
+    mixedBufferCallback_ = std::move(callback);
+}
+
+std::vector<PcmBufferPtr> Recorder::getMicrophoneBufferData() const {
+    std::lock_guard lock(mutex_);
+    return microphoneBufferData_;
+}
+
+std::vector<float> Recorder::microphoneFloatData() const {
+    std::lock_guard lock(mutex_);
+    return microphoneFloatData_;
+}
+
+std::vector<float> Recorder::systemFloatData() const {
+    std::lock_guard lock(mutex_);
+    return systemFloatData_;
+}
+
+std::vector<float> Recorder::takeSystemFloatDataBuffer() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(systemFloatDataBuffer_, {});
+}
+
+std::optional<QString> Recorder::activeRecordingFolderURL() const {
+    std::lock_guard lock(mutex_);
+    return activeRecordingFolderURL_;
+}
+
+bool Recorder::requestRecordPermission() {
+    return audioManager_.microphoneAuthorizationStatus();
+}
+
+// Start, stop, cancel.
+
+Result<void, RecorderError> Recorder::startRecording() {
+    reset();
+    if (auto started = startMicrophoneCapture(); !started) {
+        coreAudioManager_.stop();
+        tearDownCapture();
+        stopSystemAudio();
+        return started;
+    }
+    if (usesSystemAudio_ && usesSystemAudio_()) {
+        screenRecorder_ = std::make_unique<ScreenRecorder>(backend_);
+        screenRecorder_->start([this](const PcmBufferPtr& buffer) { processSystemBuffer(buffer); });
+    }
+    if (RecorderSettings::adjustOutputVolume.read()) {
+        muteOutput(*backend_);
+    }
+    return {};
+}
+
+Result<void, RecorderError> Recorder::startMicrophoneCapture() {
+    if (!requestRecordPermission()) {
+        Logging::error({"Does not have microphone access"});
+        return fail(RecorderError{RecorderError::Kind::deviceRecordPermissionNotGranted, {}});
+    }
+    if (RecorderSettings::useAudioEngine.read()) {
+        const auto device = audioManager_.getSelectedDevice();
+        if (!device) {
+            Logging::error({"Could not find input device"});
+            return {};
+        }
+        auto started = coreAudioManager_.start(
+            device->uniqueID, [this](const AudioChunk& chunk) { processMicrophoneSampleBuffer(chunk); });
+        if (!started) {
+            logError(QStringLiteral("Could not start the audio input: ") + started.error().description);
+            return fail(RecorderError{RecorderError::Kind::audioDeviceNotAvailable, {}});
+        }
+    } else if (auto started = startCaptureSession(); !started) {
+        return started;
+    }
+    auto folder = createRecordingFolder();
+    std::lock_guard lock(mutex_);
+    activeRecordingFolderURL_ = std::move(folder);
+    return {};
+}
+
+Result<void, RecorderError> Recorder::startCaptureSession() {
+    Logging::debug({"Starting recording AV capture session"});
+    const QString selectedDeviceID = AudioSettings::selectedDeviceID.read();
+    std::optional<QString> device;
+    if (AudioSettings::useDefaultAudioDevice.read()) {
+        device = backend_->defaultSourceName();
+    } else if (auto sources = backend_->inputSources()) {
+        for (const auto& source : sources.value()) {
+            if (source.name == selectedDeviceID) {
+                device = source.name;
+            }
+        }
+    }
+    if (!device || device->isEmpty()) {
+        logError(QStringLiteral("Could not find the selected audio device ") + selectedDeviceID);
+        return fail(RecorderError{RecorderError::Kind::couldNotFindAudioDevice, selectedDeviceID});
+    }
+    if (RecorderSettings::adjustInputVolume.read() && !audioManager_.setInputVolume(1.0f)) {
+        logError(QStringLiteral("Could not adjust input volume"));
+    }
+    RecordCallbacks callbacks;
+    callbacks.onChunk = [this](const AudioChunk& chunk) { processMicrophoneSampleBuffer(chunk); };
+    callbacks.onFailure = [](const AudioBackendError& error) {
+        logError(QStringLiteral("The audio capture stopped: ") + error.description);
+    };
+    // No format is asked for: the source delivers its own.
+    auto stream = backend_->openRecordStream(*device, RecordStreamRequest{}, std::move(callbacks));
+    if (!stream) {
+        const auto& error = stream.error();
+        switch (error.kind) {
+        case AudioBackendError::Kind::streamFailed:
+            logError(QStringLiteral("Could not add audio input to capture session"));
+            return fail(RecorderError{RecorderError::Kind::couldNotAddAudioInput, {}});
+        case AudioBackendError::Kind::operationFailed:
+        case AudioBackendError::Kind::unsupportedProperty:
+            logError(QStringLiteral("Could not add audio data output to capture session"));
+            return fail(RecorderError{RecorderError::Kind::couldNotAddAudioOutput, {}});
+        case AudioBackendError::Kind::noSuchDevice:
+        case AudioBackendError::Kind::serverUnavailable:
+            logError(QStringLiteral("Could not create AVCaptureDeviceInput: ") + error.description);
+            return fail(RecorderError{RecorderError::Kind::audioDeviceNotAvailable, {}});
+        }
+    }
+    captureSession_ = std::move(stream).value();
+    Logging::debug({"Started running AV capture session"});
+    return {};
+}
+
+void Recorder::tearDownCapture() {
+    if (captureSession_) {
+        captureSession_->stop();
+        captureSession_.reset();
+    }
+    flushConverter();
+}
+
+void Recorder::flushConverter() {
+    std::lock_guard lock(mutex_);
+    if (!audioConverter_) {
+        return;
+    }
+    std::vector<float> tail;
+    audioConverter_->flush(tail);
+    audioConverter_.reset();
+    if (tail.empty()) {
+        return;
+    }
+    microphoneFloatData_.insert(microphoneFloatData_.end(), tail.begin(), tail.end());
+    if (auto buffer = PcmBuffer::make(recordingFormat(), uint32_t(tail.size()))) {
+        std::copy(tail.begin(), tail.end(), buffer->floatChannel(0));
+        buffer->setFrameLength(uint32_t(tail.size()));
+        microphoneBufferData_.push_back(buffer);
+    }
+}
+
+void Recorder::stopSystemAudio() {
+    if (screenRecorder_) {
+        screenRecorder_->stop();
+        screenRecorder_.reset();
+    }
+}
+
+void Recorder::stopRecording(std::function<void()> done) {
+    stopDelay_.disconnect();
+    connect(&stopDelay_, &QTimer::timeout, this, [this, done = std::move(done)] {
+        coreAudioManager_.stop();
+        tearDownCapture();
+        stopSystemAudio();
+        {
+            std::lock_guard lock(mutex_);
+            ++checkpointGeneration_;
+        }
+        if (RecorderSettings::adjustOutputVolume.read()) {
+            unmuteOutput(*backend_);
+        }
+        if (done) {
+            done();
+        }
+    });
+    stopDelay_.start(250);
+}
+
+void Recorder::cancelRecording() {
+    // The direct input stops first so that no buffer arrives after the converter's flush.
+    coreAudioManager_.stop();
+    tearDownCapture();
+    stopSystemAudio();
+    {
+        std::lock_guard lock(mutex_);
+        ++checkpointGeneration_;
+    }
+    if (RecorderSettings::adjustOutputVolume.read()) {
+        unmuteOutput(*backend_);
+    }
+}
+
+// Data path.
+
+void Recorder::processMicrophoneSampleBuffer(const AudioChunk& chunk) {
+    auto buffer = bufferFromChunk(chunk);
+    if (!buffer) {
+        logError(QStringLiteral("Could not convert to PCMBuffer"));
+        return;
+    }
+    auto converted = resampleToRecordingFormat(buffer);
+    if (!converted) {
+        logError(QStringLiteral("Could not resample buffer"));
+        return;
+    }
+    const auto samples = processConvertedBuffer(converted);
+    BufferCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        microphoneFloatData_.insert(microphoneFloatData_.end(), samples.begin(), samples.end());
+        microphoneBufferData_.push_back(converted);
+        callback = microphoneBufferCallback_;
+    }
+    if (callback) {
+        callback(samples, converted);
+    }
+    writeWavFileIfNeeded();
+}
+
+PcmBufferPtr Recorder::resampleToRecordingFormat(const PcmBufferPtr& buffer) {
+    if (buffer->format() == recordingFormat()) {
+        return buffer;
+    }
+    std::lock_guard lock(mutex_);
+    if (!audioConverter_ || !(audioConverter_->inputFormat() == buffer->format())) {
+        audioConverter_ = SampleConverter::make(buffer->format());
+    }
+    if (!audioConverter_) {
+        return nullptr;
+    }
+    auto output = audioConverter_->convert(*buffer);
+    if (!output) {
+        logError(QStringLiteral("Failed to create output buffer"));
+    }
+    return output;
+}
+
+std::vector<float> Recorder::processConvertedBuffer(const PcmBufferPtr& buffer) {
+    auto channels = buffer->floatSamples();
+    std::vector<float> first =
+        channels && !channels->empty() ? std::move(channels->front()) : std::vector<float>{};
+    if (!buffer->hasFloatData()) {
+        logError(QStringLiteral("No audio data"));
+    }
+    MainQueue::async(this, [this, levels = reduceSamples(first, 100)] {
+        reducedSamples_ = levels;
+        Q_EMIT reducedSamplesChanged();
+    });
+    return first;
+}
+
+void Recorder::processSystemBuffer(const PcmBufferPtr& buffer) {
+    const auto samples = processConvertedBuffer(buffer);
+    BufferCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        systemFloatData_.insert(systemFloatData_.end(), samples.begin(), samples.end());
+        systemFloatDataBuffer_.insert(systemFloatDataBuffer_.end(), samples.begin(), samples.end());
+        callback = systemBufferCallback_;
+    }
+    if (callback) {
+        callback(samples, buffer);
+    }
+}
+
+std::vector<float> Recorder::mixedSamples(float fromSecond) const {
+    std::lock_guard lock(mutex_);
+    return mixedSamplesFrom(microphoneFloatData_, systemFloatData_, fromSecond);
+}
+
+// Energy steps and commits.
+
+void Recorder::energyStep() {
+    EnergyChunk microphone;
+    EnergyChunk system;
+    {
+        std::lock_guard lock(mutex_);
+        microphone = energyChunkOf(microphoneFloatData_);
+        system = energyChunkOf(systemFloatData_);
+    }
+    microphoneEnergyChunks_.push_back(microphone);
+    Q_EMIT microphoneEnergyChunksChanged();
+    systemEnergyChunks_.push_back(system);
+    Q_EMIT systemEnergyChunksChanged();
+}
+
+void Recorder::updateEnergyChunks(std::function<void()> done) {
+    energyStep();
+    energyDelay_.disconnect();
+    connect(&energyDelay_, &QTimer::timeout, this, [done = std::move(done)] {
+        if (done) {
+            done();
+        }
+    });
+    energyDelay_.start(int(energyStepMs));
+}
+
+void Recorder::commitEnergyChunks(bool forceCommit, const OnChunk& onChunk) {
+    const int64_t time = now();
+    struct Stream {
+        std::vector<EnergyChunk>* chunks;
+        const std::vector<float>* samples;
+        int64_t* lastRun;
+        void (Recorder::*changed)();
+    };
+    const Stream streams[] = {
+        {&microphoneEnergyChunks_, &microphoneFloatData_, &microphoneLastRunTimestamp_,
+         &Recorder::microphoneEnergyChunksChanged},
+        {&systemEnergyChunks_, &systemFloatData_, &systemLastRunTimestamp_,
+         &Recorder::systemEnergyChunksChanged},
+    };
+    for (const auto& stream : streams) {
+        std::vector<float> samples;
+        std::optional<SpeechPiece> piece;
+        {
+            std::lock_guard lock(mutex_);
+            piece = decideSpeechCommit(*stream.chunks, stream.samples->size(), time, *stream.lastRun,
+                                       forceCommit);
+            if (piece) {
+                samples.assign(stream.samples->end() - std::ptrdiff_t(piece->sampleCount),
+                               stream.samples->end());
+            }
+        }
+        if (!piece) {
+            continue;
+        }
+        Q_EMIT(this->*stream.changed)();
+        int64_t* lastRun = stream.lastRun;
+        onChunk(samples, piece->run, [lastRun, time] { *lastRun = time; });
+    }
+}
+
+// Recording folder and output.wav.
+
+std::optional<QString> Recorder::createRecordingFolder() {
+    auto base = appSubfolderURL(QStringLiteral("recordings"));
+    if (!base) {
+        Logging::error({"Could not create output directory"});
+        return std::nullopt;
+    }
+    // Named by the seconds since 1970; a recording started in a second that already has a folder
+    // takes the next free second, so two recordings never share one.
+    QDir recordings(base.value());
+    int64_t seconds = currentTimeMillis() / 1000;
+    for (int attempt = 0; attempt < 1000; ++attempt, ++seconds) {
+        const QString name = QString::number(seconds);
+        if (recordings.exists(name)) {
+            continue;
+        }
+        if (recordings.mkdir(name)) {
+            const QString folder = recordings.filePath(name);
+            Logging::debug({QStringLiteral("Created output directory ") + folder});
+            return folder;
+        }
+        if (!recordings.exists(name)) {
+            break;
+        }
+    }
+    Logging::error({"Could not create output directory"});
+    return std::nullopt;
+}
+
+void Recorder::writeWavFileIfNeeded() {
+    const int64_t time = now();
+    {
+        std::lock_guard lock(mutex_);
+        if (time - lastWriteWavFileTimestamp_ <= wavCheckpointIntervalMs) {
+            return;
+        }
+        lastWriteWavFileTimestamp_ = time;
+    }
+    // Asked outside the lock: the provider belongs to another subsystem.
+    const bool withSystemAudio = usesSystemAudio_ && usesSystemAudio_();
+    std::vector<float> samples;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        generation = checkpointGeneration_;
+        samples = withSystemAudio ? mixSamples(microphoneFloatData_, systemFloatData_) : microphoneFloatData_;
+    }
+    MainQueue::async(this, [this, samples = std::move(samples), generation] {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != checkpointGeneration_) {
+                return; // the recording has stopped; its final file is written by the caller
+            }
+        }
+        (void)writeWavFile(samples);
+    });
+}
+
+std::optional<QString> Recorder::writeWavFile(const std::vector<float>& samples) {
+    const auto url = getWavFileURL();
+    if (!url) {
+        return std::nullopt;
+    }
+    Logging::info({"Writing wave file"});
+    const int64_t start = currentTimeMillis();
+    if (auto written = writeWAVFile(samples, *url); !written) {
+        Logging::error({QStringLiteral("Could not write to wav file, ") + written.error()});
+    }
+    Logging::info({QStringLiteral("Writing wave file took %1ms").arg(currentTimeMillis() - start)});
+    return url;
+}
+
+std::optional<QString> Recorder::getWavFileURL() const {
+    const auto folder = activeRecordingFolderURL();
+    if (!folder) {
+        Logging::error({"No active output folder URL "});
+        return std::nullopt;
+    }
+    return QDir(*folder).filePath(QStringLiteral("output.wav"));
+}
+
+// A whole file through the microphone path.
+
+std::vector<float> Recorder::processAudioFile(const QString& path) {
+    reset();
+    auto folder = createRecordingFolder();
+    {
+        std::lock_guard lock(mutex_);
+        activeRecordingFolderURL_ = std::move(folder);
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) {
+        logError(QStringLiteral("Error reading audio file: ") + QString::fromUtf8(sf_strerror(nullptr)));
+        return {};
+    }
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(file, &sf_close);
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 ||
+        double(info.frames) * info.channels > double(UINT32_MAX)) {
+        logError(QStringLiteral("Could not create buffer"));
+        return {};
+    }
+    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
+    const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
+    if (read < 0 || (read < info.frames && sf_error(file) != SF_ERR_NO_ERROR)) {
+        logError(QStringLiteral("Error reading audio file: ") + QString::fromUtf8(sf_strerror(file)));
+        return {};
+    }
+    AudioChunk chunk;
+    chunk.format =
+        AudioStreamFormat{AudioSampleType::float32, double(info.samplerate), uint32_t(info.channels)};
+    chunk.data = interleaved.data();
+    chunk.byteCount = size_t(read) * chunk.format.bytesPerFrame();
+    processMicrophoneSampleBuffer(chunk);
+    flushConverter();
+    return microphoneFloatData();
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+// The audio of the one dictation in progress: the microphone (and, when the active mode asks,
+// the system's audio output), every converted sample of both streams, the energy steps and level
+// samples for the recording window, the recording's folder with its output.wav checkpoints, and
+// output muting while recording.
+//
+// Start, stop and cancel run on the main thread. Samples arrive on the sound server's thread and
+// are appended under a lock; the main thread reads copies.
+
+#include "Audio/AudioManager.h"
+#include "Audio/CoreAudioManager.h"
+#include "Audio/EnergyChunk.h"
+#include "Audio/PcmBuffer.h"
+#include "Audio/RecorderError.h"
+#include "Audio/SampleConverter.h"
+#include "Audio/ScreenRecorder.h"
+#include "Platform/UserDefaults.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace RecorderSettings {
+inline const DefaultsKey<bool> adjustInputVolume{"adjustInputVolume", true};
+inline const DefaultsKey<bool> adjustOutputVolume{"adjustOutputVolume", false};
+inline const DefaultsKey<bool> useAudioEngine{"useAudioEngine", true};
+} // namespace RecorderSettings
+
+inline constexpr int64_t recorderSampleRate = 16000;
+inline constexpr int64_t wavCheckpointIntervalMs = 10000;
+inline constexpr int64_t cancelConfirmationThresholdMs = 30000;
+
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    using BufferCallback = std::function<void(const std::vector<float>& samples, const PcmBufferPtr& buffer)>;
+    using Clock = std::function<int64_t()>;
+    // Whether the active mode records the system's audio; asked at every start and checkpoint.
+    using SystemAudioSwitch = std::function<bool()>;
+    using Acknowledge = std::function<void()>;
+    using OnChunk =
+        std::function<void(const std::vector<float>& samples, EnergyChunkRunType run, const Acknowledge&)>;
+
+    Recorder(SystemAudioSwitch usesSystemAudio, AudioManager& audioManager,
+             std::shared_ptr<AudioBackend> backend, Clock clock = {}, QObject* parent = nullptr);
+    ~Recorder() override;
+
+    void reset();
+    void setMicrophoneBufferCallback(BufferCallback callback);
+    void setSystemBufferCallback(BufferCallback callback);
+    void setMixedBufferCallback(BufferCallback callback);
+    std::vector<PcmBufferPtr> getMicrophoneBufferData() const;
+
+    bool requestRecordPermission();
+    // Feeds a whole file through the microphone path; its 16 kHz mono samples, empty on failure.
+    std::vector<float> processAudioFile(const QString& path);
+
+    Result<void, RecorderError> startRecording();
+    // Waits 250 ms for the last buffers, stops every capture, then calls `done` on the main thread.
+    void stopRecording(std::function<void()> done = {});
+    void cancelRecording();
+
+    // One energy step (no wait); `updateEnergyChunks` also waits 50 ms before calling `done`.
+    void energyStep();
+    void updateEnergyChunks(std::function<void()> done);
+    void commitEnergyChunks(bool forceCommit, const OnChunk& onChunk);
+    std::vector<float> mixedSamples(float fromSecond) const;
+
+    // Recording folder and output.wav.
+    std::optional<QString> createRecordingFolder();
+    void writeWavFileIfNeeded();
+    std::optional<QString> writeWavFile(const std::vector<float>& samples);
+    std::optional<QString> getWavFileURL() const;
+    std::optional<QString> activeRecordingFolderURL() const;
+
+    // Data path (public for the capture callbacks and tests).
+    void processMicrophoneSampleBuffer(const AudioChunk& chunk);
+    void processSystemBuffer(const PcmBufferPtr& buffer);
+    PcmBufferPtr resampleToRecordingFormat(const PcmBufferPtr& buffer);
+
+    // Copies of the stream arrays.
+    std::vector<float> microphoneFloatData() const;
+    std::vector<float> systemFloatData() const;
+    // Takes the system samples appended since the last take.
+    std::vector<float> takeSystemFloatDataBuffer();
+
+    const std::vector<EnergyChunk>& microphoneEnergyChunks() const { return microphoneEnergyChunks_; }
+    const std::vector<EnergyChunk>& systemEnergyChunks() const { return systemEnergyChunks_; }
+    const std::vector<int64_t>& reducedSamples() const { return reducedSamples_; }
+    bool hasScreenRecorder() const { return screenRecorder_ != nullptr; }
+
+Q_SIGNALS:
+    void microphoneEnergyChunksChanged();
+    void systemEnergyChunksChanged();
+    void reducedSamplesChanged();
+
+private:
+    Result<void, RecorderError> startMicrophoneCapture();
+    Result<void, RecorderError> startCaptureSession();
+    void tearDownCapture();
+    // Appends what the converter still holds to the microphone samples, then drops the converter.
+    void flushConverter();
+    void stopSystemAudio();
+    std::vector<float> processConvertedBuffer(const PcmBufferPtr& buffer);
+    int64_t now() const;
+
+    SystemAudioSwitch usesSystemAudio_;
+    AudioManager& audioManager_;
+    std::shared_ptr<AudioBackend> backend_;
+    Clock clock_;
+    CoreAudioManager coreAudioManager_;
+    std::unique_ptr<ScreenRecorder> screenRecorder_;
+    std::unique_ptr<RecordStream> captureSession_;
+
+    // Guarded by mutex_: written on capture threads.
+    mutable std::mutex mutex_;
+    BufferCallback microphoneBufferCallback_;
+    BufferCallback systemBufferCallback_;
+    BufferCallback mixedBufferCallback_;
+    std::vector<PcmBufferPtr> microphoneBufferData_;
+    std::unique_ptr<SampleConverter> audioConverter_;
+    std::vector<float> microphoneFloatData_;
+    std::vector<float> systemFloatData_;
+    std::vector<float> systemFloatDataBuffer_;
+    std::optional<QString> activeRecordingFolderURL_;
+    int64_t lastWriteWavFileTimestamp_ = 0;
+    // Bumped by every reset and stop, so that a checkpoint queued before cannot overwrite the final file.
+    uint64_t checkpointGeneration_ = 0;
+
+    // Main thread only.
+    std::vector<EnergyChunk> microphoneEnergyChunks_;
+    std::vector<EnergyChunk> systemEnergyChunks_;
+    std::vector<int64_t> reducedSamples_;
+    int64_t microphoneLastRunTimestamp_ = 0;
+    int64_t systemLastRunTimestamp_ = 0;
+    QTimer stopDelay_;
+    QTimer energyDelay_;
+};

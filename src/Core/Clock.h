@@ -1,0 +1,4 @@
+#pragma once
+
+// The wall clock lives with the time utilities.
+#include "Core/TimeUtilities.h"

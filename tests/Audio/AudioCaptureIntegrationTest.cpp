@@ -1,0 +1,323 @@
+// Against the private sound server of the test session, whose default output "speaker" has the
+// monitor that is system audio. Microphones are made per test process (see the fixture).
+
+#include "Audio/Recorder.h"
+#include "Audio/RecorderTestSupport.h"
+#include "Core/Clock.h"
+#include "Platform/linux/PulseAudioBackend.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeTone(const QString& name, double frequency, double amplitude, double seconds, int rate,
+                  int channels) {
+    const QString path = TestEnvironment::home() + QLatin1Char('/') + name;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    const auto frames = size_t(seconds * rate);
+    const auto samples = interleavedTone(frames, rate, unsigned(channels), frequency, amplitude);
+    sf_writef_float(file, samples.data(), sf_count_t(frames));
+    sf_close(file);
+    return path;
+}
+
+bool run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+QString pactlOutput(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Plays a file into a sink while the event loop runs; energy steps go on meanwhile.
+void playWhileStepping(Recorder& recorder, const QString& sink, const QString& file) {
+    QProcess player;
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
+    ASSERT_TRUE(player.waitForStarted());
+    // The loop outlives this function by one pending step, so it owns its state.
+    auto stepping = std::make_shared<bool>(true);
+    auto loop = std::make_shared<std::function<void()>>();
+    *loop = [&recorder, stepping, weakLoop = std::weak_ptr<std::function<void()>>(loop)] {
+        auto next = weakLoop.lock();
+        if (*stepping && next) {
+            recorder.updateEnergyChunks(*next);
+        }
+    };
+    (*loop)();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return player.state() == QProcess::NotRunning; },
+                                           std::chrono::seconds(20)));
+    EXPECT_EQ(player.exitCode(), 0);
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    *stepping = false;
+}
+
+class AudioCaptureIntegrationTest : public ::testing::Test {
+protected:
+    // Tests run in parallel against one server: each process records from a microphone of its
+    // own, fed by a sink of its own, so that no test hears another's tones.
+    void SetUp() override {
+        QDir(recordingsFolder()).removeRecursively();
+        const QString id = QString::number(QCoreApplication::applicationPid());
+        feed = QStringLiteral("feed_") + id;
+        microphone = QStringLiteral("mic_") + id;
+        sinkModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=") + feed});
+        sourceModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                    QStringLiteral("source_name=") + microphone,
+                                    QStringLiteral("master=") + feed + QStringLiteral(".monitor")});
+        ASSERT_FALSE(sourceModule.isEmpty());
+        AudioSettings::useDefaultAudioDevice.write(false);
+        AudioSettings::selectedDeviceID.write(microphone);
+        RecorderSettings::adjustOutputVolume.write(false);
+        RecorderSettings::adjustInputVolume.write(false);
+        manager = std::make_unique<AudioManager>(backend);
+        recorder = std::make_unique<Recorder>([this] { return useSystemAudio.load(); }, *manager, backend,
+                                              [this] { return currentTimeMillis() + clockOffset.load(); });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !manager->audioInputDevices().empty(); }));
+    }
+    void TearDown() override {
+        recorder.reset();
+        manager.reset();
+        run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
+        run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sinkModule});
+    }
+
+    // Record streams of this process still open at the server.
+    static int ourStreams() {
+        return int(pactlOutput({QStringLiteral("list"), QStringLiteral("source-outputs")})
+                       .count(QStringLiteral("application.process.id = \"%1\"")
+                                  .arg(QCoreApplication::applicationPid())));
+    }
+
+    static QString recordingsFolder() {
+        return TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto/recordings");
+    }
+
+    void stopAndWait() {
+        bool stopped = false;
+        recorder->stopRecording([&] { stopped = true; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return stopped; }));
+    }
+
+    std::shared_ptr<PulseAudioBackend> backend = std::make_shared<PulseAudioBackend>();
+    std::unique_ptr<AudioManager> manager;
+    std::unique_ptr<Recorder> recorder;
+    std::atomic<bool> useSystemAudio = false;
+    std::atomic<int64_t> clockOffset = 0;
+    QString feed;
+    QString microphone;
+    QString sinkModule;
+    QString sourceModule;
+};
+
+TEST_F(AudioCaptureIntegrationTest, RecordsAToneAt16kHzMonoThroughBothMicrophonePaths) {
+    const QString tone = writeTone(QStringLiteral("tone.wav"), 440, 0.4, 1.5, 48000, 2);
+    const auto microphoneChannels = [&] {
+        const auto sources = backend->inputSources();
+        for (const auto& source : sources.value()) {
+            if (source.name == microphone) {
+                return source.format.channels;
+            }
+        }
+        return 0u;
+    }();
+    ASSERT_GT(microphoneChannels, 0u);
+    struct Path {
+        bool useAudioEngine;
+        float expectedPeak;
+    };
+    // The direct input adds the source's channels; the capture session averages them.
+    for (const Path path : {Path{true, 0.4f * float(microphoneChannels)}, Path{false, 0.4f}}) {
+        SCOPED_TRACE(path.useAudioEngine ? "direct input" : "capture session");
+        RecorderSettings::useAudioEngine.write(path.useAudioEngine);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_TRUE(recorder->startRecording());
+        playWhileStepping(*recorder, feed, tone);
+        const auto steppedMs = elapsed.elapsed();
+        stopAndWait();
+
+        const auto samples = recorder->microphoneFloatData();
+        ASSERT_GT(samples.size(), 16000u);
+        std::vector<float> loud;
+        for (const float value : samples) {
+            if (std::fabs(value) > 0.0f || !loud.empty()) {
+                loud.push_back(value);
+            }
+        }
+        const std::vector<float> middle(loud.begin() + 2000, loud.begin() + 18000);
+        EXPECT_NEAR(estimatedFrequency(middle, 16000), 440, 5);
+        EXPECT_NEAR(peakOf(middle), path.expectedPeak, 0.03f);
+
+        const auto& chunks = recorder->microphoneEnergyChunks();
+        EXPECT_NEAR(double(chunks.size()), double(steppedMs) / 50.0, double(steppedMs) / 50.0 * 0.4);
+        const float expectedEnergy = path.expectedPeak * 2.0f / float(M_PI);
+        const auto strongest = std::max_element(
+            chunks.begin(), chunks.end(), [](const auto& a, const auto& b) { return a.energy < b.energy; });
+        ASSERT_NE(strongest, chunks.end());
+        EXPECT_NEAR(strongest->energy, expectedEnergy, 0.03f);
+        EXPECT_EQ(recorder->systemEnergyChunks().size(), chunks.size());
+    }
+}
+
+TEST_F(AudioCaptureIntegrationTest, WritesCheckpointsAndACompleteFinalFile) {
+    RecorderSettings::useAudioEngine.write(true);
+    ASSERT_TRUE(recorder->startRecording());
+    const auto wav = recorder->getWavFileURL();
+    ASSERT_TRUE(wav);
+    const QString tone = writeTone(QStringLiteral("tone.wav"), 300, 0.3, 1.0, 44100, 1);
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=") + feed, tone}));
+    EXPECT_FALSE(QFile::exists(*wav));
+    clockOffset = 10'001; // ten seconds later
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(*wav); }));
+    const auto checkpoint = readMonoWav(*wav);
+    EXPECT_GT(checkpoint.size(), 14000u);
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=") + feed, tone}));
+    stopAndWait();
+    const auto all = recorder->microphoneFloatData();
+    ASSERT_TRUE(recorder->writeWavFile(all));
+    TestEnvironment::processEvents();
+    int rate = 0;
+    const auto final = readMonoWav(*wav, &rate);
+    EXPECT_EQ(rate, 16000);
+    EXPECT_EQ(final.size(), all.size());
+    EXPECT_GT(final.size(), checkpoint.size() + 14000);
+}
+
+// Everything that touches the default output is in this one test, so that nothing changes its
+// volume while it is recorded.
+TEST_F(AudioCaptureIntegrationTest, RecordsSystemAudioFromTheOutputMonitorAndMutesItWhenAsked) {
+    useSystemAudio = true;
+    RecorderSettings::useAudioEngine.write(true);
+    const QString tone = writeTone(QStringLiteral("system.wav"), 1000, 0.5, 1.0, 48000, 2);
+    ASSERT_TRUE(recorder->startRecording());
+    ASSERT_TRUE(recorder->hasScreenRecorder());
+    playWhileStepping(*recorder, QStringLiteral("speaker"), tone);
+    stopAndWait();
+    const auto system = recorder->systemFloatData();
+    ASSERT_GT(system.size(), 14000u);
+    std::vector<float> loud;
+    for (const float value : system) {
+        if (std::fabs(value) > 0.0f || !loud.empty()) {
+            loud.push_back(value);
+        }
+    }
+    ASSERT_GT(loud.size(), 12000u);
+    const std::vector<float> middle(loud.begin() + 1000, loud.begin() + 12000);
+    EXPECT_NEAR(estimatedFrequency(middle, 16000), 1000, 10);
+    EXPECT_NEAR(peakOf(middle), 0.5f, 0.05f);
+    EXPECT_LT(peakOf(recorder->microphoneFloatData()), 0.01f) << "nothing was played into the microphone";
+    EXPECT_FALSE(recorder->hasScreenRecorder());
+
+    ASSERT_TRUE(manager->setOutputVolume(0.3f));
+    manager->saveOutputVolume();
+    ASSERT_TRUE(manager->setOutputVolume(0.8f));
+    EXPECT_NEAR(backend->sinkVolume(QStringLiteral("speaker")).value(), 0.8f, 0.01f);
+    manager->restoreOutputVolume();
+    EXPECT_NEAR(backend->sinkVolume(QStringLiteral("speaker")).value(), 0.3f, 0.01f);
+    ASSERT_TRUE(manager->setOutputVolume(1.0f));
+
+    RecorderSettings::adjustOutputVolume.write(true);
+    ASSERT_TRUE(recorder->startRecording());
+    EXPECT_TRUE(backend->sinkMuted(QStringLiteral("speaker")).value());
+    EXPECT_TRUE(pactlOutput({QStringLiteral("get-sink-mute"), QStringLiteral("speaker")})
+                    .contains(QStringLiteral("yes")));
+    stopAndWait();
+    EXPECT_FALSE(backend->sinkMuted(QStringLiteral("speaker")).value());
+}
+
+TEST_F(AudioCaptureIntegrationTest, ListsInputsFollowsTheDefaultAndRoundTripsTheInputVolume) {
+    const auto sources = backend->inputSources();
+    ASSERT_TRUE(sources);
+    bool hasVirtmic = false;
+    for (const auto& source : sources.value()) {
+        EXPECT_FALSE(source.name.endsWith(QStringLiteral(".monitor"))) << source.name.toStdString();
+        hasVirtmic = hasVirtmic || source.name == QStringLiteral("virtmic");
+    }
+    EXPECT_TRUE(hasVirtmic);
+    EXPECT_EQ(backend->defaultSinkMonitorName(), QStringLiteral("speaker.monitor"));
+
+    AudioSettings::useDefaultAudioDevice.write(true);
+    AudioSettings::selectedDeviceID.write(QStringLiteral("virtmic"));
+    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), microphone}));
+    manager->validateSelectedDevice();
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), microphone);
+    manager->refreshAudioInputDevices();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager->getSelectedDevice().has_value(); }));
+    ASSERT_TRUE(
+        run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("virtmic")}));
+    manager->validateSelectedDevice();
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("virtmic"));
+
+    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("virtmic"), 0.5f));
+    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 0.5f, 0.01f);
+    ASSERT_TRUE(manager->setInputVolume(2.0f));
+    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 1.0f, 0.01f);
+}
+
+TEST_F(AudioCaptureIntegrationTest, FailuresAreErrorsAndLeaveNothingBehind) {
+    auto folders = [&] { return QDir(recordingsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    {
+        auto unreachable =
+            std::make_shared<PulseAudioBackend>(QStringLiteral("unix:/nonexistent/pulse/native"));
+        AudioManager offlineManager(unreachable);
+        Recorder offline([] { return false; }, offlineManager, unreachable);
+        const auto started = offline.startRecording();
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().kind, RecorderError::Kind::deviceRecordPermissionNotGranted);
+    }
+    RecorderSettings::useAudioEngine.write(false);
+    AudioSettings::useDefaultAudioDevice.write(false);
+    AudioSettings::selectedDeviceID.write(QStringLiteral("no-such-source"));
+    auto started = recorder->startRecording();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(),
+              (RecorderError{RecorderError::Kind::couldNotFindAudioDevice, "no-such-source"}));
+
+    // A listed device that is gone by the time the recording starts.
+    const QString sinkModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                            QStringLiteral("sink_name=tmpfeed2")});
+    QString sourceModule =
+        pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                     QStringLiteral("source_name=tmpmic2"), QStringLiteral("master=tmpfeed2.monitor")});
+    RecorderSettings::useAudioEngine.write(true);
+    AudioSettings::selectedDeviceID.write(QStringLiteral("tmpmic2"));
+    manager->refreshAudioInputDevices();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager->getSelectedDevice().has_value(); }));
+    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
+    started = recorder->startRecording();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().kind, RecorderError::Kind::audioDeviceNotAvailable);
+    EXPECT_TRUE(folders().isEmpty());
+
+    // A device that vanishes while recording ends the capture; the recording stops normally.
+    sourceModule =
+        pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                     QStringLiteral("source_name=tmpmic2"), QStringLiteral("master=tmpfeed2.monitor")});
+    ASSERT_TRUE(recorder->startRecording());
+    EXPECT_EQ(ourStreams(), 1);
+    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return ourStreams() == 0; }))
+        << "the stream ended with its device instead of moving to another";
+    stopAndWait();
+    EXPECT_EQ(folders().size(), 1u);
+    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sinkModule});
+}
+
+} // namespace

@@ -1,0 +1,429 @@
+#include "Audio/Recorder.h"
+
+#include "Audio/RecorderTestSupport.h"
+#include "Core/AppFolders.h"
+#include "Core/Logging.h"
+#include "Core/WavEncoding.h"
+#include "support/FakeAudioBackend.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(recordingsFolder()).removeRecursively();
+        AudioSettings::selectedDeviceID.write(QStringLiteral("mic"));
+        AudioSettings::useDefaultAudioDevice.write(true);
+        RecorderSettings::useAudioEngine.write(true);
+        RecorderSettings::adjustOutputVolume.write(false);
+        RecorderSettings::adjustInputVolume.write(true);
+        backend = std::make_shared<FakeAudioBackend>();
+        backend->setSources({AudioSourceInfo{QStringLiteral("mic"), QStringLiteral("Microphone"), 3,
+                                             AudioStreamFormat{AudioSampleType::int16, 48000, 2}}},
+                            QStringLiteral("mic"));
+        audioManager = std::make_unique<AudioManager>(backend);
+        recorder = std::make_unique<Recorder>([this] { return useSystemAudio.load(); }, *audioManager,
+                                              backend, [this] { return clock.load(); });
+        TestEnvironment::processEvents();
+    }
+
+    void TearDown() override {
+        recorder.reset();
+        audioManager.reset();
+    }
+
+    static QString recordingsFolder() {
+        return TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto/recordings");
+    }
+    static QStringList recordingFolders() {
+        return QDir(recordingsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    // 20 ms of a 48 kHz float stereo tone, as the direct input session opens it.
+    void deliverMicrophone(float amplitude, size_t frames = 960) {
+        const auto tone = interleavedTone(frames, 48000, 2, 440, amplitude, delivered);
+        delivered += frames;
+        backend->deliver(
+            QStringLiteral("mic"),
+            AudioChunk{AudioStreamFormat{AudioSampleType::float32, 48000, 2}, tone.data(), tone.size() * 4});
+    }
+
+    void stopAndWait() {
+        bool stopped = false;
+        recorder->stopRecording([&] { stopped = true; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return stopped; }));
+    }
+
+    std::shared_ptr<FakeAudioBackend> backend;
+    std::unique_ptr<AudioManager> audioManager;
+    std::unique_ptr<Recorder> recorder;
+    std::atomic<bool> useSystemAudio = false;
+    std::atomic<int64_t> clock = 1'000'000;
+    size_t delivered = 0;
+};
+
+TEST_F(RecorderTest, DirectInputRecordsTheSelectedDeviceSummingItsChannels) {
+    ASSERT_TRUE(recorder->startRecording());
+    ASSERT_EQ(backend->openedStreams().size(), 1u);
+    EXPECT_EQ(backend->openedStreams()[0].sourceName, QStringLiteral("mic"));
+    EXPECT_EQ(backend->openedStreams()[0].request.sampleType, AudioSampleType::float32);
+    EXPECT_FALSE(backend->openedStreams()[0].request.sampleRate.has_value());
+    for (int i = 0; i < 50; ++i) {
+        deliverMicrophone(0.25f);
+    }
+    stopAndWait();
+    const auto samples = recorder->microphoneFloatData();
+    EXPECT_GT(samples.size(), 15000u);
+    EXPECT_LE(samples.size(), 16000u);
+    EXPECT_NEAR(peakOf(samples), 0.5f, 0.02f); // left + right
+    EXPECT_NEAR(estimatedFrequency(std::vector<float>(samples.begin() + 1000, samples.end()), 16000), 440, 5);
+    EXPECT_EQ(backend->openStreamCount(), 0);
+    EXPECT_EQ(recordingFolders().size(), 1u);
+    EXPECT_FALSE(recorder->hasScreenRecorder());
+    // Stopped recordings keep their samples until the next start.
+    EXPECT_EQ(recorder->microphoneFloatData().size(), samples.size());
+}
+
+struct StartFailure {
+    const char* name;
+    bool useAudioEngine;
+    bool useDefaultDevice;
+    QString selectedDevice;
+    bool allowed;
+    std::optional<AudioBackendError::Kind> streamError;
+    RecorderError expected;
+};
+
+TEST_F(RecorderTest, EachStartFailureIsItsOwnErrorAndLeavesNothingBehind) {
+    using Kind = RecorderError::Kind;
+    const std::vector<StartFailure> cases = {
+        {"permission refused",
+         true,
+         true,
+         "mic",
+         false,
+         std::nullopt,
+         {Kind::deviceRecordPermissionNotGranted, {}}},
+        {"direct input cannot open its device",
+         true,
+         true,
+         "mic",
+         true,
+         AudioBackendError::Kind::noSuchDevice,
+         {Kind::audioDeviceNotAvailable, {}}},
+        {"capture session without a chosen device",
+         false,
+         false,
+         "",
+         true,
+         std::nullopt,
+         {Kind::couldNotFindAudioDevice, ""}},
+        {"capture session with a device that is gone",
+         false,
+         false,
+         "usb-mic",
+         true,
+         std::nullopt,
+         {Kind::couldNotFindAudioDevice, "usb-mic"}},
+        {"capture session whose device vanished",
+         false,
+         true,
+         "mic",
+         true,
+         AudioBackendError::Kind::noSuchDevice,
+         {Kind::audioDeviceNotAvailable, {}}},
+        {"capture session whose stream is refused",
+         false,
+         true,
+         "mic",
+         true,
+         AudioBackendError::Kind::streamFailed,
+         {Kind::couldNotAddAudioInput, {}}},
+        {"capture session in an unusable format",
+         false,
+         true,
+         "mic",
+         true,
+         AudioBackendError::Kind::operationFailed,
+         {Kind::couldNotAddAudioOutput, {}}},
+    };
+    RecorderSettings::adjustOutputVolume.write(true);
+    useSystemAudio = true;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RecorderSettings::useAudioEngine.write(testCase.useAudioEngine);
+        AudioSettings::useDefaultAudioDevice.write(testCase.useDefaultDevice);
+        AudioSettings::selectedDeviceID.write(testCase.selectedDevice);
+        backend->setRecordingAllowed(testCase.allowed);
+        if (testCase.streamError) {
+            backend->failNextStream(AudioBackendError{*testCase.streamError, QStringLiteral("refused")});
+        }
+        const auto started = recorder->startRecording();
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error(), testCase.expected);
+        EXPECT_EQ(backend->openStreamCount(), 0);
+        EXPECT_TRUE(recordingFolders().isEmpty());
+        EXPECT_FALSE(backend->sink(QStringLiteral("speaker"))->muted);
+        EXPECT_FALSE(recorder->hasScreenRecorder());
+        EXPECT_FALSE(recorder->getWavFileURL());
+        backend->failNextStream(std::nullopt);
+    }
+}
+
+TEST_F(RecorderTest, ErrorDescriptionsCarryTheDeviceUnchanged) {
+    EXPECT_EQ(
+        RecorderError({RecorderError::Kind::couldNotFindAudioDevice, "a b"}).errorDescription(),
+        QStringLiteral(
+            "Could not find the audio device with ID a b. Please check your device settings and try again."));
+    EXPECT_EQ(
+        RecorderError({RecorderError::Kind::couldNotFindAudioDevice, ""}).errorDescription(),
+        QStringLiteral(
+            "Could not find the audio device with ID . Please check your device settings and try again."));
+    EXPECT_FALSE(
+        RecorderError({RecorderError::Kind::couldNotStartRecording, {}}).errorDescription().isEmpty());
+}
+
+TEST_F(RecorderTest, DirectInputWithoutAListedDeviceRecordsNothingWithoutFailing) {
+    AudioSettings::selectedDeviceID.write(QStringLiteral("unplugged"));
+    ASSERT_TRUE(recorder->startRecording());
+    EXPECT_EQ(backend->openStreamCount(), 0);
+    EXPECT_FALSE(recorder->getWavFileURL());
+    stopAndWait();
+    EXPECT_TRUE(recorder->microphoneFloatData().empty());
+}
+
+TEST_F(RecorderTest, CaptureSessionTakesTheSourceFormatAndRaisesTheInputVolume) {
+    RecorderSettings::useAudioEngine.write(false);
+    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("mic"), 0.3f));
+    ASSERT_TRUE(recorder->startRecording());
+    ASSERT_EQ(backend->openedStreams().size(), 1u);
+    const auto request = backend->openedStreams()[0].request;
+    EXPECT_FALSE(request.sampleType || request.sampleRate || request.channels);
+    EXPECT_EQ(backend->sourceVolumeOf(QStringLiteral("mic")), 1.0f);
+    std::vector<int16_t> frames(4800 * 2, 16384);
+    backend->deliver(QStringLiteral("mic"), AudioChunk{AudioStreamFormat{AudioSampleType::int16, 48000, 2},
+                                                       frames.data(), frames.size() * 2});
+    EXPECT_LE(recorder->microphoneFloatData().size(), 1600u);
+    EXPECT_EQ(recorder->getMicrophoneBufferData().size(), 1u);
+    recorder->cancelRecording();
+    EXPECT_EQ(backend->openStreamCount(), 0);
+}
+
+TEST_F(RecorderTest, BuffersInTheRecordingFormatPassUnchangedAndDoubleSamplesAreDropped) {
+    ASSERT_TRUE(recorder->startRecording());
+    std::vector<float> mono(1600, 0.1f);
+    recorder->processMicrophoneSampleBuffer(AudioChunk{recordingFormat(), mono.data(), mono.size() * 4});
+    EXPECT_EQ(recorder->microphoneFloatData(), mono);
+    std::vector<double> doubles(100, 0.1);
+    recorder->processMicrophoneSampleBuffer(AudioChunk{AudioStreamFormat{AudioSampleType::float64, 16000, 1},
+                                                       doubles.data(), doubles.size() * 8});
+    EXPECT_EQ(recorder->microphoneFloatData().size(), 1600u);
+    EXPECT_EQ(recorder->getMicrophoneBufferData().size(), 1u);
+    recorder->cancelRecording();
+}
+
+TEST_F(RecorderTest, MutesTheOutputWhileRecordingWhenAsked) {
+    RecorderSettings::adjustOutputVolume.write(true);
+    ASSERT_TRUE(recorder->startRecording());
+    EXPECT_TRUE(backend->sink(QStringLiteral("speaker"))->muted);
+    stopAndWait();
+    EXPECT_FALSE(backend->sink(QStringLiteral("speaker"))->muted);
+
+    ASSERT_TRUE(recorder->startRecording());
+    RecorderSettings::adjustOutputVolume.write(false);
+    stopAndWait();
+    EXPECT_TRUE(backend->sink(QStringLiteral("speaker"))->muted) << "the setting is read at the stop";
+
+    RecorderSettings::adjustOutputVolume.write(true);
+    recorder->cancelRecording(); // without a recording it unmutes all the same
+    EXPECT_FALSE(backend->sink(QStringLiteral("speaker"))->muted);
+}
+
+TEST_F(RecorderTest, SystemAudioComesFromTheOutputMonitorWhenTheModeAsks) {
+    useSystemAudio = true;
+    ASSERT_TRUE(recorder->startRecording());
+    EXPECT_TRUE(recorder->hasScreenRecorder());
+    const auto opened = backend->openedStreams();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].sourceName, QStringLiteral("speaker.monitor"));
+    EXPECT_EQ(opened[1].request.sampleRate, 16000.0);
+    EXPECT_EQ(opened[1].request.channels, 1u);
+    std::vector<float> system(800, 0.3f);
+    std::vector<const float*> seen;
+    recorder->setSystemBufferCallback(
+        [&](const std::vector<float>& samples, const PcmBufferPtr&) { seen.push_back(samples.data()); });
+    backend->deliver(QStringLiteral("speaker.monitor"),
+                     AudioChunk{recordingFormat(), system.data(), system.size() * 4});
+    EXPECT_EQ(recorder->systemFloatData(), system);
+    EXPECT_EQ(recorder->takeSystemFloatDataBuffer(), system);
+    EXPECT_TRUE(recorder->takeSystemFloatDataBuffer().empty());
+    EXPECT_EQ(seen.size(), 1u);
+    stopAndWait();
+    EXPECT_FALSE(recorder->hasScreenRecorder());
+    EXPECT_EQ(backend->openStreamCount(), 0);
+}
+
+TEST_F(RecorderTest, CheckpointsEveryTenSecondsAndTheFinalFileHoldsEverything) {
+    ASSERT_TRUE(recorder->startRecording());
+    const auto wav = recorder->getWavFileURL();
+    ASSERT_TRUE(wav);
+    for (int i = 0; i < 50; ++i) {
+        deliverMicrophone(0.25f);
+    }
+    clock += 10'000;
+    deliverMicrophone(0.25f);
+    TestEnvironment::processEvents();
+    EXPECT_FALSE(QFile::exists(*wav)) << "exactly 10 s is not more than the interval";
+    clock += 1;
+    deliverMicrophone(0.25f);
+    TestEnvironment::processEvents();
+    ASSERT_TRUE(QFile::exists(*wav));
+    int rate = 0;
+    const auto firstCheckpoint = readMonoWav(*wav, &rate);
+    EXPECT_EQ(rate, 16000);
+    EXPECT_EQ(firstCheckpoint.size(), recorder->microphoneFloatData().size());
+
+    // A checkpoint still queued when the recording ends never replaces the final file.
+    clock += 10'001;
+    deliverMicrophone(0.25f);
+    recorder->cancelRecording();
+    const auto all = recorder->microphoneFloatData();
+    ASSERT_TRUE(recorder->writeWavFile(std::vector<float>(all.begin(), all.begin() + 100)));
+    TestEnvironment::processEvents();
+    EXPECT_EQ(readMonoWav(*wav).size(), 100u);
+}
+
+TEST_F(RecorderTest, CheckpointsMixInSystemAudioForModesThatRecordIt) {
+    useSystemAudio = true;
+    ASSERT_TRUE(recorder->startRecording());
+    std::vector<float> system(32000, 0.5f);
+    backend->deliver(QStringLiteral("speaker.monitor"),
+                     AudioChunk{recordingFormat(), system.data(), system.size() * 4});
+    std::vector<float> mono(1600, 0.25f);
+    clock += 10'001;
+    recorder->processMicrophoneSampleBuffer(AudioChunk{recordingFormat(), mono.data(), mono.size() * 4});
+    TestEnvironment::processEvents();
+    const auto written = readMonoWav(*recorder->getWavFileURL());
+    ASSERT_EQ(written.size(), 32000u);
+    EXPECT_NEAR(written[0], 0.75f, 0.001f);
+    EXPECT_NEAR(written[2000], 0.5f, 0.001f);
+    recorder->cancelRecording();
+}
+
+TEST_F(RecorderTest, RecordingsStartedInTheSameSecondGetTheirOwnFolders) {
+    ASSERT_TRUE(recorder->startRecording());
+    const auto first = recorder->activeRecordingFolderURL();
+    recorder->cancelRecording();
+    ASSERT_TRUE(recorder->startRecording());
+    const auto second = recorder->activeRecordingFolderURL();
+    recorder->cancelRecording();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(recordingFolders().size(), 2u);
+}
+
+TEST_F(RecorderTest, AFolderThatCannotBeMadeMeansNoWavFile) {
+    // A file where the recordings folder belongs.
+    QDir().mkpath(TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto"));
+    QFile blocker(recordingsFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(recorder->startRecording());
+    EXPECT_FALSE(recorder->getWavFileURL());
+    EXPECT_FALSE(recorder->writeWavFile({0.1f}));
+    recorder->cancelRecording();
+    QFile::remove(recordingsFolder());
+}
+
+TEST_F(RecorderTest, AudioFilesGoThroughTheMicrophonePath) {
+    EXPECT_TRUE(recorder->processAudioFile(QStringLiteral("/nonexistent/file.wav")).empty());
+    EXPECT_EQ(recordingFolders().size(), 1u);
+
+    const QString path = TestEnvironment::home() + QStringLiteral("/tone.wav");
+    const auto tone = interleavedTone(16000, 16000, 1, 300, 0.5);
+    ASSERT_TRUE(writeWAVFile(tone, path));
+    int calls = 0;
+    recorder->setMicrophoneBufferCallback([&](const std::vector<float>& samples, const PcmBufferPtr&) {
+        ++calls;
+        EXPECT_EQ(samples.size(), 16000u);
+    });
+    const auto samples = recorder->processAudioFile(path);
+    ASSERT_EQ(samples.size(), 16000u);
+    EXPECT_NEAR(samples[100], tone[100], 0.0001f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(recordingFolders().size(), 2u);
+}
+
+TEST_F(RecorderTest, ResampledRecordingsKeepTheirLastSamples) {
+    // A 48 kHz stereo file: the resampler's delay is handed out at the end, not lost.
+    const QString path = TestEnvironment::home() + QStringLiteral("/stereo48k.wav");
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    const auto tone = interleavedTone(48000, 48000, 2, 440, 0.5);
+    sf_writef_float(file, tone.data(), 48000);
+    sf_close(file);
+    const auto samples = recorder->processAudioFile(path);
+    EXPECT_NEAR(double(samples.size()), 16000.0, 2.0);
+    EXPECT_NEAR(peakOf(std::vector<float>(samples.end() - 400, samples.end() - 40)), 0.5f, 0.02f);
+
+    ASSERT_TRUE(recorder->startRecording());
+    for (int i = 0; i < 50; ++i) {
+        deliverMicrophone(0.25f);
+    }
+    stopAndWait();
+    EXPECT_NEAR(double(recorder->microphoneFloatData().size()), 16000.0, 2.0);
+}
+
+TEST_F(RecorderTest, EnergyStepsAndCommitsFollowTheInjectedClock) {
+    ASSERT_TRUE(recorder->startRecording());
+    auto stepWith = [&](float amplitude, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            std::vector<float> mono(800, amplitude);
+            recorder->processMicrophoneSampleBuffer(
+                AudioChunk{recordingFormat(), mono.data(), mono.size() * 4});
+            recorder->energyStep();
+            clock += 50;
+        }
+    };
+    stepWith(0.2f, 5);
+    stepWith(0.0f, 15);
+    ASSERT_EQ(recorder->microphoneEnergyChunks().size(), 20u);
+    EXPECT_EQ(recorder->systemEnergyChunks().size(), 20u);
+    EXPECT_EQ(recorder->systemEnergyChunks().back(), EnergyChunk{});
+
+    std::vector<std::pair<size_t, EnergyChunkRunType>> handed;
+    auto collect = [&](bool acknowledge) {
+        return [&handed, acknowledge](const std::vector<float>& samples, EnergyChunkRunType run,
+                                      const Recorder::Acknowledge& ack) {
+            handed.emplace_back(samples.size(), run);
+            if (acknowledge) {
+                ack();
+            }
+        };
+    };
+    recorder->commitEnergyChunks(false, collect(false));
+    ASSERT_EQ(handed.size(), 1u) << "only the microphone had speech";
+    EXPECT_EQ(handed[0], std::make_pair(size_t(16000), EnergyChunkRunType::commit));
+    EXPECT_EQ(recorder->microphoneEnergyChunks().back().run, EnergyChunkRunType::commit);
+
+    // Not acknowledged: the same audio comes back.
+    clock += 200;
+    recorder->commitEnergyChunks(false, collect(true));
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[1].first, 16000u);
+    // Acknowledged: nothing until new speech.
+    clock += 200;
+    recorder->commitEnergyChunks(false, collect(true));
+    EXPECT_EQ(handed.size(), 2u);
+    recorder->cancelRecording();
+}
+
+} // namespace

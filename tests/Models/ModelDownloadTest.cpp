@@ -1,0 +1,427 @@
+#include "Core/Alerts.h"
+#include "Core/AppEvents.h"
+#include "Core/AppFolders.h"
+#include "Core/Logging.h"
+#include "Models/ModelCatalog.h"
+#include "Models/ModelManager.h"
+#include "Models/ModelSources.h"
+#include "Models/ProgressGate.h"
+#include "Platform/linux/QtHttpClient.h"
+#include "support/FixtureHttpServer.h"
+#include "support/RecordingAlertPresenter.h"
+#include "support/RecordingHttpClient.h"
+#include "support/RecordingSystemLog.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using Reply = FixtureHttpServer::Reply;
+using namespace std::chrono_literals;
+
+constexpr qint64 modelBytes = 3 * 1024 * 1024 + 11;
+
+class ModelDownloadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.start());
+        support_ = applicationSupportFolderURL();
+        QDir(support_).removeRecursively();
+        support_ = applicationSupportFolderURL();
+        ModelSourceKeys::modelFileServerAddress.write(server_.baseUrl() + QStringLiteral("/files/"));
+        setAlertPresenter(alerts_);
+        Logging::shared().setSystemLog(systemLog_);
+        Logging::shared().setLoggingCallback([this](const QString& line) {
+            std::lock_guard lock(linesMutex_);
+            lines_.append(line);
+        });
+        manager_ = std::make_unique<ModelManager>(http_);
+        TestEnvironment::processEvents();
+        QObject::connect(manager_.get(), &ModelManager::downloadStateChanged, manager_.get(),
+                         [this](const QString& id) {
+                             const auto state = manager_->downloadState();
+                             const auto found = state.find(id);
+                             states_.push_back(found == state.end() ? -1.0 : found->second);
+                         });
+        completions_ = observeNotificationScoped(AppEvent::modelDownloadComplete,
+                                                 [this](const QVariant&) { ++completed_; });
+    }
+
+    void TearDown() override {
+        manager_.reset();
+        Logging::shared().setLoggingCallback(nullptr);
+        Logging::shared().setSystemLog(nullptr);
+        setAlertPresenter(nullptr);
+        ModelSourceKeys::modelFileServerAddress.write(ModelSourceKeys::modelFileServerAddress.defaultValue());
+    }
+
+    Model tinyFromHub() const {
+        Model model = Model::tiny();
+        model.hostURL = server_.baseUrl() + QStringLiteral("/hub/ggml-tiny.bin?download=true");
+        return model;
+    }
+
+    bool waitUntilSettled(const Model& model) {
+        return TestEnvironment::waitUntil([&] { return !manager_->hasDownloadTask(model.id); }, 20s);
+    }
+
+    bool logged(const QString& text) {
+        std::lock_guard lock(linesMutex_);
+        return lines_.contains(text);
+    }
+
+    bool loggedInfo(const QString& text) const {
+        for (const auto& [type, message] : systemLog_->entries()) {
+            if (type == SystemLogType::info && message == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool loggedErrorStartingWith(const QString& prefix) const {
+        for (const auto& [type, message] : systemLog_->entries()) {
+            if (type == SystemLogType::error && message.startsWith(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QStringList supportEntries() const {
+        return QDir(support_).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    static QByteArray contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    FixtureHttpServer server_;
+    std::shared_ptr<QtHttpClient> http_ = std::make_shared<QtHttpClient>();
+    std::shared_ptr<RecordingAlertPresenter> alerts_ = std::make_shared<RecordingAlertPresenter>();
+    std::shared_ptr<RecordingSystemLog> systemLog_ = std::make_shared<RecordingSystemLog>();
+    std::unique_ptr<ModelManager> manager_;
+    std::vector<double> states_;
+    Observation completions_;
+    int completed_ = 0;
+    QString support_;
+    std::mutex linesMutex_;
+    QStringList lines_;
+};
+
+TEST_F(ModelDownloadTest, DownloadsFromTheHubWithProgressAndMovesTheFileIntoPlace) {
+    server_.setReply("GET", "/hub/ggml-tiny.bin?download=true", Reply::generated(modelBytes));
+    const Model model = tinyFromHub();
+    manager_->downloadModel(model);
+    EXPECT_DOUBLE_EQ(manager_->downloadProgress(model), 0.01);
+    ASSERT_TRUE(waitUntilSettled(model));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(model); }));
+
+    EXPECT_TRUE(contents(model.localURL()) == FixtureHttpServer::generatedBody(modelBytes));
+    EXPECT_EQ(completed_, 1);
+    EXPECT_EQ(supportEntries(), QStringList{QStringLiteral("ggml-tiny.bin")}) << "no temporary file is left";
+    EXPECT_TRUE(alerts_->shown().empty());
+    EXPECT_EQ(server_.requestCount("HEAD", "/hub/ggml-tiny.bin?download=true"), 1);
+    EXPECT_EQ(server_.requestCount("GET", "/hub/ggml-tiny.bin?download=true"), 1);
+    EXPECT_EQ(server_.requestCount("GET", "/files/ggml-tiny.bin"), 0);
+
+    ASSERT_GE(states_.size(), 3u);
+    EXPECT_DOUBLE_EQ(states_.front(), 0.01);
+    EXPECT_DOUBLE_EQ(states_.back(), 1.0);
+    double previous = 0.0;
+    bool sawFraction = false;
+    for (double state : states_) {
+        if (state > 0.01 && state < 1.0) {
+            EXPECT_GE(state, previous);
+            previous = state;
+            sawFraction = true;
+        }
+    }
+    EXPECT_TRUE(sawFraction);
+    EXPECT_EQ(manager_->getDownloadedVoiceModels().size(), 1u);
+}
+
+TEST_F(ModelDownloadTest, AddressChoice) {
+    struct Case {
+        const char* label;
+        std::optional<QString> hostURL;
+        bool hubAnswers;
+        bool probed;
+        bool fromHub;
+    };
+    const QString hub = server_.baseUrl() + QStringLiteral("/hub/ggml-tiny.bin?download=true");
+    const Case cases[] = {
+        {"no host address", std::nullopt, true, false, false},
+        {"unparsable host address", QStringLiteral("http://[::1"), true, false, false},
+        {"hub answers 200", hub, true, true, true},
+        {"hub answers 404", hub, false, true, false},
+    };
+    server_.setReply("GET", "/files/ggml-tiny.bin", Reply::generated(1024));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        server_.setReply("GET", "/hub/ggml-tiny.bin?download=true",
+                         c.hubAnswers ? Reply::generated(2048) : Reply::text(404, "missing"));
+        QFile::remove(Model::tiny().localURL());
+        manager_->deleteModel(Model::tiny());
+        const auto before = server_.requests().size();
+        Model model = Model::tiny();
+        model.hostURL = c.hostURL;
+        manager_->downloadModel(model);
+        ASSERT_TRUE(waitUntilSettled(model));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(model); }));
+        const auto requests = server_.requests();
+        std::vector<FixtureHttpServer::Request> made(requests.begin() + qsizetype(before), requests.end());
+        ASSERT_EQ(made.size(), c.probed ? 2u : 1u);
+        if (c.probed) {
+            EXPECT_EQ(made[0].method, QByteArray("HEAD"));
+        }
+        EXPECT_EQ(made.back().target, c.fromHub ? QByteArray("/hub/ggml-tiny.bin?download=true")
+                                                : QByteArray("/files/ggml-tiny.bin"));
+        EXPECT_EQ(QFileInfo(model.localURL()).size(), c.fromHub ? 2048 : 1024);
+    }
+    EXPECT_TRUE(loggedInfo(QStringLiteral("Error or file not found: Unknown error")));
+    EXPECT_TRUE(alerts_->shown().empty());
+}
+
+TEST_F(ModelDownloadTest, FollowsRedirectsAndDownloadsTheSpeechDetectorToo) {
+    server_.setReply("GET", "/files/vad-v1.onnx", Reply::redirect(302, "/cdn/vad.onnx"));
+    server_.setReply("GET", "/cdn/vad.onnx", Reply::generated(4096));
+    Model vad = Model::vadV1();
+    vad.hostURL.reset();
+    manager_->downloadModel(vad);
+    ASSERT_TRUE(waitUntilSettled(vad));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(vad); }))
+        << "a downloaded speech detector counts as on disk although the scan skips .onnx files";
+    EXPECT_EQ(QFileInfo(vad.localURL()).size(), 4096);
+    EXPECT_EQ(completed_, 1);
+}
+
+TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
+    Reply truncated = Reply::generated(modelBytes);
+    truncated.closeAfterBytes = modelBytes / 2;
+    struct Case {
+        const char* label;
+        Reply reply;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"not found", Reply::text(404, "<html>Not here</html>", "text/html"), "404"},
+        {"server error with an HTML page", Reply::text(500, "<html><body>Oops</body></html>", "text/html"),
+         "500"},
+        {"truncated body", truncated, ""},
+    };
+    size_t alertCount = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        server_.setReply("GET", "/files/ggml-base.bin", c.reply);
+        manager_->downloadModel(Model::base());
+        ASSERT_TRUE(waitUntilSettled(Model::base()));
+        TestEnvironment::processEvents();
+        const auto shown = alerts_->shown();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts_->shown().size() == alertCount + 1; }));
+        const AlertRequest alert = alerts_->shown().back().request;
+        ++alertCount;
+        EXPECT_EQ(alert.messageText, QStringLiteral("Error downloading Nano model"));
+        EXPECT_TRUE(alert.informativeText.contains(QString::fromLatin1(c.messagePart)))
+            << alert.informativeText.toStdString();
+        EXPECT_FALSE(QFile::exists(Model::base().localURL()));
+        EXPECT_TRUE(supportEntries().isEmpty()) << supportEntries().join(u' ').toStdString();
+        EXPECT_EQ(manager_->downloadState().count(Model::base().id), 0u);
+        EXPECT_FALSE(manager_->isModelDownloaded(Model::base()));
+    }
+    EXPECT_EQ(completed_, 0);
+}
+
+TEST_F(ModelDownloadTest, CancelClearsTheEntriesWithoutAnAlert) {
+    Reply held = Reply::generated(modelBytes);
+    held.holdAfterBytes = 1024 * 1024;
+    server_.setReply("GET", "/files/ggml-small.bin", held);
+    const Model model = Model::small();
+    manager_->downloadModel(model);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; }));
+    manager_->cancelDownload(model);
+    ASSERT_TRUE(waitUntilSettled(model));
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(loggedInfo(QStringLiteral("Cancelled")));
+    EXPECT_TRUE(alerts_->shown().empty());
+    EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
+    EXPECT_FALSE(QFile::exists(model.localURL()));
+    EXPECT_TRUE(supportEntries().isEmpty());
+    server_.release();
+}
+
+TEST_F(ModelDownloadTest, CancelWhileTheHubIsProbedStopsBeforeTheTransfer) {
+    Reply slowHead = Reply::generated(10);
+    slowHead.delay = 300ms;
+    server_.setReply("HEAD", "/hub/ggml-tiny.bin?download=true", slowHead);
+    const Model model = tinyFromHub();
+    manager_->downloadModel(model);
+    ASSERT_TRUE(manager_->hasDownloadTask(model.id));
+    manager_->cancelDownload(model);
+    ASSERT_TRUE(waitUntilSettled(model));
+    TestEnvironment::waitUntil([] { return false; }, 400ms);
+    EXPECT_EQ(server_.requestCount("GET", "/hub/ggml-tiny.bin?download=true"), 0);
+    EXPECT_EQ(server_.requestCount("GET", "/files/ggml-tiny.bin"), 0);
+    EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
+    EXPECT_TRUE(loggedInfo(QStringLiteral("Cancelled")));
+}
+
+TEST_F(ModelDownloadTest, ASecondRequestWhileRunningStartsNothing) {
+    Reply held = Reply::generated(modelBytes);
+    held.holdAfterBytes = 512 * 1024;
+    server_.setReply("GET", "/files/ggml-medium.bin", held);
+    const Model model = Model::medium();
+    manager_->downloadModel(model);
+    manager_->downloadModel(model);
+    EXPECT_TRUE(logged(QStringLiteral("Already downloading Pro")));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; }));
+    manager_->downloadModel(model);
+    server_.release();
+    ASSERT_TRUE(waitUntilSettled(model));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(model); }));
+    EXPECT_EQ(server_.requestCount("GET", "/files/ggml-medium.bin"), 1);
+    EXPECT_EQ(QFileInfo(model.localURL()).size(), modelBytes);
+
+    lines_.clear();
+    manager_->downloadModel(model);
+    EXPECT_TRUE(logged(QStringLiteral("Already downloading Pro"))) << "1.0 also refuses a new download";
+}
+
+TEST_F(ModelDownloadTest, AModelOnDiskIsMarkedWithoutTraffic) {
+    QFile file(Model::tinyEn().localURL());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    manager_->downloadModel(Model::tinyEn());
+    EXPECT_TRUE(logged(QStringLiteral("Already downloaded Fast")));
+    EXPECT_EQ(states_, (std::vector<double>{0.01, 1.0}));
+    EXPECT_TRUE(manager_->isDownloaded(Model::tinyEn()));
+    EXPECT_TRUE(server_.requests().empty());
+
+    manager_->cancelDownload(Model::tinyEn()); // at 1.0: nothing to cancel
+    manager_->cancelDownload(Model::medium()); // no entry
+    EXPECT_TRUE(manager_->isDownloaded(Model::tinyEn()));
+
+    manager_->deleteModel(Model::tinyEn());
+    EXPECT_FALSE(QFile::exists(Model::tinyEn().localURL()));
+    EXPECT_EQ(manager_->downloadState().count(Model::tinyEn().id), 0u);
+}
+
+TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
+    Reply held = Reply::generated(64 * 1024);
+    held.holdAfterBytes = 1024;
+    server_.setReply("GET", "/files/ggml-large.bin", held);
+    const Model model = Model::large();
+    manager_->downloadModel(model);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return states_.size() >= 2; }));
+    // Something else takes the name meanwhile: a folder with content cannot be replaced by a file.
+    ASSERT_TRUE(QDir().mkpath(model.localURL() + QStringLiteral("/inside")));
+    server_.release();
+    ASSERT_TRUE(waitUntilSettled(model));
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(loggedErrorStartingWith(QStringLiteral("Error saving file: ")));
+    EXPECT_EQ(completed_, 0);
+    EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
+    EXPECT_TRUE(supportEntries().isEmpty()) << supportEntries().join(u' ').toStdString();
+}
+
+TEST_F(ModelDownloadTest, AManagerDestroyedMidDownloadIsNotCalledBack) {
+    Reply held = Reply::generated(modelBytes);
+    held.holdAfterBytes = 1024;
+    server_.setReply("GET", "/files/ggml-base.en.bin", held);
+    manager_->downloadModel(Model::baseEn());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return states_.size() >= 2; }));
+    manager_.reset();
+    server_.release();
+    TestEnvironment::waitUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(QFile::exists(Model::baseEn().localURL()));
+    EXPECT_TRUE(supportEntries().isEmpty());
+}
+
+// Stands in for the CoreML speech engine's downloader.
+class FakeAxDownloader final : public AxModelDownloader {
+public:
+    void download(const QString& variant, const QString& downloadBase, const QString& repository,
+                  Progress progress, Done done) override {
+        calls.push_back({variant, downloadBase, repository});
+        this->progress = std::move(progress);
+        this->done = std::move(done);
+    }
+    struct Call {
+        QString variant, downloadBase, repository;
+    };
+    std::vector<Call> calls;
+    Progress progress;
+    Done done;
+};
+
+TEST_F(ModelDownloadTest, CoreMLModelsGoThroughTheEngineWithThinnedProgress) {
+    manager_->downloadModel(Model::axSmallEn());
+    EXPECT_EQ(manager_->downloadState().count(Model::axSmallEn().id), 0u)
+        << "no engine: nothing stays pending";
+
+    states_.clear();
+    auto engine = std::make_shared<FakeAxDownloader>();
+    manager_->setAxModelDownloader(engine);
+    manager_->downloadModel(Model::axSmallEn());
+    ASSERT_EQ(engine->calls.size(), 1u);
+    EXPECT_EQ(engine->calls[0].variant, QStringLiteral("small.en"));
+    EXPECT_EQ(engine->calls[0].downloadBase, support_);
+    EXPECT_EQ(support_ + QStringLiteral("/models/") + engine->calls[0].repository, coreMLModelsFolderPath());
+    EXPECT_FALSE(manager_->hasDownloadTask(Model::axSmallEn().id));
+
+    std::thread([&] {
+        engine->progress(0.5, false);
+        engine->progress(0.6, false); // within 500 ms of the last one passed: dropped
+    }).join();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return states_.size() == 2; }));
+    EXPECT_FALSE(manager_->isDownloaded(Model::axSmallEn()));
+    EXPECT_TRUE(manager_->getDownloadedVoiceModels().empty()) << "a model half-way is not downloaded";
+    std::thread([&] { engine->progress(1.0, true); }).join();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(Model::axSmallEn()); }));
+    EXPECT_EQ(states_, (std::vector<double>{0.01, 0.5, 1.0}));
+    manager_->cancelDownload(Model::axSmallEn()); // CoreML downloads cannot be cancelled
+    EXPECT_TRUE(manager_->isDownloaded(Model::axSmallEn()));
+}
+
+TEST(ModelDownloadRequests, ProbeAndTransferAsk60SecondsAndTheProbeIsAHead) {
+    auto http = std::make_shared<RecordingHttpClient>();
+    HttpResponse found;
+    found.status = 200;
+    http->queueResponse(found);
+    HttpResponse file;
+    file.status = 200;
+    file.body = "model bytes";
+    http->queueResponse(file);
+    ModelManager manager(http);
+    Model model = Model::baseEn();
+    model.hostURL = QStringLiteral("https://hub.example/base.en.bin?download=true");
+    manager.downloadModel(model);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager.isDownloaded(model); }));
+    ASSERT_EQ(http->requests().size(), 2u);
+    EXPECT_EQ(http->requests()[0].method, QByteArray("HEAD"));
+    EXPECT_EQ(http->requests()[1].method, QByteArray("GET"));
+    EXPECT_EQ(http->requests()[1].url, QUrl(*model.hostURL));
+    for (const HttpRequest& request : http->requests()) {
+        EXPECT_EQ(request.timeout, std::chrono::milliseconds(60000));
+    }
+    QFile stored(model.localURL());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("model bytes"));
+    manager.deleteModel(model);
+}
+
+TEST(ProgressGate, PassesTheFirstReportThinsTheRestAndAlwaysTheFinishedOne) {
+    ProgressGate gate(500);
+    EXPECT_TRUE(gate.pass(1'000'000, false));
+    EXPECT_FALSE(gate.pass(1'000'499, false));
+    EXPECT_TRUE(gate.pass(1'000'499, true));
+    EXPECT_FALSE(gate.pass(1'000'600, false));
+    EXPECT_TRUE(gate.pass(1'000'999, false));
+}
+
+} // namespace
