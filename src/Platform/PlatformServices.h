@@ -15,6 +15,7 @@
 #include "Platform/ShortcutRegistry.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
+#include "Platform/WebSocketClient.h"
 
 #include <memory>
 
@@ -33,4 +34,6 @@ struct PlatformServices {
     std::unique_ptr<KeyMonitor> keyMonitor = nullptr;
     std::shared_ptr<KeySink> keySink = nullptr;
     std::shared_ptr<KeyboardLayout> keyboardLayout = nullptr;
+    // Makes the connections of the streaming speech sessions.
+    WebSocketClientFactory webSocketClients = nullptr;
 };

@@ -203,3 +203,19 @@ TEST(DeepgramResponse, ChannelsOrAlternativesMissingInContentGiveAnEmptyTranscri
 }
 
 } // namespace
+
+#include "Speech/CloudSpeechWiring.h"
+#include "support/MemorySecretStore.h"
+
+TEST(CloudSpeechWiring, TheServiceKeyComesFromTheKeyringOrFails) {
+    auto secrets = std::make_shared<MemorySecretStore>();
+    const auto read = [&] { return runInBackground([&] { return readSpeechServiceKey(secrets); }).value(); };
+    const auto missing = read();
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), QStringLiteral("no key of the speech service is stored"));
+    ASSERT_TRUE(secrets->store(speechServiceKeyAccount, QStringLiteral("speech"), QStringLiteral("k-1")));
+    const auto found = read();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found.value(), QStringLiteral("k-1"));
+    EXPECT_FALSE(readSpeechServiceKey(nullptr));
+}

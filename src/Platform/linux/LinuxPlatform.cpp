@@ -4,9 +4,10 @@
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
-#include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/PulseAudioBackend.h"
+#include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/QtPasteboard.h"
+#include "Platform/linux/QtWebSocketClient.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 #include "Platform/linux/X11ShortcutRegistry.h"
@@ -28,5 +29,6 @@ PlatformServices createLinuxPlatformServices() {
     services.keyboardLayout = XkbKeyboardLayout::create();
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
+    services.webSocketClients = QtWebSocketClient::factory();
     return services;
 }
