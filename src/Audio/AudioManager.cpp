@@ -1,6 +1,6 @@
 #include "Audio/AudioManager.h"
 
-#include "Core/Clock.h"
+#include "Core/TimeUtilities.h"
 #include "Core/Logging.h"
 #include "Platform/MainQueue.h"
 

@@ -3,7 +3,7 @@
 #include "Audio/OutputMuting.h"
 #include "Audio/SampleLevels.h"
 #include "Core/AppFolders.h"
-#include "Core/Clock.h"
+#include "Core/TimeUtilities.h"
 #include "Core/Logging.h"
 #include "Core/SampleUtilities.h"
 #include "Core/WavEncoding.h"

@@ -1,6 +1,7 @@
 #include "Core/AppDelegate.h"
 
 #include "Context/ClipboardText.h"
+#include "Context/ContextServices.h"
 #include "Core/Alerts.h"
 #include "Core/AppSwitches.h"
 #include "Core/ErrorReporting.h"
@@ -16,11 +17,14 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     setAlertPresenter(services_.alertPresenter);
     setCrashReporter(services_.crashReporter);
     setPasteboard(services_.pasteboard);
+    setContextServices(
+        {services_.workspace, services_.axBackend, services_.windowList, services_.browserUrlSource});
     services_.statusItem->setIcon(QIcon(QStringLiteral(":/icons/Icon.svg")));
 }
 
 AppDelegate::~AppDelegate() {
     setPasteboard(nullptr);
+    setContextServices({});
     setCrashReporter(nullptr);
     setAlertPresenter(nullptr);
 }

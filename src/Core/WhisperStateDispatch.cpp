@@ -80,10 +80,16 @@ void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
     // The whole recording goes to disk, in parallel with the recognition.
     auto written = std::make_shared<std::promise<void>>();
     std::shared_future<void> wavWritten = written->get_future().share();
-    MainQueue::async(this, [this, written, samples = std::move(samples)] {
+    if (MainQueue::isMainThread()) {
+        // Called on the main thread itself: the finishing step would wait for queued work forever.
         recorder_.writeWavFile(samples);
         written->set_value();
-    });
+    } else {
+        MainQueue::async(this, [this, written, samples = std::move(samples)] {
+            recorder_.writeWavFile(samples);
+            written->set_value();
+        });
+    }
 
     const QStringList hints = buildTranscriptionPrompt();
     const Transcript result = recognize(working, fromFile, hints);

@@ -36,8 +36,8 @@ void WhisperState::setStreamTranscriberFactory(AxStreamTranscriberFactory factor
     streamTranscriberFactory_ = std::move(factory);
 }
 
+// The start has already queued the state `recording`.
 void WhisperState::runLivePath() {
-    updateState(RecordingState::recording);
     QStringList keywords;
     QFuture<QStringList> names = axManager_.collectNamesAndUsernames();
     names.waitForFinished();
@@ -259,10 +259,11 @@ bool WhisperState::isRecordingNow() {
         .value_or(false);
 }
 
-// Without the state event: the live loop only makes sure the state shows recording.
+// Without the state event: the live loop only makes sure the state shows recording, and never
+// after the recording was stopped or cancelled.
 void WhisperState::setRecordingDirectly() {
     callOnMainThread(this, [this] {
-        if (currentState_ != RecordingState::recording) {
+        if (capture_.load() == Capture::recording && currentState_ != RecordingState::recording) {
             currentState_ = RecordingState::recording;
             Q_EMIT currentStateChanged(currentState_);
         }

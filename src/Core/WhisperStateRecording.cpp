@@ -81,11 +81,12 @@ Result<void, RecorderError> WhisperState::startRecording() {
                             : RecorderError{RecorderError::Kind::couldNotStartRecording, {}});
     }
     capture_ = Capture::recording;
-    if (!modeManager_.activeMode().realtimeOutput) {
-        updateState(RecordingState::recording);
-        return {};
+    // Queued here rather than by the live path's task, so that a stop right after the start can
+    // never be overtaken by it.
+    updateState(RecordingState::recording);
+    if (modeManager_.activeMode().realtimeOutput) {
+        startTask([this] { runLivePath(); });
     }
-    startTask([this] { runLivePath(); });
     return {};
 }
 

@@ -5,6 +5,8 @@
 
 #include "Platform/AlertPresenter.h"
 #include "Platform/AudioBackend.h"
+#include "Platform/AxBackend.h"
+#include "Platform/BrowserUrlSource.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
 #include "Platform/KeyMonitor.h"
@@ -16,6 +18,8 @@
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
 #include "Platform/WebSocketClient.h"
+#include "Platform/WindowList.h"
+#include "Platform/Workspace.h"
 
 #include <memory>
 
@@ -24,9 +28,6 @@ struct PlatformServices {
     std::shared_ptr<AlertPresenter> alertPresenter;
     std::shared_ptr<CrashReporter> crashReporter;
     std::unique_ptr<StatusItem> statusItem;
-    std::shared_ptr<HttpClient> httpClient = nullptr;
-    std::shared_ptr<SecretStore> secretStore = nullptr;
-    std::shared_ptr<AudioBackend> audioBackend;
     std::shared_ptr<Pasteboard> pasteboard = nullptr;
     // The keyboard services need an X display; without one they are null and the application
     // runs without global shortcuts, key output and the copy-key monitor.
@@ -34,6 +35,14 @@ struct PlatformServices {
     std::unique_ptr<KeyMonitor> keyMonitor = nullptr;
     std::shared_ptr<KeySink> keySink = nullptr;
     std::shared_ptr<KeyboardLayout> keyboardLayout = nullptr;
+    std::shared_ptr<HttpClient> httpClient = nullptr;
+    std::shared_ptr<SecretStore> secretStore = nullptr;
+    std::shared_ptr<AudioBackend> audioBackend;
+    // What context capture reads the desktop through; any of them may be missing (reads answer none).
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<AxBackend> axBackend;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<BrowserUrlSource> browserUrlSource;
     // Makes the connections of the streaming speech sessions.
     WebSocketClientFactory webSocketClients = nullptr;
 };

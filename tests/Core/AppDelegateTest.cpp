@@ -1,7 +1,9 @@
 #include "Core/AppDelegate.h"
 
+#include "Context/ContextServices.h"
 #include "Core/AppSwitches.h"
 #include "support/FakeAudioBackend.h"
+#include "support/FakeWorkspace.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingCrashReporter.h"
 #include "support/RecordingStatusItem.h"
@@ -18,12 +20,18 @@ TEST(AppDelegate, LaunchShowsTheStatusItemWithItsMenu) {
     auto statusItem = std::make_unique<RecordingStatusItem>();
     statusItem->setStatusAreaAvailable(false);
     RecordingStatusItem* item = statusItem.get();
+    auto workspace = std::make_shared<FakeWorkspace>();
     {
-        AppDelegate delegate(PlatformServices{std::make_shared<RecordingSystemLog>(),
-                                              std::make_shared<RecordingAlertPresenter>(), reporter,
-                                              std::move(statusItem), nullptr, nullptr,
-                                              std::make_shared<FakeAudioBackend>()});
+        PlatformServices services;
+        services.systemLog = std::make_shared<RecordingSystemLog>();
+        services.alertPresenter = std::make_shared<RecordingAlertPresenter>();
+        services.crashReporter = reporter;
+        services.statusItem = std::move(statusItem);
+        services.audioBackend = std::make_shared<FakeAudioBackend>();
+        services.workspace = workspace;
+        AppDelegate delegate(std::move(services));
         delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(sharedWorkspace(), workspace);
 
         EXPECT_TRUE(item->shown());
         EXPECT_FALSE(item->icon().isNull());
@@ -36,6 +44,7 @@ TEST(AppDelegate, LaunchShowsTheStatusItemWithItsMenu) {
         EXPECT_TRUE(AppSwitches::hasLaunchedBefore.read());
         EXPECT_FALSE(reporter->isStarted()) << "error logging is off on a first launch";
     }
+    EXPECT_FALSE(sharedWorkspace()) << "the delegate takes its services with it";
 }
 
 } // namespace

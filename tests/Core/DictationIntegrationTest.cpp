@@ -3,12 +3,14 @@
 // model) and left in a new recordings folder.
 
 #include "Audio/AudioManager.h"
+#include "Audio/Recorder.h"
 #include "Core/AudioDuration.h"
 #include "Models/Model.h"
 #include "Platform/linux/PulseAudioBackend.h"
 #include "support/DictationRig.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,6 +38,29 @@ QString speechFile(const QString& text) {
     return path;
 }
 
+QString pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A microphone of this test's own (a sink to play into and a source that records its monitor),
+// so that tests running at the same time do not hear each other.
+struct PrivateMicrophone {
+    QString feed = QStringLiteral("dictation_feed_%1").arg(QCoreApplication::applicationPid());
+    QString source = QStringLiteral("dictation_mic_%1").arg(QCoreApplication::applicationPid());
+    QString sinkModule = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                QStringLiteral("sink_name=") + feed});
+    QString sourceModule = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                  QStringLiteral("source_name=") + source,
+                                  QStringLiteral("master=") + feed + QStringLiteral(".monitor")});
+    ~PrivateMicrophone() {
+        pactl({QStringLiteral("unload-module"), sourceModule});
+        pactl({QStringLiteral("unload-module"), sinkModule});
+    }
+};
+
 } // namespace
 
 TEST(DictationIntegrationTest, SpeechIntoTheMicrophoneEndsAsAFinishedRecording) {
@@ -47,8 +72,12 @@ TEST(DictationIntegrationTest, SpeechIntoTheMicrophoneEndsAsAFinishedRecording) 
     const qint64 speechMs = audioDurationMilliseconds(speech);
     ASSERT_GT(speechMs, 1000);
 
+    const PrivateMicrophone microphone;
+    ASSERT_FALSE(microphone.sourceModule.isEmpty()) << "no sound server in this session";
     AudioSettings::useDefaultAudioDevice.write(false);
-    AudioSettings::selectedDeviceID.write(QStringLiteral("virtmic"));
+    AudioSettings::selectedDeviceID.write(microphone.source);
+    RecorderSettings::adjustInputVolume.write(false);
+    RecorderSettings::adjustOutputVolume.write(false);
     ASSERT_TRUE(DictationRig::installWhisperModel(Model::small()));
     DictationRig rig(std::make_shared<PulseAudioBackend>());
     if (!rig.backend->recordingAllowed()) {
@@ -66,7 +95,7 @@ TEST(DictationIntegrationTest, SpeechIntoTheMicrophoneEndsAsAFinishedRecording) 
     ASSERT_FALSE(folder.isEmpty());
 
     QProcess player;
-    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), speech});
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + microphone.feed, speech});
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return player.state() == QProcess::NotRunning; },
                                            std::chrono::seconds(30)));
     ASSERT_EQ(player.exitCode(), 0);
@@ -88,7 +117,7 @@ TEST(DictationIntegrationTest, SpeechIntoTheMicrophoneEndsAsAFinishedRecording) 
     const auto meta = nlohmann::json::parse(metaBytes.begin(), metaBytes.end(), nullptr, false);
     ASSERT_TRUE(meta.is_object());
     EXPECT_EQ(meta["modelKey"], "small");
-    EXPECT_EQ(meta["recordingDevice"], "virtmic");
+    EXPECT_EQ(meta["recordingDevice"], microphone.source.toStdString());
     EXPECT_EQ(meta["duration"].get<qint64>(), recordedMs);
     EXPECT_EQ(meta["result"].get<std::string>(), result.toStdString());
     EXPECT_EQ(rig.whisperState->resultText(), QString::fromUtf8(result));

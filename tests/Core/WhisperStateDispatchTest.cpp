@@ -44,17 +44,21 @@ struct Wiring {
     std::shared_ptr<FakeAxEngine> engine = std::make_shared<FakeAxEngine>();
 
     void install(DictationRig& rig) {
-        rig.whisperState->setCloudSpeechClients(
-            CloudSpeechClients{prerecorded, upload, [] { return Result<QString, QString>(QStringLiteral("service key")); }});
+        rig.whisperState->setCloudSpeechClients(CloudSpeechClients{
+            prerecorded, upload, [] { return Result<QString, QString>(QStringLiteral("service key")); }});
         rig.whisperState->setAxEngineFactory(
-            [this](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> { return std::shared_ptr<AxEngine>(engine); });
-        engine->answerWith({std::optional<AxTranscriptionResult>(AxTranscriptionResult{
-            QStringLiteral("from the engine"), {AxTranscriptionSegment{0.0f, 1.0f, QStringLiteral("from the engine")}}})});
+            [this](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
+                return std::shared_ptr<AxEngine>(engine);
+            });
+        engine->answerWith({std::optional<AxTranscriptionResult>(
+            AxTranscriptionResult{QStringLiteral("from the engine"),
+                                  {AxTranscriptionSegment{0.0f, 1.0f, QStringLiteral("from the engine")}}})});
     }
 };
 
 Model whisperOneModel() {
-    Model model(QStringLiteral("custom-whisper"), QStringLiteral("My transcriber"), ModelType::voice, 5, 5, QString());
+    Model model(QStringLiteral("custom-whisper"), QStringLiteral("My transcriber"), ModelType::voice, 5, 5,
+                QString());
     model.provider = IntelligenceProvider::openai();
     model.modelID = QStringLiteral("whisper-1");
     model.APIKey = QStringLiteral("upload key");
@@ -62,19 +66,28 @@ Model whisperOneModel() {
     return model;
 }
 
-std::vector<float> tone(double seconds) { return SpeechSamples::tone(seconds, 440.0, 0.3f); }
+std::vector<float> tone(double seconds) {
+    return SpeechSamples::tone(seconds, 440.0, 0.3f);
+}
+
+} // namespace
+
+namespace {
+
+struct Case {
+    QString voiceModelID;
+    std::optional<Model> voiceModel;
+    bool realtime;
+    bool fromFile;
+    Path expected;
+};
+
+void runCases(const std::vector<Case>& cases);
 
 } // namespace
 
 TEST(WhisperStateDispatchTest, EachModelTakesItsPath) {
-    struct Case {
-        QString voiceModelID;
-        std::optional<Model> voiceModel;
-        bool realtime;
-        bool fromFile;
-        Path expected;
-    };
-    const std::vector<Case> cases = {
+    runCases({
         {Model::pvDeepgramNova2().id, std::nullopt, true, false, Path::streamed},
         {Model::pvDeepgramNova2().id, std::nullopt, true, true, Path::prerecorded},
         {Model::pvDeepgramNova2().id, std::nullopt, false, false, Path::prerecorded},
@@ -82,9 +95,18 @@ TEST(WhisperStateDispatchTest, EachModelTakesItsPath) {
         {Model::axSmallEn().id, std::nullopt, false, false, Path::axWhole},
         {Model::axSmallEn().id, std::nullopt, true, true, Path::axWhole},
         {Model::axSmallEn().id, std::nullopt, true, false, Path::axStream},
-        {QStringLiteral("unknown-model"), std::nullopt, false, false, Path::whisper},
-    };
+    });
+}
+
+// whisper.cpp runs for real here (the generated model), so this row has a test of its own.
+TEST(WhisperStateDispatchTest, AnyOtherModelGoesToWhisperAndLoadsTheModelFirst) {
     ASSERT_TRUE(DictationRig::installWhisperModel(Model::small()));
+    runCases({{QStringLiteral("unknown-model"), std::nullopt, false, false, Path::whisper}});
+}
+
+namespace {
+
+void runCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(pathName(c.expected) + std::string(" ") + c.voiceModelID.toStdString() +
                      (c.realtime ? " realtime" : "") + (c.fromFile ? " file" : ""));
@@ -164,6 +186,8 @@ TEST(WhisperStateDispatchTest, EachModelTakesItsPath) {
     }
 }
 
+} // namespace
+
 TEST(WhisperStateDispatchTest, CoreMLStreamResultReusesConfirmedSegmentsAndTranscribesTheTails) {
     DictationRig rig;
     Wiring wiring;
@@ -180,7 +204,8 @@ TEST(WhisperStateDispatchTest, CoreMLStreamResultReusesConfirmedSegmentsAndTrans
     ASSERT_TRUE(rig.start());
     rig.feed(tone(1.0));
     rig.whisperState->setMicrophoneStreamSegments(
-        {AxTranscriptionSegment{0.0f, 0.3f, QStringLiteral("a")}, AxTranscriptionSegment{0.3f, 0.4f, QString()},
+        {AxTranscriptionSegment{0.0f, 0.3f, QStringLiteral("a")},
+         AxTranscriptionSegment{0.3f, 0.4f, QString()},
          AxTranscriptionSegment{0.2f, 0.6f, QStringLiteral("b")}},
         {AxTranscriptionSegment{0.75f, 1.0f, QStringLiteral("unsure")}});
     // The system tail starts past the end of its (empty) audio: nothing to transcribe.
@@ -237,4 +262,22 @@ TEST(WhisperStateDispatchTest, TurboTrimsWhatTheEngineGetsButTheWavKeepsEverySam
     EXPECT_LT(sent, audio.size());
     EXPECT_TRUE(log.contains(QStringLiteral("Trimmed %1 samples").arg(audio.size() - sent)));
     EXPECT_EQ(rig.whisperState->activeRecordingMetadata()->duration, 2000);
+}
+
+TEST(WhisperStateDispatchTest, AFailingEngineFinishesWithAnEmptyText) {
+    DictationRig rig;
+    Wiring wiring;
+    wiring.install(rig);
+    Mode mode;
+    mode.voiceModelID = Model::axSmallEn().id;
+    rig.modeManager->setMode(mode);
+    ASSERT_TRUE(rig.runInBackground([&] { ASSERT_TRUE(rig.whisperState->loadModel()); }));
+    wiring.engine->answerWith({fail(QStringLiteral("the engine broke"))});
+    LogCapture log;
+    ASSERT_TRUE(rig.recordAndStop(tone(0.3)));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error transcribing audio the engine broke")));
+    const auto metadata = rig.whisperState->activeRecordingMetadata();
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->result, QString());
+    EXPECT_EQ(rig.savedFolders().size(), 1u);
 }

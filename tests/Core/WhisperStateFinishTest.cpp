@@ -49,8 +49,8 @@ protected:
 
     void answerWith(Result<Transcript, QString> answer) {
         client = std::make_shared<FakePrerecordedSpeechClient>(std::move(answer));
-        rig.whisperState->setCloudSpeechClients(
-            CloudSpeechClients{client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
+        rig.whisperState->setCloudSpeechClients(CloudSpeechClients{
+            client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
     }
 
     Mode mode;
@@ -64,7 +64,8 @@ protected:
 TEST_F(WhisperStateFinishTest, AFinishedDictationLeavesItsFilesAndIsAnnouncedOnce) {
     mode.literalPunctuation = true;
     rig.modeManager->setMode(mode);
-    answerWith(Transcript{QStringLiteral("hello comma world"), {RecordingSegment{QStringLiteral("hello"), 0.0f, 0.5f, 0.9f, std::nullopt}}});
+    answerWith(Transcript{QStringLiteral("hello comma world"),
+                          {RecordingSegment{QStringLiteral("hello"), 0.0f, 0.5f, 0.9f, std::nullopt}}});
     ASSERT_TRUE(rig.recordAndStop(SpeechSamples::tone(0.5, 440.0, 0.3f)));
     TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(200));
 
@@ -79,13 +80,27 @@ TEST_F(WhisperStateFinishTest, AFinishedDictationLeavesItsFilesAndIsAnnouncedOnc
     ASSERT_TRUE(meta.is_object());
     // languageModelName is there because the default mode names a catalogue model; llmResult is
     // absent until a language model has answered.
-    EXPECT_EQ(keysOf(meta), (std::vector<std::string>{"datetime", "appVersion", "modelKey", "modelName",
-                                                      "languageModelName", "duration", "processingTime",
-                                                      "recordingDevice", "languageSelected",
-                                                      "literalPunctuationEnabled", "translationEnabled", "rawResult",
-                                                      "result", "realtimeEnabled", "separateSpeakersEnabled",
-                                                      "systemAudioEnabled", "applicationContextEnabled", "prompt",
-                                                      "modeName", "segments", "speakers"}));
+    EXPECT_EQ(keysOf(meta), (std::vector<std::string>{"datetime",
+                                                      "appVersion",
+                                                      "modelKey",
+                                                      "modelName",
+                                                      "languageModelName",
+                                                      "duration",
+                                                      "processingTime",
+                                                      "recordingDevice",
+                                                      "languageSelected",
+                                                      "literalPunctuationEnabled",
+                                                      "translationEnabled",
+                                                      "rawResult",
+                                                      "result",
+                                                      "realtimeEnabled",
+                                                      "separateSpeakersEnabled",
+                                                      "systemAudioEnabled",
+                                                      "applicationContextEnabled",
+                                                      "prompt",
+                                                      "modeName",
+                                                      "segments",
+                                                      "speakers"}));
     EXPECT_EQ(meta["rawResult"], "hello comma world");
     EXPECT_EQ(meta["result"], "hello, world");
     EXPECT_EQ(meta["modelKey"], "pv-deepgram-nova-2");
@@ -138,7 +153,8 @@ TEST_F(WhisperStateFinishTest, CloudFailuresStillFinishWithAnEmptyText) {
          [&] {
              client = std::make_shared<FakePrerecordedSpeechClient>();
              rig.whisperState->setCloudSpeechClients(CloudSpeechClients{
-                 client, nullptr, [] { return Result<QString, QString>(fail(QStringLiteral("no key stored"))); }});
+                 client, nullptr,
+                 [] { return Result<QString, QString>(fail(QStringLiteral("no key stored"))); }});
          },
          QStringLiteral("Could not transcribe audio samples with cloud provider no key stored")},
         {"no client", [&] { rig.whisperState->setCloudSpeechClients({}); }, QString()},

@@ -1,7 +1,7 @@
 // Recording start, stop and cancel, the long-recording test, and the transcription of a file.
 
-#include "Core/AudioDuration.h"
 #include "Core/Alerts.h"
+#include "Core/AudioDuration.h"
 #include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "support/DictationRig.h"
@@ -34,8 +34,8 @@ protected:
         mode.voiceModelID = Model::pvDeepgramNova2().id;
         rig.modeManager->setMode(mode);
         client = std::make_shared<FakePrerecordedSpeechClient>(Transcript{QStringLiteral("heard"), {}});
-        rig.whisperState->setCloudSpeechClients(
-            CloudSpeechClients{client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
+        rig.whisperState->setCloudSpeechClients(CloudSpeechClients{
+            client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
         alerts = std::make_shared<RecordingAlertPresenter>();
         setAlertPresenter(alerts);
     }
@@ -49,7 +49,8 @@ protected:
 } // namespace
 
 TEST_F(WhisperStateRecordingTest, AFailedStartReturnsToReadyWithTheRecordersError) {
-    rig.fakeBackend->failNextStream(AudioBackendError{AudioBackendError::Kind::streamFailed, QStringLiteral("busy")});
+    rig.fakeBackend->failNextStream(
+        AudioBackendError{AudioBackendError::Kind::streamFailed, QStringLiteral("busy")});
     rig.whisperState->updateState(RecordingState::initializing);
     const auto result = rig.start();
     ASSERT_FALSE(result);
@@ -144,7 +145,8 @@ TEST_F(WhisperStateRecordingTest, CancelWhileRecordingThrowsTheRecordingAwayAndR
 }
 
 TEST_F(WhisperStateRecordingTest, CancelInAnyOtherStateOnlySchedulesTheUnload) {
-    for (RecordingState state : {RecordingState::ready, RecordingState::processing, RecordingState::complete}) {
+    for (RecordingState state :
+         {RecordingState::ready, RecordingState::processing, RecordingState::complete}) {
         rig.whisperState->updateState(state);
         rig.settle();
         rig.whisperState->cancelRecording(); // on the main thread, as the dictation control does
@@ -169,10 +171,20 @@ TEST_F(WhisperStateRecordingTest, ALongRecordingIsOneOfMoreThanThirtySecondsWhil
         clock = 1'000'000 + c.elapsed;
         EXPECT_EQ(rig.whisperState->isLongRecording(), c.expected) << c.elapsed;
     }
-    rig.whisperState->stopRecording();
+    rig.whisperState->updateState(RecordingState::processing);
     rig.settle();
-    EXPECT_FALSE(rig.whisperState->isLongRecording()); // processing
-    ASSERT_TRUE(rig.waitForCompletions(1));
+    EXPECT_FALSE(rig.whisperState->isLongRecording());
+    rig.whisperState->updateState(RecordingState::recording);
+    rig.settle();
+
+    // Past the threshold a cancel still throws the recording away (the confirmation is the
+    // dictation control's).
+    ASSERT_TRUE(rig.runInBackground([&] { rig.whisperState->cancelRecording(); }));
+    rig.settle();
+    EXPECT_EQ(rig.whisperState->currentState(), RecordingState::ready);
+    EXPECT_FALSE(rig.whisperState->isLongRecording());
+    EXPECT_TRUE(client->calls().empty());
+    EXPECT_EQ(rig.completions(), 0);
 }
 
 TEST_F(WhisperStateRecordingTest, AFileIsTranscribedInANewFolderAsAPrerecordedRequest) {

@@ -1,7 +1,8 @@
 // A recording as the history loads it from its folder.
 
-#include "Core/Logging.h"
 #include "History/Recording.h"
+
+#include "Core/Logging.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TestEnvironment.h"
 
@@ -33,12 +34,11 @@ TEST(RecordingTest, DurationTextsComeFromTheMetadata) {
         qint64 milliseconds;
         const char* text;
     };
-    const std::vector<Case> cases = {{5300, " 5s"},     {65000, " 1m  5s"}, {3723000, " 1h  2m  3s"},
-                                     {59999, "59s"},     {600000, "10m  0s"}, {0, " 0s"}};
+    const std::vector<Case> cases = {{5300, " 5s"},  {65000, " 1m  5s"},  {3723000, " 1h  2m  3s"},
+                                     {59999, "59s"}, {600000, "10m  0s"}, {0, " 0s"}};
     for (const Case& c : cases) {
-        const Folder folder = folderWithMeta(QStringLiteral(R"({"duration": %1, "processingTime": %1})")
-                                                 .arg(c.milliseconds)
-                                                 .toUtf8());
+        const Folder folder = folderWithMeta(
+            QStringLiteral(R"({"duration": %1, "processingTime": %1})").arg(c.milliseconds).toUtf8());
         const Recording recording(folder.path, folder.meta(), folder.audio());
         EXPECT_EQ(recording.durationString, QString::fromLatin1(c.text)) << c.milliseconds;
         EXPECT_EQ(recording.processingTimeString, QString::fromLatin1(c.text)) << c.milliseconds;

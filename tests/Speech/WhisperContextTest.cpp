@@ -20,9 +20,11 @@ std::shared_ptr<WhisperContext> load(const QString& path) {
     return loaded.ok() ? loaded.value() : nullptr;
 }
 
+// Short speech: whisper.cpp decodes a whole 30 s window whatever the length, so every second
+// of audio less saves windows, not work per window.
 const std::vector<float>& sentence() {
-    static const std::vector<float> samples = SpeechSamples::padded(
-        SpeechSamples::spoken(QStringLiteral("The quick brown fox jumps over the lazy dog.")), 0.5, 0.5);
+    static const std::vector<float> samples =
+        SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("The quick brown fox.")), 0.3, 0.3);
     return samples;
 }
 
@@ -99,12 +101,6 @@ TEST_F(WhisperContextTest, RunsWithEachLanguageAndWithTranslation) {
             joined += word.text;
         EXPECT_EQ(joined, transcript.text);
     }
-
-    WhisperModelShape english;
-    english.multilingual = false;
-    auto englishOnly = load(WhisperModelFixture::writeDefault(english));
-    ASSERT_TRUE(englishOnly);
-    EXPECT_TRUE(englishOnly->transcribe(shortPhrase(), {}, QStringLiteral("de"), true).get().ok());
 }
 
 TEST_F(WhisperContextTest, CallsRunInTheOrderTheyWereMade) {

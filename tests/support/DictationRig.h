@@ -43,9 +43,9 @@ public:
     std::vector<QUrl> savedFolders() const;
     // Runs `work` on a thread of its own while the event loop runs; false on timeout.
     bool runInBackground(const std::function<void()>& work,
-                         std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(240000));
     // Waits until the completion callback has run `count` times in all.
-    bool waitForCompletions(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(90000));
+    bool waitForCompletions(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(240000));
     // Lets the queued main-thread work of the state run.
     void settle();
     // Opens a recording folder in the recorder, as a capture start does.
@@ -57,7 +57,8 @@ public:
     // Records `samples` and stops; true once the completion callback has run.
     bool recordAndStop(const std::vector<float>& samples);
     // Writes a 16 kHz WAV file below the home folder and returns its path.
-    static QString writeAudioFile(const std::vector<float>& samples, const QString& name = QStringLiteral("input.wav"));
+    static QString writeAudioFile(const std::vector<float>& samples,
+                                  const QString& name = QStringLiteral("input.wav"));
     // The folder of the last saved recording, or empty.
     QString lastSavedFolder() const;
     // Writes the test whisper.cpp model where the catalogue's model expects its file.

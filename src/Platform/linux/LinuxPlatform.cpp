@@ -1,6 +1,8 @@
 #include "Platform/linux/LinuxPlatform.h"
 
 #include "Platform/UserDefaults.h"
+#include "Platform/linux/AccessibilityBrowserUrlSource.h"
+#include "Platform/linux/AtspiAxBackend.h"
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
@@ -11,6 +13,8 @@
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 #include "Platform/linux/X11ShortcutRegistry.h"
+#include "Platform/linux/X11WindowList.h"
+#include "Platform/linux/X11Workspace.h"
 #include "Platform/linux/XInputKeyMonitor.h"
 #include "Platform/linux/XTestKeySink.h"
 #include "Platform/linux/XkbKeyboardLayout.h"
@@ -21,7 +25,6 @@ PlatformServices createLinuxPlatformServices() {
     services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
     services.crashReporter = std::make_shared<HttpCrashReporter>();
     services.statusItem = std::make_unique<TrayStatusItem>();
-    services.audioBackend = std::make_shared<PulseAudioBackend>();
     services.pasteboard = std::make_shared<QtPasteboard>();
     services.shortcutRegistry = X11ShortcutRegistry::create(UserDefaults::standard());
     services.keyMonitor = XInputKeyMonitor::create();
@@ -29,6 +32,11 @@ PlatformServices createLinuxPlatformServices() {
     services.keyboardLayout = XkbKeyboardLayout::create();
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
+    services.audioBackend = std::make_shared<PulseAudioBackend>();
+    services.workspace = std::make_shared<X11Workspace>();
+    services.axBackend = std::make_shared<AtspiAxBackend>();
+    services.windowList = std::make_shared<X11WindowList>();
+    services.browserUrlSource = std::make_shared<AccessibilityBrowserUrlSource>(services.axBackend);
     services.webSocketClients = QtWebSocketClient::factory();
     return services;
 }

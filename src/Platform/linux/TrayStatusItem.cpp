@@ -8,10 +8,18 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : StatusItem(parent) {
     });
 }
 
-void TrayStatusItem::setIcon(const QIcon& icon) { tray_.setIcon(icon); }
+void TrayStatusItem::setIcon(const QIcon& icon) {
+    tray_.setIcon(icon);
+}
 
-void TrayStatusItem::setMenu(QMenu* menu) { tray_.setContextMenu(menu); }
+void TrayStatusItem::setMenu(QMenu* menu) {
+    tray_.setContextMenu(menu);
+}
 
-void TrayStatusItem::show() { tray_.show(); }
+void TrayStatusItem::show() {
+    tray_.show();
+}
 
-bool TrayStatusItem::isStatusAreaAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool TrayStatusItem::isStatusAreaAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}

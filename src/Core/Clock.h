@@ -1,4 +1,0 @@
-#pragma once
-
-// The wall clock lives with the time utilities.
-#include "Core/TimeUtilities.h"
