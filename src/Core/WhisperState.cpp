@@ -8,6 +8,7 @@
 #include "Core/TimeUtilities.h"
 #include "Modes/ModeManager.h"
 #include "Platform/MainQueue.h"
+#include "Speech/WebSocketManager.h"
 #include "Speech/WhisperContext.h"
 #include "Speech/vad/Parladiarize.h"
 
@@ -41,7 +42,9 @@ WhisperState::WhisperState(std::function<void()> onComplete, Recorder& recorder,
                            ModelManager& modelManager, SettingsManager& settingsManager, AxManager& axManager,
                            QObject* parent)
     : QObject(parent), onComplete_(std::move(onComplete)), recorder_(recorder), modeManager_(modeManager),
-      modelManager_(modelManager), settingsManager_(settingsManager), axManager_(axManager) {
+      modelManager_(modelManager), settingsManager_(settingsManager), axManager_(axManager),
+      webSocketManager_(std::make_unique<WebSocketManager>()),
+      systemWebSocketManager_(std::make_unique<WebSocketManager>()) {
     voiceModelUnloadTimer_.setSingleShot(true);
     connect(&voiceModelUnloadTimer_, &QTimer::timeout, this, &WhisperState::unloadVoiceModel);
     updateState(RecordingState::ready);
@@ -51,6 +54,7 @@ WhisperState::WhisperState(std::function<void()> onComplete, Recorder& recorder,
 }
 
 WhisperState::~WhisperState() {
+    shuttingDown_ = true; // ends the live loops
     progressObservation_.reset();
     // The tasks may be waiting for work queued to the main thread; serve it until they end.
     if (MainQueue::isMainThread()) {
@@ -74,11 +78,6 @@ void WhisperState::setCloudSpeechClients(CloudSpeechClients clients) {
 void WhisperState::setAxEngineFactory(AxEngineFactory factory) {
     std::lock_guard lock(mutex_);
     axEngineFactory_ = std::move(factory);
-}
-
-void WhisperState::setLiveTranscription(std::shared_ptr<LiveTranscription> live) {
-    std::lock_guard lock(mutex_);
-    liveTranscription_ = std::move(live);
 }
 
 void WhisperState::setClock(Clock clock) {

@@ -26,14 +26,16 @@
 // cancel, file transcription), WhisperStateDispatch.cpp (the recognition paths) and
 // WhisperStateFinish.cpp (result files and metadata).
 
+#include "Audio/EnergyChunk.h"
 #include "Audio/RecorderError.h"
-#include "Core/LiveTranscription.h"
 #include "Core/RecordingState.h"
 #include "Core/Result.h"
 #include "History/RecordingMetadata.h"
 #include "History/RecordingSegment.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WebSocketClient.h"
 #include "Speech/AxEngine.h"
+#include "Speech/AxStreamTranscriber.h"
 #include "Speech/CloudSpeechClients.h"
 #include "Speech/TranscriptAssembly.h"
 
@@ -60,6 +62,7 @@ class Parladiarize;
 class Recorder;
 class SettingsManager;
 class TextDelivery;
+class WebSocketManager;
 class WhisperContext;
 struct Mode;
 struct Model;
@@ -91,7 +94,10 @@ public:
     void setTextDelivery(TextDelivery* delivery);
     void setCloudSpeechClients(CloudSpeechClients clients);
     void setAxEngineFactory(AxEngineFactory factory);
-    void setLiveTranscription(std::shared_ptr<LiveTranscription> live);
+    // The client of the streaming sessions (none: the cloud live path logs and shows no text).
+    void setWebSocketClientFactory(WebSocketClientFactory factory);
+    // The stream transcribers of the CoreML-style engine (none: that live path shows no text).
+    void setStreamTranscriberFactory(AxStreamTranscriberFactory factory);
     // The millisecond clock (currentTimeMillis unless a test sets another).
     void setClock(Clock clock);
 
@@ -137,9 +143,17 @@ public:
     std::vector<float> applyVoiceActivityDetection(const std::vector<float>& samples);
     void cancelRecording();
     bool isLongRecording();
-    // Live path hooks; harmless without a live path.
+    // Live text while recording (WhisperStateLive.cpp). The live path runs on a background task
+    // when the mode asks for realtime output; the ends are called at stop and cancel.
+    void connectCloudStreaming(const QStringList& keywords);
+    void startStreamTranscribers();
+    void runLocalRealtimeLoop();
     void stopStreamTranscribers();
     void closeWebSocketSessions();
+    QString formatSegmentsText() const; // main thread
+    void updateRealtimeText();
+    WebSocketManager& webSocketManager() { return *webSocketManager_; }
+    WebSocketManager& systemWebSocketManager() { return *systemWebSocketManager_; }
 
     // Transcription.
     void transcribeFile(const QString& path);
@@ -185,6 +199,11 @@ private:
     void resetForNewRecording();
     void runStopPipeline();
     void runLivePath();
+    bool isRecordingNow();
+    void setRecordingDirectly();
+    void handleStreamResult(bool system, const QString& text, const std::vector<RecordingSegment>& segments,
+                            bool isFinal);
+    void handleStreamTranscriberUpdate(bool system, const AxStreamTranscriberState& state);
     void startTask(std::function<void()> task);
     bool claimCapture(Capture from, Capture to);
 
@@ -251,7 +270,18 @@ private:
     std::optional<QString> loadedModel_;
     CloudSpeechClients cloudClients_;
     AxEngineFactory axEngineFactory_;
-    std::shared_ptr<LiveTranscription> liveTranscription_;
+    AxStreamTranscriberFactory streamTranscriberFactory_;
+    std::shared_ptr<AxStreamTranscriber> microphoneTranscriber_;
+    std::shared_ptr<AxStreamTranscriber> systemTranscriber_;
+    std::int64_t lastStreamUpdateAt_ = 0;
+    std::mutex localTranscriptionMutex_; // one whisper.cpp transcription and its read at a time
+
+    // Created by the constructor; each guards itself.
+    std::unique_ptr<WebSocketManager> webSocketManager_;
+    std::unique_ptr<WebSocketManager> systemWebSocketManager_;
+    // Set when the live stream of the microphone failed; the recording is then sent whole.
+    std::atomic<bool> streamFailed_ = false;
+    std::atomic<bool> shuttingDown_ = false;
 
     std::unique_ptr<Observation> progressObservation_;
     // Declared last: destroyed first, after the destructor has waited for its tasks.

@@ -100,7 +100,10 @@ Transcript WhisperState::recognize(const std::vector<float>& working, bool fromF
                                    const QStringList& hints) {
     const Mode mode = modeManager_.activeMode();
     if (mode.voiceModelID == streamingModelID && mode.realtimeOutput && !fromFile) {
-        return streamedCloudResult();
+        if (!streamFailed_) {
+            return streamedCloudResult();
+        }
+        Logging::info({"The live stream failed; the whole recording goes to the pre-recorded request"});
     }
     if (mode.voiceModelID == streamingModelID) {
         return prerecordedCloudResult(working, mode, hints);
@@ -139,6 +142,8 @@ Transcript WhisperState::prerecordedCloudResult(const std::vector<float>& workin
     }
     const auto failed = [](const QString& why) {
         Logging::error({QStringLiteral("Could not transcribe audio samples with cloud provider ") + why});
+        showErrorAlert(QStringLiteral("Could not transcribe audio"),
+                       QStringLiteral("The speech service did not transcribe the recording: ") + why);
         return Transcript{};
     };
     if (!clients.speechServiceKey) {
@@ -166,6 +171,8 @@ Transcript WhisperState::uploadResult(const std::vector<float>& working, const M
     }
     const auto failed = [](const QString& why) {
         Logging::error({QStringLiteral("Could not transcribe audio samples with cloud provider ") + why});
+        showErrorAlert(QStringLiteral("Could not transcribe audio"),
+                       QStringLiteral("The speech service did not transcribe the recording: ") + why);
         return Transcript{};
     };
     if (!client) {
@@ -294,6 +301,9 @@ Transcript WhisperState::rawTranscribeWithLogging(const std::vector<float>& samp
         return transcribeLocally(samples, std::nullopt, vocabulary);
     }
     const QString promptText = prompt.value_or(vocabulary.join(QStringLiteral(", ")));
+    // The live loop and the stop pipeline may both transcribe: each transcription and the read
+    // of its result go together.
+    std::lock_guard transcription(localTranscriptionMutex_);
     std::shared_ptr<WhisperContext> context;
     {
         std::lock_guard lock(mutex_);

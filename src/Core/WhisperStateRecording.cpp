@@ -40,6 +40,7 @@ void WhisperState::prepareForNewRecording() {
 }
 
 void WhisperState::resetForNewRecording() {
+    streamFailed_ = false;
     {
         std::lock_guard lock(mutex_);
         activeRecordingMetadata_.reset();
@@ -87,17 +88,6 @@ Result<void, RecorderError> WhisperState::startRecording() {
         startTask([this] { runLivePath(); });
     }
     return {};
-}
-
-void WhisperState::runLivePath() {
-    std::shared_ptr<LiveTranscription> live;
-    {
-        std::lock_guard lock(mutex_);
-        live = liveTranscription_;
-    }
-    if (live) {
-        live->run();
-    }
 }
 
 void WhisperState::stopRecording() {
@@ -179,28 +169,6 @@ bool WhisperState::isLongRecording() {
     }
     return callOnMainThread(this, [this] { return currentState_ == RecordingState::recording; })
         .value_or(false);
-}
-
-void WhisperState::stopStreamTranscribers() {
-    std::shared_ptr<LiveTranscription> live;
-    {
-        std::lock_guard lock(mutex_);
-        live = liveTranscription_;
-    }
-    if (live) {
-        live->stopStreamTranscribers();
-    }
-}
-
-void WhisperState::closeWebSocketSessions() {
-    std::shared_ptr<LiveTranscription> live;
-    {
-        std::lock_guard lock(mutex_);
-        live = liveTranscription_;
-    }
-    if (live) {
-        live->closeWebSocketSessions();
-    }
 }
 
 void WhisperState::transcribeFile(const QString& path) {

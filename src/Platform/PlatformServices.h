@@ -17,6 +17,7 @@
 #include "Platform/ShortcutRegistry.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
+#include "Platform/WebSocketClient.h"
 #include "Platform/WindowList.h"
 #include "Platform/Workspace.h"
 
@@ -42,4 +43,6 @@ struct PlatformServices {
     std::shared_ptr<AxBackend> axBackend;
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<BrowserUrlSource> browserUrlSource;
+    // Makes the connections of the streaming speech sessions.
+    WebSocketClientFactory webSocketClients = nullptr;
 };

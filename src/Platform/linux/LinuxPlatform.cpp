@@ -9,6 +9,7 @@
 #include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/QtPasteboard.h"
+#include "Platform/linux/QtWebSocketClient.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 #include "Platform/linux/X11ShortcutRegistry.h"
@@ -36,5 +37,6 @@ PlatformServices createLinuxPlatformServices() {
     services.axBackend = std::make_shared<AtspiAxBackend>();
     services.windowList = std::make_shared<X11WindowList>();
     services.browserUrlSource = std::make_shared<AccessibilityBrowserUrlSource>(services.axBackend);
+    services.webSocketClients = QtWebSocketClient::factory();
     return services;
 }

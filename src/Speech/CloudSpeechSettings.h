@@ -1,0 +1,29 @@
+#pragma once
+
+// Where the cloud speech services are reached. Each address is a setting (scheme, host and
+// optional port, no path) so that a test or a self-hosted relay can point the clients elsewhere.
+
+#include "Platform/UserDefaults.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace CloudSpeechSettings {
+// The pre-recorded requests of the streaming speech service.
+inline const DefaultsKey<QString> speechServiceAddress{"speechServiceAddress",
+                                                       QStringLiteral("https://api.deepgram.com")};
+// The live stream of the same service.
+inline const DefaultsKey<QString> speechStreamingAddress{"speechStreamingAddress",
+                                                         QStringLiteral("wss://api.deepgram.com")};
+// The OpenAI-compatible audio-transcription interface.
+inline const DefaultsKey<QString> transcriptionServiceAddress{"transcriptionServiceAddress",
+                                                              QStringLiteral("https://api.openai.com")};
+} // namespace CloudSpeechSettings
+
+// `address` with `path` appended; an invalid URL when the address is not an absolute URL of one
+// of `schemes` or already carries a path, query or fragment.
+QUrl cloudEndpoint(const QString& address, const QString& path, const QStringList& schemes);
+
+// "key=value" items joined by "&", each value percent-encoded so that only the unreserved
+// characters of RFC 3986 stay as they are (a value can neither break the URL nor add items).
+QString encodedQuery(const QList<QPair<QString, QString>>& items);

@@ -1,0 +1,275 @@
+#include "Speech/WebSocketManager.h"
+
+#include "Core/Logging.h"
+#include "Core/TimeUtilities.h"
+#include "Core/WavEncoding.h"
+#include "Speech/CloudSpeechSettings.h"
+#include "Speech/StreamingResult.h"
+
+#include <chrono>
+
+namespace {
+
+// What the service expects before the socket closes: it then sends its last results.
+const QString closeStreamMessage = QStringLiteral(R"({"type":"CloseStream"})");
+
+} // namespace
+
+WebSocketManager::WebSocketManager(WebSocketClientFactory factory, Clock clock)
+    : clock_(std::move(clock)), factory_(std::move(factory)) {}
+
+WebSocketManager::~WebSocketManager() {
+    std::lock_guard lock(mutex_);
+    releaseClient(false);
+}
+
+void WebSocketManager::setClientFactory(WebSocketClientFactory factory) {
+    std::lock_guard lock(mutex_);
+    factory_ = std::move(factory);
+}
+
+std::int64_t WebSocketManager::now() const {
+    return clock_ ? clock_() : currentTimeMillis();
+}
+
+void WebSocketManager::openSession(const QString& apiKey, const QStringList& keywords,
+                                   const QString& language, bool diarize, int speakerOffset, int channels) {
+    std::lock_guard lock(mutex_);
+    releaseClient(true);
+    speakerOffset_ = speakerOffset;
+    openSessionStart_ = now();
+    isConnected_ = false;
+    dropped_ = false;
+    dataBuffer_.clear();
+
+    const QUrl url = streamingURL(CloudSpeechSettings::speechStreamingAddress.read(), language, keywords,
+                                  diarize, channels);
+    if (!url.isValid()) {
+        Logging::error({"Could not form the address of the speech stream; the session stays closed"});
+        return;
+    }
+    if (!factory_) {
+        Logging::error({"No WebSocket client is available; the session stays closed"});
+        return;
+    }
+    WebSocketRequest request;
+    request.url = url;
+    request.headers = {{"Authorization", "Token " + apiKey.toUtf8()}};
+    request.timeout = std::chrono::seconds(60);
+    socket_ = factory_(request);
+    if (!socket_) {
+        Logging::error({"Could not create the WebSocket client; the session stays closed"});
+        return;
+    }
+    socket_->setEventHandler(
+        [this](const WebSocketEvent& event, WebSocketClient* client) { handleSocketEvent(event, client); });
+    socket_->connect();
+}
+
+void WebSocketManager::closeSession() {
+    std::lock_guard lock(mutex_);
+    releaseClient(true);
+    isConnected_ = false;
+    dataBuffer_.clear();
+}
+
+// Under the lock.
+void WebSocketManager::releaseClient(bool endStream) {
+    if (!socket_) {
+        return;
+    }
+    if (endStream && isConnected_ && !dropped_) {
+        socket_->writeText(closeStreamMessage);
+    }
+    socket_->close();
+    socket_.reset();
+}
+
+void WebSocketManager::setUpdateHandler(UpdateHandler handler) {
+    std::lock_guard lock(mutex_);
+    updateHandler_ = std::move(handler);
+}
+
+void WebSocketManager::setFailureHandler(FailureHandler handler) {
+    std::lock_guard lock(mutex_);
+    failureHandler_ = std::move(handler);
+}
+
+void WebSocketManager::handleSocketEvent(const WebSocketEvent& event, WebSocketClient* client) {
+    switch (event.type) {
+    case WebSocketEvent::Type::connected: {
+        std::optional<std::int64_t> started;
+        {
+            std::lock_guard lock(mutex_);
+            if (!client || client != socket_.get()) {
+                return; // a released session
+            }
+            isConnected_ = true;
+            started = openSessionStart_;
+        }
+        if (started) {
+            Logging::debug(
+                {QStringLiteral("Websocket connection established in %1ms").arg(now() - *started)});
+        }
+        return;
+    }
+    case WebSocketEvent::Type::text: {
+        UpdateHandler handler;
+        qint64 offset = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (!client || client != socket_.get()) {
+                return;
+            }
+            handler = updateHandler_;
+            offset = speakerOffset_;
+        }
+        const std::optional<StreamingResult> result = decodeStreamingResult(event.text.toUtf8(), offset);
+        if (result && handler) {
+            handler(result->transcript, result->segments, result->isFinal);
+        }
+        return;
+    }
+    case WebSocketEvent::Type::error: {
+        {
+            std::lock_guard lock(mutex_);
+            if (!client || client != socket_.get()) {
+                return;
+            }
+        }
+        Logging::error({event.text});
+        reportFailure(event.text);
+        return;
+    }
+    case WebSocketEvent::Type::disconnected: {
+        {
+            std::lock_guard lock(mutex_);
+            if (!client || client != socket_.get()) {
+                return;
+            }
+        }
+        const QString reason = QStringLiteral("The speech service closed the stream (%1%2)")
+                                   .arg(event.closeCode)
+                                   .arg(event.text.isEmpty() ? QString() : QStringLiteral(": ") + event.text);
+        Logging::error({reason});
+        reportFailure(reason);
+        return;
+    }
+    case WebSocketEvent::Type::binary:
+        return;
+    }
+}
+
+void WebSocketManager::reportFailure(const QString& reason) {
+    FailureHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (!socket_ || dropped_) {
+            return;
+        }
+        dropped_ = true;
+        isConnected_ = false;
+        dataBuffer_.clear();
+        handler = failureHandler_;
+    }
+    if (handler) {
+        handler(reason);
+    }
+}
+
+void WebSocketManager::send(const PcmBufferPtr& buffer) {
+    if (!buffer) {
+        return;
+    }
+    std::optional<QByteArray> bytes = int16Data(*buffer);
+    if (!bytes) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (!socket_ || dropped_) {
+        return; // no session, or its connection is gone: nothing would ever send this
+    }
+    if (!isConnected_) {
+        dataBuffer_.push_back(std::move(*bytes));
+        return;
+    }
+    if (!dataBuffer_.empty()) {
+        Logging::debug({QStringLiteral("Sending backlogged data count: %1").arg(dataBuffer_.size())});
+        for (const QByteArray& chunk : dataBuffer_) {
+            socket_->writeBinary(chunk);
+        }
+        dataBuffer_.clear();
+    }
+    socket_->writeBinary(*bytes);
+}
+
+PcmBufferPtr WebSocketManager::convertToInt16Buffer(const PcmBuffer& buffer) {
+    if (!buffer.hasFloatData()) {
+        return nullptr;
+    }
+    const AudioStreamFormat format{AudioSampleType::int16, buffer.format().sampleRate,
+                                   buffer.format().channels};
+    PcmBufferPtr output = PcmBuffer::make(format, buffer.frameCapacity());
+    if (!output || !output->hasInt16Data()) {
+        return nullptr;
+    }
+    const uint32_t frames = buffer.frameLength();
+    for (uint32_t channel = 0; channel < format.channels; ++channel) {
+        const float* in = buffer.floatChannel(channel);
+        int16_t* out = output->int16Channel(channel);
+        if (!in || !out) {
+            return nullptr;
+        }
+        for (uint32_t frame = 0; frame < frames; ++frame) {
+            out[frame] = wavSampleValue(in[frame]);
+        }
+    }
+    output->setFrameLength(frames);
+    return output;
+}
+
+std::optional<QByteArray> WebSocketManager::int16Data(const PcmBuffer& buffer) {
+    const PcmBufferPtr converted = convertToInt16Buffer(buffer);
+    if (!converted) {
+        Logging::error({"Failed to convert"});
+        return std::nullopt;
+    }
+    const int16_t* samples = converted->int16Channel(0);
+    QByteArray bytes(qsizetype(converted->frameLength()) * 2, Qt::Uninitialized);
+    for (uint32_t frame = 0; frame < converted->frameLength(); ++frame) {
+        const auto value = uint16_t(samples[frame]);
+        bytes[qsizetype(frame) * 2] = char(value & 0xFFu);
+        bytes[qsizetype(frame) * 2 + 1] = char(value >> 8);
+    }
+    return bytes;
+}
+
+bool WebSocketManager::isConnected() const {
+    std::lock_guard lock(mutex_);
+    return isConnected_;
+}
+
+bool WebSocketManager::hasSocket() const {
+    std::lock_guard lock(mutex_);
+    return socket_ != nullptr;
+}
+
+std::size_t WebSocketManager::backlogCount() const {
+    std::lock_guard lock(mutex_);
+    return dataBuffer_.size();
+}
+
+bool WebSocketManager::hasUpdateHandler() const {
+    std::lock_guard lock(mutex_);
+    return updateHandler_ != nullptr;
+}
+
+std::optional<std::int64_t> WebSocketManager::openSessionStart() const {
+    std::lock_guard lock(mutex_);
+    return openSessionStart_;
+}
+
+int WebSocketManager::speakerOffset() const {
+    std::lock_guard lock(mutex_);
+    return speakerOffset_;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// One streaming session with the speech service: audio goes out as 16-bit frames while the user
+// speaks, results come back as text with timed segments, final or interim. Audio captured before
+// the connection is open waits in a backlog and goes out first with the first chunk after it.
+//
+// Threads: `send` runs on the capture thread, `openSession` and `closeSession` on the dictation's
+// task, the client's events (and so the update handler) on the main thread. One lock guards the
+// client, the connection flag and the backlog, and a flush of the backlog happens under it
+// together with the new chunk, so chunks leave in capture order.
+//
+// Each session starts clean: nothing captured for an earlier session is ever sent in a later one.
+// A connection that fails or drops is reported through the failure handler; audio sent after
+// that is dropped (the recording itself keeps it). Closing tells the service that the stream
+// has ended and closes the connection.
+
+#include "Audio/PcmBuffer.h"
+#include "History/RecordingSegment.h"
+#include "Platform/WebSocketClient.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class WebSocketManager {
+public:
+    using UpdateHandler = std::function<void(const QString& transcript,
+                                             const std::vector<RecordingSegment>& segments, bool isFinal)>;
+    using FailureHandler = std::function<void(const QString& reason)>;
+    using Clock = std::function<std::int64_t()>;
+
+    // Without a factory no session can open (each attempt logs an error).
+    explicit WebSocketManager(WebSocketClientFactory factory = {}, Clock clock = {});
+    ~WebSocketManager();
+
+    WebSocketManager(const WebSocketManager&) = delete;
+    WebSocketManager& operator=(const WebSocketManager&) = delete;
+
+    void setClientFactory(WebSocketClientFactory factory);
+
+    // Starts connecting and returns at once; failures are logged and reported later.
+    void openSession(const QString& apiKey, const QStringList& keywords,
+                     const QString& language = QStringLiteral("en"), bool diarize = false,
+                     int speakerOffset = 0, int channels = 1);
+    void closeSession();
+    void setUpdateHandler(UpdateHandler handler);
+    void setFailureHandler(FailureHandler handler);
+    void send(const PcmBufferPtr& buffer);
+    void handleSocketEvent(const WebSocketEvent& event, WebSocketClient* client);
+
+    // None unless the buffer has float samples.
+    static PcmBufferPtr convertToInt16Buffer(const PcmBuffer& buffer);
+    // The first channel's 16-bit little-endian bytes; none (and "Failed to convert") without float samples.
+    static std::optional<QByteArray> int16Data(const PcmBuffer& buffer);
+
+    bool isConnected() const;
+    bool hasSocket() const;
+    std::size_t backlogCount() const;
+    bool hasUpdateHandler() const;
+    std::optional<std::int64_t> openSessionStart() const;
+    int speakerOffset() const;
+
+private:
+    std::int64_t now() const;
+    void releaseClient(bool endStream);
+    void reportFailure(const QString& reason);
+
+    Clock clock_;
+    mutable std::mutex mutex_;
+    WebSocketClientFactory factory_;
+    std::unique_ptr<WebSocketClient> socket_;
+    UpdateHandler updateHandler_;
+    FailureHandler failureHandler_;
+    bool isConnected_ = false;
+    bool dropped_ = false; // the current session's connection failed or was closed by the peer
+    std::vector<QByteArray> dataBuffer_;
+    std::optional<std::int64_t> openSessionStart_;
+    int speakerOffset_ = 0;
+};

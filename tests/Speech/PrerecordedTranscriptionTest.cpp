@@ -1,0 +1,221 @@
+#include "Speech/PrerecordedTranscription.h"
+
+#include "Core/WavEncoding.h"
+#include "Platform/linux/QtHttpClient.h"
+#include "Speech/CloudSpeechSettings.h"
+#include "Speech/DeepgramResponse.h"
+#include "support/BackgroundCall.h"
+#include "support/FixtureHttpServer.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Reply = FixtureHttpServer::Reply;
+
+const QByteArray basicQuery =
+    "encoding=linear16&punctuate=true&paragraphs=true&numerals=true&smart_format=true";
+
+const QByteArray answer = R"({
+  "metadata": {"request_id": "x"},
+  "results": {"channels": [{"alternatives": [{
+    "transcript": "hello world, again",
+    "confidence": 0.9,
+    "words": [
+      {"word": "hello", "start": 0.1, "end": 0.5, "confidence": 0.98, "punctuated_word": "Hello", "speaker": 1},
+      {"word": "world", "start": 0.6, "end": 1.0, "punctuated_word": "world,"},
+      {"word": "again", "start": 1.1, "end": 1.4, "confidence": null, "punctuated_word": "again."}
+    ]}, {"transcript": "second alternative", "words": []}]}]}
+})";
+
+class PrerecordedTranscriptionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.start());
+        CloudSpeechSettings::speechServiceAddress.write(server_.baseUrl());
+    }
+    void TearDown() override {
+        UserDefaults::standard().removeValue(CloudSpeechSettings::speechServiceAddress.name());
+    }
+
+    Result<Transcript, QString> transcribe(const std::vector<float>& samples, const QString& language,
+                                           bool diarize, const std::optional<QString>& model,
+                                           const QStringList& keywords) {
+        auto result = runInBackground([&] {
+            return client_.transcribeAudioSamplesDeepgram(samples, language, diarize, model, keywords,
+                                                          QStringLiteral("secret-key"));
+        });
+        if (!result) {
+            return fail(QStringLiteral("timed out"));
+        }
+        return *result;
+    }
+
+    FixtureHttpServer server_;
+    HttpPrerecordedSpeechClient client_{std::make_shared<QtHttpClient>()};
+};
+
+TEST_F(PrerecordedTranscriptionTest, PostsTheWavFileWithTheQueryInItsOrderAndTheKeyInTheHeader) {
+    struct Case {
+        const char* name;
+        bool diarize;
+        std::optional<QString> model;
+        QStringList keywords;
+        QByteArray query;
+    };
+    const std::vector<Case> cases{
+        {"plain", false, std::nullopt, {}, basicQuery + "&language=en"},
+        {"diarize right after language", true, std::nullopt, {}, basicQuery + "&language=en&diarize=true"},
+        {"model then keywords in order",
+         false,
+         QStringLiteral("nova-2"),
+         {QStringLiteral("Zoë"), QStringLiteral("b"), QStringLiteral("c")},
+         basicQuery + "&language=en&model=nova-2&keywords=Zo%C3%AB&keywords=b&keywords=c"},
+        {"hostile keyword stays one value",
+         true,
+         QStringLiteral("whisper-large"),
+         {QStringLiteral("New York&model=evil #1+2=3")},
+         basicQuery + "&language=en&diarize=true&model=whisper-large&keywords=New%20York%26model%3Devil%20%"
+                      "231%2B2%3D3"},
+    };
+    const std::vector<float> samples{0.5f, -1.5f, 0.0f};
+    int served = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.setReply("POST", "/v1/listen?" + c.query, Reply::text(200, answer, "application/json"));
+        const auto result = transcribe(samples, QStringLiteral("en"), c.diarize, c.model, c.keywords);
+        ASSERT_TRUE(result) << result.error().toStdString();
+        const auto requests = server_.requests();
+        ASSERT_EQ(int(requests.size()), ++served);
+        const auto& request = requests.back();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/v1/listen?" + c.query);
+        EXPECT_EQ(request.header("Authorization"), "Token secret-key");
+        EXPECT_EQ(request.header("Content-Type"),
+                  "audio/raw;encoding=signed-integer;bits=16;rate=16000;channels=1");
+        EXPECT_EQ(request.body, createWAVData(samples));
+    }
+}
+
+TEST_F(PrerecordedTranscriptionTest, AnEmptyRecordingStillSendsTheWavHeader) {
+    server_.setReply("POST", "/v1/listen?" + basicQuery + "&language=de",
+                     Reply::text(200, R"({"results":{"channels":[]}})", "application/json"));
+    const auto result = transcribe({}, QStringLiteral("de"), false, std::nullopt, {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.value(), Transcript{});
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests().front().body.size(), wavHeaderSize);
+}
+
+TEST_F(PrerecordedTranscriptionTest, TheFirstAlternativeGivesOneSegmentPerPunctuatedWordWithoutSpeakers) {
+    server_.setReply("POST", "/v1/listen?" + basicQuery + "&language=en&diarize=true",
+                     Reply::text(200, answer, "application/json"));
+    const auto result = transcribe({0.1f}, QStringLiteral("en"), true, std::nullopt, {});
+    ASSERT_TRUE(result) << result.error().toStdString();
+    const Transcript expected{QStringLiteral("hello world, again"),
+                              {{QStringLiteral("Hello"), 0.1f, 0.5f, 0.98f, std::nullopt},
+                               {QStringLiteral("world,"), 0.6f, 1.0f, std::nullopt, std::nullopt},
+                               {QStringLiteral("again."), 1.1f, 1.4f, std::nullopt, std::nullopt}}};
+    EXPECT_EQ(result.value(), expected);
+}
+
+TEST_F(PrerecordedTranscriptionTest, FailedRequestsAreErrorsNeverEmptySuccesses) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        QString errorPart;
+        QString logged;
+    };
+    Reply timedOutReply = Reply::text(200, answer, "application/json");
+    const std::vector<Case> cases{
+        {"401 with a text body", Reply::text(401, R"({"err_msg":"Invalid credentials."})"),
+         QStringLiteral("DeepgramAPI error 401: {\"err_msg\":\"Invalid credentials.\"}"),
+         QStringLiteral("Error response: {\"err_msg\":\"Invalid credentials.\"}")},
+        {"500 that is not UTF-8", Reply::text(500, QByteArray("\xff\xfe\xfd", 3)),
+         QStringLiteral("DeepgramAPI error 500: Unknown error"),
+         QStringLiteral("Error response: No response")},
+        {"a word without its punctuated form",
+         Reply::text(
+             200,
+             R"({"results":{"channels":[{"alternatives":[{"transcript":"a","words":[{"word":"a","start":0,"end":1}]}]}]}})"),
+         QStringLiteral(
+             "Decoding error: results.channels[0].alternatives[0].words[0].punctuated_word is missing"),
+         QStringLiteral("Decoding error: "
+                        "results.channels[0].alternatives[0].words[0].punctuated_word is missing")},
+        {"a start that is text",
+         Reply::text(
+             200,
+             R"({"results":{"channels":[{"alternatives":[{"transcript":"a","words":[{"word":"a","start":"0","end":1,"punctuated_word":"A"}]}]}]}})"),
+         QStringLiteral("Decoding error: results.channels[0].alternatives[0].words[0].start is not a number"),
+         QString()},
+        {"not JSON", Reply::text(200, "<html>"),
+         QStringLiteral("Decoding error: the answer is not valid JSON"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        server_.setReply("POST", "/v1/listen?" + basicQuery + "&language=en", c.reply);
+        const auto result = transcribe({0.1f}, QStringLiteral("en"), false, std::nullopt, {});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.errorPart);
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(log.contains(c.logged)) << log.lines().join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST_F(PrerecordedTranscriptionTest, TransportFailuresAndABadAddressFail) {
+    // Nothing listens on the port of a stopped server.
+    quint16 deadPort = 0;
+    {
+        FixtureHttpServer gone;
+        ASSERT_TRUE(gone.start());
+        deadPort = gone.port();
+    }
+    CloudSpeechSettings::speechServiceAddress.write(QStringLiteral("http://127.0.0.1:%1").arg(deadPort));
+    const auto refused = transcribe({0.1f}, QStringLiteral("en"), false, std::nullopt, {});
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().isEmpty());
+
+    CloudSpeechSettings::speechServiceAddress.write(QStringLiteral("ftp://127.0.0.1/x"));
+    const auto invalid = transcribe({0.1f}, QStringLiteral("en"), false, std::nullopt, {});
+    ASSERT_FALSE(invalid);
+    EXPECT_TRUE(invalid.error().startsWith(QStringLiteral("InvalidURL")));
+}
+
+TEST(PrerecordedTranscription, RefusesToWaitOnTheMainThread) {
+    HttpPrerecordedSpeechClient client(std::make_shared<QtHttpClient>());
+    const auto result = client.transcribeAudioSamplesDeepgram({0.1f}, QStringLiteral("en"), false,
+                                                              std::nullopt, {}, QStringLiteral("k"));
+    ASSERT_FALSE(result);
+}
+
+TEST(DeepgramResponse, ChannelsOrAlternativesMissingInContentGiveAnEmptyTranscript) {
+    for (const QByteArray& body : {QByteArray(R"({"results":{"channels":[]}})"),
+                                   QByteArray(R"({"results":{"channels":[{"alternatives":[]}]}})")}) {
+        const auto decoded = decodeDeepgramResponse(body);
+        ASSERT_TRUE(decoded) << decoded.error().toStdString();
+        EXPECT_EQ(transcriptOf(decoded.value()), Transcript{});
+    }
+    EXPECT_FALSE(decodeDeepgramResponse(R"({"results":{}})"));
+    EXPECT_FALSE(decodeDeepgramResponse(R"({"results":{"channels":{}}})"));
+}
+
+} // namespace
+
+#include "Speech/CloudSpeechWiring.h"
+#include "support/MemorySecretStore.h"
+
+TEST(CloudSpeechWiring, TheServiceKeyComesFromTheKeyringOrFails) {
+    auto secrets = std::make_shared<MemorySecretStore>();
+    const auto read = [&] { return runInBackground([&] { return readSpeechServiceKey(secrets); }).value(); };
+    const auto missing = read();
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), QStringLiteral("no key of the speech service is stored"));
+    ASSERT_TRUE(secrets->store(speechServiceKeyAccount, QStringLiteral("speech"), QStringLiteral("k-1")));
+    const auto found = read();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found.value(), QStringLiteral("k-1"));
+    EXPECT_FALSE(readSpeechServiceKey(nullptr));
+}
