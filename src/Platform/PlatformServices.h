@@ -12,6 +12,7 @@
 #include "Platform/KeyMonitor.h"
 #include "Platform/KeySink.h"
 #include "Platform/KeyboardLayout.h"
+#include "Platform/NameTagger.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/SecretStore.h"
 #include "Platform/ShortcutRegistry.h"
@@ -42,4 +43,5 @@ struct PlatformServices {
     std::shared_ptr<AxBackend> axBackend;
     std::shared_ptr<WindowList> windowList;
     std::shared_ptr<BrowserUrlSource> browserUrlSource;
+    std::shared_ptr<NameTagger> nameTagger = nullptr;
 };

@@ -203,6 +203,11 @@ AXReply<AXObject> readAccessible(AtspiAccessible* accessible, const QString& att
     }
     const QString role = axRoleForAtspi(facts);
     const auto is = [&](const char* name) { return attribute == QLatin1String(name); };
+    // What a password field holds is never read, not even its length.
+    if (facts.role == ATSPI_ROLE_PASSWORD_TEXT &&
+        (is("AXValue") || is("AXSelectedText") || is("AXSelectedTextRange") || is("AXNumberOfCharacters"))) {
+        return failure(kAXErrorNoValue);
+    }
 
     if (is("AXRole")) {
         return success(role);
@@ -406,6 +411,10 @@ AXReply<AXObject> readParameterized(const AtspiElement& element, const QString& 
         return failure(element.kind == AtspiElement::Kind::systemWide
                            ? kAXErrorParameterizedAttributeUnsupported
                            : kAXErrorInvalidUIElement);
+    }
+    AtspiError roleError;
+    if (atspi_accessible_get_role(accessible.get(), roleError.out()) == ATSPI_ROLE_PASSWORD_TEXT) {
+        return failure(kAXErrorNoValue);
     }
     GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible.get()));
     const bool stringForRange = attribute == QLatin1String("AXStringForRange");
