@@ -94,7 +94,12 @@ TEST_F(BuildUITreeTest, ImagesAreNeverDescended) {
 struct ChildrenCase {
     const char* name;
     QString role;
-    std::vector<std::pair<QString, std::variant<int, AXError>>> answers; // attribute → child count or error
+    struct Answer {
+        QString attribute;
+        int rows = 0;
+        AXError error = kAXErrorSuccess;
+    };
+    std::vector<Answer> answers;
     QStringList triedAttributes;
     int children;
 };
@@ -104,15 +109,15 @@ class BuildUITreeChildrenTest : public BuildUITreeTest, public ::testing::WithPa
 TEST_P(BuildUITreeChildrenTest, TriesTheChildAttributesInOrder) {
     const ChildrenCase& c = GetParam();
     auto table = ui->element("table", c.role, {0, 0, 400, 300});
-    ui->setChildren(windowRef, {table});
+    ui->setChildren(windowRef, {table}, "AXChildrenInNavigationOrder"); // one request for the window
     int made = 0;
-    for (const auto& [attribute, answer] : c.answers) {
-        if (const AXError* error = std::get_if<AXError>(&answer)) {
-            backend->setError(table, attribute, *error);
+    for (const auto& [attribute, count, error] : c.answers) {
+        if (error != kAXErrorSuccess) {
+            backend->setError(table, attribute, error);
             continue;
         }
         std::vector<AXUIElement> rows;
-        for (int i = 0; i < std::get<int>(answer); ++i) {
+        for (int i = 0; i < count; ++i) {
             rows.push_back(ui->element(QStringLiteral("row%1").arg(made++), "AXRow", {0, 0, 400, 0.25}));
         }
         ui->setChildren(table, rows, attribute);
@@ -148,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         ChildrenCase{"CannotCompleteEndsTheSearch",
                      "AXGroup",
-                     {{"AXChildrenInNavigationOrder", kAXErrorCannotComplete}, {"AXChildren", 4}},
+                     {{"AXChildrenInNavigationOrder", 0, kAXErrorCannotComplete}, {"AXChildren", 4}},
                      {"AXChildrenInNavigationOrder"},
                      0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(BuildUITreeTest, AListWithSomethingOtherThanElementsGivesNoChildren) {
     auto group = ui->element("group", "AXGroup", {0, 0, 100, 100});

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, UITreeRowTest,
                          ::testing::Values(RowCase{"LabelHoldsTheText", "Inbox", "Inbox", {"Inbox"}},
                                            RowCase{"SingleCharacterText", "X", "X", {"X"}},
                                            RowCase{"OtherText", "Inbox", "Drafts", {"Drafts"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UITreeRelevantTest, SingleCharacterTextKeepsTheTextNotTheRow) {
     Window w;
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"OnlySpacesAndHyphens", " - -", {"Remember", "E-mail address", "AXButton"}},
                       SearchCase{"Star", "*", {"Remember", "E-mail address", "AXButton"}},
                       SearchCase{"NoMatch", "zebra", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UITreeSectionsTest, RootThenScrollAreasWithoutWhatIsInside) {
     Window w;

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"AXGroup", {10, 0, 50, 2}},
                                QRectF(10, 0, 50, 2),
                                true}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClipCase>& p) { return std::string(p.param.name); });
 
 TEST(UITreeTest, PopoverChildrenAreClippedByThePopoverNotTheWindow) {
     auto root = makeElement({"AXWindow", {0, 0, 100, 100}});

@@ -43,6 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "ask Marco, Luca",
                               {{"Marco", NameTag::personalName}, {"Luca", NameTag::personalName}}},
                       TagCase{"HandlesAreNotNames", "@maria wrote to @Luca", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
