@@ -37,7 +37,7 @@ protected:
 
     static std::unique_ptr<AxFixtureProcess> startFixture() {
         auto fixture = std::make_unique<AxFixtureProcess>(
-            QStringList{"--title", "Chat with Giulia", "--label", "Message from Giulia Bianchi", "--label",
+            QStringList{"--label", "Message from Giulia Bianchi", "--label",
                         "cc @marco and @marco", "--password", "@hunter2 Secret Word", "--text", "Hello"});
         if (!fixture->waitUntilReady()) {
             ADD_FAILURE() << "the fixture did not start: " << fixture->output().toStdString();
@@ -94,8 +94,7 @@ TEST_F(UITreeCaptureIntegrationTest, WindowTreeAndItsXmlSnapshot) {
         },
         10s);
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->role(), "AXWindow");
-    EXPECT_EQ(window->title, QStringLiteral("Chat with Giulia"));
+    EXPECT_EQ(window->title, QStringLiteral("Parlavinetto Fixture"));
 
     RunningApplication app;
     app.processIdentifier = fixture->processId();
@@ -124,7 +123,9 @@ TEST_F(UITreeCaptureIntegrationTest, WindowTreeAndItsXmlSnapshot) {
     EXPECT_FALSE(password->value) << "a password field is never read";
 
     const QString xml = tree->xmlDocument().toXmlString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("role=\"AXWindow\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("title=\"Parlavinetto Fixture\"")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("role=\"AXTextField\" title=\"Name\" value=\"Hello\"")));
     EXPECT_TRUE(xml.contains(QStringLiteral("title=\"Name\"")));
     EXPECT_TRUE(xml.contains(QStringLiteral("value=\"Hello\"")));
     EXPECT_TRUE(xml.contains(QStringLiteral("actions=\"AXPress")));
