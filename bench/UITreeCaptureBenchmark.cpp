@@ -141,13 +141,16 @@ void walkFixtureWindow(benchmark::State& state, bool texts) {
     double baseline = 0;
     qint64 elements = 0;
     int plainCount = 0;
+    bool truncated = false;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         BuildUITree builder(texts, false);
+        builder.timeBudget = std::chrono::minutes(5); // the whole window, however long it takes
         const auto tree = builder.buildWindowTree(fixture.window, fixture.app);
         ours += double(clock.nsecsElapsed()) / 1e9;
         elements = tree->count();
+        truncated = builder.wasTruncated();
         state.PauseTiming();
         baseline += secondsOfPlainWalk(fixture.pid, plainCount);
         state.ResumeTiming();
@@ -156,6 +159,7 @@ void walkFixtureWindow(benchmark::State& state, bool texts) {
     state.counters["plainElements"] = plainCount;
     state.counters["seconds"] = ours / double(state.iterations());
     state.counters["baselineSeconds"] = baseline / double(state.iterations());
+    state.counters["truncated"] = truncated ? 1 : 0;
     state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
 }
 

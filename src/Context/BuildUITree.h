@@ -24,7 +24,7 @@
 class BuildUITree {
 public:
     static constexpr qint64 defaultMaxElements = 20000;
-    static constexpr std::chrono::milliseconds defaultTimeBudget{4000};
+    static constexpr std::chrono::milliseconds defaultTimeBudget{5000};
 
     BuildUITree(bool fetchSearchAttributes, bool useSearchPredicate, std::optional<QUrl> url = std::nullopt);
 
@@ -58,6 +58,7 @@ public:
     bool wasTruncated() const { return truncated_; }
 
 private:
+    std::shared_ptr<UITree> walkWindow(const std::shared_ptr<UIElement>& window, const RunningApplication& app);
     std::vector<std::shared_ptr<UIElement>> children(const UIElement& element, const RunningApplication& app);
     std::vector<std::shared_ptr<UIElement>> readElements(const std::vector<AXUIElement>& elements) const;
 

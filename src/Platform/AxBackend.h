@@ -123,6 +123,13 @@ public:
     virtual AXError performAction(const AXUIElement& element, const QString& action) = 0;
     virtual AXReply<AXUIElement> copyElementAtPosition(const AXUIElement& element, float x, float y) = 0;
     virtual AXReply<qint64> getPid(const AXUIElement& element) = 0;
+    // Runs a series of requests about the element's application as one piece of work, where the
+    // backend makes them cheapest; each request inside still answers on its own. Blocks until the
+    // work is done. On the caller's thread by default.
+    virtual void runSeries(const AXUIElement& element, const std::function<void()>& work) {
+        (void)element;
+        work();
+    }
     // How long requests on the element wait for the application; the backend's own bound by default.
     virtual AXError setMessagingTimeout(const AXUIElement& element, float seconds) {
         (void)element;

@@ -55,6 +55,9 @@ public:
         return route(element).copyElementAtPosition(element, x, y);
     }
     AXReply<qint64> getPid(const AXUIElement& element) override { return route(element).getPid(element); }
+    void runSeries(const AXUIElement& element, const std::function<void()>& work) override {
+        route(element).runSeries(element, work);
+    }
     AXError setMessagingTimeout(const AXUIElement& element, float seconds) override {
         return route(element).setMessagingTimeout(element, seconds);
     }
