@@ -1,13 +1,17 @@
 #include "Context/AxManager.h"
 
 #include "Context/AxAttributeAccess.h"
+#include "Context/BuildUITrees.h"
 #include "Context/ContextServices.h"
 #include "Context/StandardOutput.h"
 #include "Context/UIElement.h"
 #include "Core/Logging.h"
 
+#include <QPromise>
 #include <QRegularExpression>
+#include <QSet>
 #include <array>
+#include <thread>
 
 namespace {
 
@@ -97,8 +101,14 @@ AxManager::~AxManager() = default;
 
 void AxManager::start() {}
 
-QStringList AxManager::extractUsernames(const QString& /*text*/) {
-    return {};
+QStringList AxManager::extractUsernames(const QString& text) {
+    QStringList usernames;
+    for (const QString& piece : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (piece.startsWith(u'@')) {
+            usernames.append(piece);
+        }
+    }
+    return usernames;
 }
 
 std::optional<QIcon> AxManager::getFrontmostApplicationIcon() {
@@ -137,11 +147,87 @@ std::optional<QString> AxManager::getSelectedText() {
 }
 
 QFuture<QStringList> AxManager::collectNamesAndUsernames() {
-    return QtFuture::makeReadyFuture(QStringList());
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    QFuture<QStringList> future = promise->future();
+    promise->start();
+    // On a thread of its own rather than the shared pool: the capture waits for its parts, and
+    // a part of a capture of this process waits for the main thread.
+    std::thread([this, promise] {
+        promise->addResult(namesAndUsernamesInFrontWindow());
+        promise->finish();
+    }).detach();
+    return future;
 }
 
-QStringList AxManager::extractNames(const QString& /*text*/) {
-    return {};
+QStringList AxManager::namesAndUsernamesInFrontWindow() {
+    const auto workspace = sharedWorkspace();
+    const auto frontmost = workspace ? workspace->frontmostApplication() : std::nullopt;
+    if (!frontmost) {
+        Logging::error({"Failed to get frontmost application"});
+        return {};
+    }
+    const auto menubarOwner = workspace->menuBarOwningApplication();
+    if (!menubarOwner) {
+        Logging::error({"Failed to get menubar application"});
+        return {};
+    }
+    const auto backend = sharedAxBackend();
+    const AXUIElement applicationElement =
+        backend ? backend->createApplication(frontmost->processIdentifier) : nullptr;
+    const auto windowRef =
+        AxAccess::attribute<AXUIElement>(applicationElement, QStringLiteral("AXFocusedWindow"));
+    const auto window = windowRef && *windowRef ? UIElement::fromElement(*windowRef) : nullptr;
+    if (!window) {
+        Logging::error({"Failed to get frontmost window"});
+        return {};
+    }
+    BuildUITrees capture(*frontmost, window, *menubarOwner, nullptr, true);
+    const auto trees = capture.build();
+    if (!trees) {
+        Logging::error({QStringLiteral("BuildUITrees error: ") + localizedDescription(trees.error())});
+        return {};
+    }
+    QStringList texts;
+    QSet<QString> seen;
+    for (const auto& element : trees.value().frontmostWindowUiTree->allElements()) {
+        for (const auto* text : {&element->title, &element->value, &element->description}) {
+            if (*text && !seen.contains(**text)) {
+                seen.insert(**text);
+                texts.append(**text);
+            }
+        }
+    }
+    const QString joined = texts.join(u' ');
+    QStringList collected;
+    QSet<QString> distinct;
+    const auto collect = [&](const QString& entry) {
+        if (!distinct.contains(entry)) {
+            distinct.insert(entry);
+            collected.append(entry);
+        }
+    };
+    const QStringList usernames = extractUsernames(joined);
+    for (const QString& name : extractNames(joined)) {
+        for (const QString& word : name.split(u' ', Qt::SkipEmptyParts)) {
+            collect(word);
+        }
+    }
+    for (const QString& username : usernames) {
+        collect(username);
+    }
+    return collected;
+}
+
+QStringList AxManager::extractNames(const QString& text) {
+    const auto tagger = sharedNameTagger();
+    if (!tagger) {
+        return {};
+    }
+    QStringList names;
+    for (const TaggedName& name : tagger->tagNames(text)) {
+        names.append(text.mid(name.start, name.length));
+    }
+    return names;
 }
 
 std::shared_ptr<UIElement> AxManager::getFocusedElement() {

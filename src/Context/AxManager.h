@@ -31,17 +31,19 @@ public:
 
     // The launch hook, called once; it starts nothing.
     virtual void start();
-    // The words of the text that begin with "@", in order. Not built yet: answers nothing found.
+    // The pieces of the text between spaces that begin with "@", in order, kept whole.
     virtual QStringList extractUsernames(const QString& text);
     // The icon of the frontmost application; none (and an error line) without one.
     virtual std::optional<QIcon> getFrontmostApplicationIcon();
     // The selected text of the focused element of the frontmost application, else its value
     // when that is text; "" for a field with nothing selected.
     virtual std::optional<QString> getSelectedText();
-    // Names and user names seen in the front window, each once. Not built yet: completes at once
-    // with nothing found (the empty list).
+    // The names and user names in the texts of the front window's elements, each once, in no
+    // particular order; a name of two words gives its two words. Runs on a thread of its own and
+    // never fails: every failure gives the empty list (and an error line).
     virtual QFuture<QStringList> collectNamesAndUsernames();
-    // Personal, place and organisation names in the text. Not built yet: answers nothing found.
+    // Personal, place and organisation names and pronouns in the text, as the installed name tagger
+    // finds them, in order; the words of one name stay together. Empty without a tagger.
     virtual QStringList extractNames(const QString& text);
     // The element with the keyboard focus, fully read.
     virtual std::shared_ptr<UIElement> getFocusedElement();
@@ -63,5 +65,7 @@ public:
     AxManager& operator=(const AxManager&) = delete;
 
 private:
+    QStringList namesAndUsernamesInFrontWindow();
+
     std::unique_ptr<QTimer> observationTimer_; // never started
 };

@@ -5,6 +5,7 @@
 namespace {
 std::mutex servicesMutex;
 ContextServices installedServices;
+std::shared_ptr<NameTagger> installedNameTagger;
 } // namespace
 
 void setContextServices(ContextServices services) {
@@ -30,4 +31,14 @@ std::shared_ptr<WindowList> sharedWindowList() {
 std::shared_ptr<BrowserUrlSource> sharedBrowserUrlSource() {
     std::lock_guard lock(servicesMutex);
     return installedServices.browserUrlSource;
+}
+
+void setNameTagger(std::shared_ptr<NameTagger> tagger) {
+    std::lock_guard lock(servicesMutex);
+    installedNameTagger = std::move(tagger);
+}
+
+std::shared_ptr<NameTagger> sharedNameTagger() {
+    std::lock_guard lock(servicesMutex);
+    return installedNameTagger;
 }

@@ -6,6 +6,7 @@
 
 #include "Platform/AxBackend.h"
 #include "Platform/BrowserUrlSource.h"
+#include "Platform/NameTagger.h"
 #include "Platform/WindowList.h"
 #include "Platform/Workspace.h"
 
@@ -24,3 +25,7 @@ std::shared_ptr<Workspace> sharedWorkspace();
 std::shared_ptr<AxBackend> sharedAxBackend();
 std::shared_ptr<WindowList> sharedWindowList();
 std::shared_ptr<BrowserUrlSource> sharedBrowserUrlSource();
+
+// The tagger of names in captured text; installed apart from the readers above.
+void setNameTagger(std::shared_ptr<NameTagger> tagger);
+std::shared_ptr<NameTagger> sharedNameTagger();

@@ -1,6 +1,7 @@
 #include "Context/UIElement.h"
 
 #include "Context/AxAttributeAccess.h"
+#include "Context/UITree.h"
 
 #include <QHash>
 #include <QUuid>
@@ -44,20 +45,6 @@ std::optional<RequiredFields> requiredFields(const std::vector<AXConvertedValue>
     return RequiredFields{std::move(*role), *position, *size};
 }
 
-// The shortest decimal form that reads back to the same number; whole numbers get ".0".
-QString describeNumber(double number) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
-    if (error != std::errc()) {
-        return QString::number(number);
-    }
-    QString text = QString::fromLatin1(buffer, end - buffer);
-    if (std::isfinite(number) && !text.contains(u'.') && !text.contains(u'e')) {
-        text += QStringLiteral(".0");
-    }
-    return text;
-}
-
 QString describeOptional(const std::optional<QString>& text) {
     return text ? *text : QStringLiteral("<nil>");
 }
@@ -74,6 +61,20 @@ QString describeList(const std::optional<QStringList>& list) {
 }
 
 } // namespace
+
+// The shortest decimal form that reads back to the same number; whole numbers get ".0".
+QString describeNumber(double number) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+    if (error != std::errc()) {
+        return QString::number(number);
+    }
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (std::isfinite(number) && !text.contains(u'.') && !text.contains(u'e')) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
 
 UIElement::UIElement(AXUIElement ref, std::optional<QString> id, QString role, std::optional<QString> subrole,
                      QPointF position, QSizeF size, std::optional<QString> title,
@@ -259,4 +260,53 @@ QString UIElement::debugDescription() const {
            describeOptional(title) + QStringLiteral(", description=") + describeOptional(description) +
            QStringLiteral(", value=") + describeOptional(value) + QStringLiteral(", attributes=") +
            describeList(attributes) + QStringLiteral(", actions=") + describeList(actions);
+}
+
+std::optional<QRectF> UIElement::clippedFrame() const {
+    const auto tree = uiTree.lock();
+    return tree ? tree->bounds(*this) : std::nullopt;
+}
+
+bool UIElement::isVisible() const {
+    const auto tree = uiTree.lock();
+    return tree && tree->isVisible(*this);
+}
+
+XmlElement UIElement::xmlElement() const {
+    XmlElement xml{QStringLiteral("element"), {}, {}};
+    const auto put = [&](const char* name, const QString& text) { xml.attributes.emplace_back(name, text); };
+    const auto putOptional = [&](const char* name, const std::optional<QString>& text) {
+        if (text) {
+            put(name, *text);
+        }
+    };
+    put("id", id_);
+    putOptional("identifier", identifier);
+    put("role", role_);
+    putOptional("subrole", subrole);
+    putOptional("title", title);
+    putOptional("value", value);
+    putOptional("description", description);
+    putOptional("help", help);
+    putOptional("roleDescription", roleDescription);
+    putOptional("placeholderValue", placeholderValue);
+    put("enabled", enabled.value_or(false) ? QStringLiteral("true") : QStringLiteral("false"));
+    const QRectF rect = frame();
+    put("x", describeNumber(rect.x()));
+    put("y", describeNumber(rect.y()));
+    put("width", describeNumber(rect.width()));
+    put("height", describeNumber(rect.height()));
+    const auto clipped = clippedFrame();
+    put("clippedFrame", clipped
+                            ? QStringLiteral("x=%1, y=%2, width=%3, height=%4")
+                                  .arg(describeNumber(clipped->x()), describeNumber(clipped->y()),
+                                       describeNumber(clipped->width()), describeNumber(clipped->height()))
+                            : QStringLiteral("nil"));
+    if (actions) {
+        put("actions", actions->join(u','));
+    }
+    if (attributes) {
+        put("attributes", attributes->join(u','));
+    }
+    return xml;
 }

@@ -8,6 +8,7 @@
 // bounded by the backend's time-out. Snapshots may be made on any thread and are then only read;
 // nothing in them is locked. A read that fails answers nullptr and writes no message.
 
+#include "Context/XmlElement.h"
 #include "Platform/AxBackend.h"
 
 #include <QPointF>
@@ -22,6 +23,9 @@
 #include <vector>
 
 class UITree;
+
+// The shortest decimal form that reads back to the same number; whole numbers get ".0" (12.0).
+QString describeNumber(double number);
 
 class UIElement {
 public:
@@ -50,6 +54,10 @@ public:
     const AXUIElement& ref() const { return ref_; }
     const QString& role() const { return role_; }
     QRectF frame() const { return QRectF(position, size); }
+    // The visible rectangle the holding tree computed; none outside a tree.
+    std::optional<QRectF> clippedFrame() const;
+    // Whether the holding tree finds the element visible; false outside a tree.
+    bool isVisible() const;
 
     // The text read: fills title, value, description, help and placeholderValue again (all none
     // when the request fails), and the attribute names while captureAttributeNames is on.
@@ -65,6 +73,8 @@ public:
     // The one-line description that goes into a prompt, beginning with "role=".
     QString contextDescription() const;
     QString debugDescription() const;
+    // The element "element" with the fields as attributes (absent texts left out).
+    XmlElement xmlElement() const;
 
     bool operator==(const UIElement& other) const { return id_ == other.id_; }
 

@@ -19,12 +19,14 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     setPasteboard(services_.pasteboard);
     setContextServices(
         {services_.workspace, services_.axBackend, services_.windowList, services_.browserUrlSource});
+    setNameTagger(services_.nameTagger);
     services_.statusItem->setIcon(QIcon(QStringLiteral(":/icons/Icon.svg")));
 }
 
 AppDelegate::~AppDelegate() {
     setPasteboard(nullptr);
     setContextServices({});
+    setNameTagger(nullptr);
     setCrashReporter(nullptr);
     setAlertPresenter(nullptr);
 }

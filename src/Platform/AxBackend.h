@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,11 +40,12 @@ inline constexpr AXError kAXErrorNoValue = -25212;
 inline constexpr AXError kAXErrorParameterizedAttributeUnsupported = -25213;
 
 // One element of another application's user interface. Backends derive their handle from it;
-// two handles are the same element when equals() says so.
+// two handles are the same element when equals() says so, and equal handles hash alike.
 class AXUIElementObject {
 public:
     virtual ~AXUIElementObject() = default;
     virtual bool equals(const AXUIElementObject& other) const { return this == &other; }
+    virtual std::size_t hashValue() const { return std::hash<const void*>()(this); }
 };
 using AXUIElement = std::shared_ptr<AXUIElementObject>;
 
@@ -121,4 +123,17 @@ public:
     virtual AXError performAction(const AXUIElement& element, const QString& action) = 0;
     virtual AXReply<AXUIElement> copyElementAtPosition(const AXUIElement& element, float x, float y) = 0;
     virtual AXReply<qint64> getPid(const AXUIElement& element) = 0;
+    // Runs a series of requests about the element's application as one piece of work, where the
+    // backend makes them cheapest; each request inside still answers on its own. Blocks until the
+    // work is done. On the caller's thread by default.
+    virtual void runSeries(const AXUIElement& element, const std::function<void()>& work) {
+        (void)element;
+        work();
+    }
+    // How long requests on the element wait for the application; the backend's own bound by default.
+    virtual AXError setMessagingTimeout(const AXUIElement& element, float seconds) {
+        (void)element;
+        (void)seconds;
+        return kAXErrorSuccess;
+    }
 };

@@ -13,6 +13,7 @@
 #include "Platform/KeyMonitor.h"
 #include "Platform/KeySink.h"
 #include "Platform/KeyboardLayout.h"
+#include "Platform/NameTagger.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/ShortcutRegistry.h"
 #include "Platform/StatusItem.h"
@@ -45,4 +46,5 @@ struct PlatformServices {
     std::shared_ptr<BrowserUrlSource> browserUrlSource;
     // Makes the connections of the streaming speech sessions.
     WebSocketClientFactory webSocketClients = nullptr;
+    std::shared_ptr<NameTagger> nameTagger = nullptr;
 };

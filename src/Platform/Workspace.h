@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QString>
 #include <optional>
+#include <vector>
 
 struct RunningApplication {
     qint64 processIdentifier = -1;
@@ -30,6 +31,14 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // The running application of a process, found through its windows.
     virtual std::optional<RunningApplication> runningApplication(qint64 processIdentifier) = 0;
+    // The application whose menus the menu bar shows. A Linux desktop has no global menu bar:
+    // each application's menus are in its own windows, so it is the frontmost application.
+    virtual std::optional<RunningApplication> menuBarOwningApplication() { return frontmostApplication(); }
+    // The running applications with the given identifier; none known by default.
+    virtual std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) {
+        (void)bundleIdentifier;
+        return {};
+    }
     // The icon of the application described by the given file (a desktop entry); null when none.
     virtual QIcon iconForFile(const QString& path) = 0;
 };

@@ -159,6 +159,11 @@ public:
         return {kAXErrorSuccess, element(handle).pid};
     }
 
+    AXError setMessagingTimeout(const AXUIElement& handle, float seconds) override {
+        messagingTimeouts.emplace_back(handle, seconds);
+        return kAXErrorSuccess;
+    }
+
     bool trusted = true;
     std::map<qint64, AXUIElement> applications;
     AXUIElement systemWide;
@@ -176,6 +181,7 @@ public:
     QStringList performedActions;
     std::vector<std::pair<float, float>> hitTests;
     int actionNameRequests = 0;
+    std::vector<std::pair<AXUIElement, float>> messagingTimeouts;
 
 private:
     AXError requestError(const AXUIElement& handle) const {

@@ -19,12 +19,26 @@ public:
         }
         return std::nullopt;
     }
+    std::optional<RunningApplication> menuBarOwningApplication() override {
+        return menuBarOwnerIsFrontmost ? frontmost : menuBarOwner;
+    }
+    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override {
+        std::vector<RunningApplication> found;
+        for (const RunningApplication& application : applications) {
+            if (application.bundleIdentifier == bundleIdentifier) {
+                found.push_back(application);
+            }
+        }
+        return found;
+    }
     QIcon iconForFile(const QString& path) override {
         iconPaths.append(path);
         return icon;
     }
 
     std::optional<RunningApplication> frontmost;
+    bool menuBarOwnerIsFrontmost = true;
+    std::optional<RunningApplication> menuBarOwner;
     QMap<qint64, RunningApplication> applications;
     QIcon icon;
     QStringList iconPaths;

@@ -195,14 +195,27 @@ AtspiAccessible* ancestorWindow(AtspiAccessible* accessible) {
     return nullptr;
 }
 
+AXReply<AXObject> readAccessible(AtspiAccessible* accessible, const AtspiRoleFacts& facts,
+                                 const QString& attribute);
+
 AXReply<AXObject> readAccessible(AtspiAccessible* accessible, const QString& attribute) {
     AtspiError roleError;
     const AtspiRoleFacts facts = roleFacts(accessible, roleError);
     if (roleError.failed()) {
         return failure(roleError.code() == kAXErrorFailure ? kAXErrorInvalidUIElement : roleError.code());
     }
+    return readAccessible(accessible, facts, attribute);
+}
+
+AXReply<AXObject> readAccessible(AtspiAccessible* accessible, const AtspiRoleFacts& facts,
+                                 const QString& attribute) {
     const QString role = axRoleForAtspi(facts);
     const auto is = [&](const char* name) { return attribute == QLatin1String(name); };
+    // What a password field holds is never read, not even its length.
+    if (facts.role == ATSPI_ROLE_PASSWORD_TEXT &&
+        (is("AXValue") || is("AXSelectedText") || is("AXSelectedTextRange") || is("AXNumberOfCharacters"))) {
+        return failure(kAXErrorNoValue);
+    }
 
     if (is("AXRole")) {
         return success(role);
@@ -350,12 +363,65 @@ AXReply<AXObject> read(const AtspiElement& element, const QString& attribute) {
     return failure(kAXErrorFailure);
 }
 
+AXReply<AXArray> readMany(const AtspiElement& element, const QStringList& attributes) {
+    const auto stop = [](AXError error) { return error == kAXErrorInvalidUIElement || error == kAXErrorCannotComplete; };
+    AXArray values;
+    if (element.kind != AtspiElement::Kind::accessible) {
+        for (const QString& attribute : attributes) {
+            auto reply = read(element, attribute);
+            if (stop(reply.error)) {
+                return {reply.error, std::nullopt};
+            }
+            values.push_back(reply.error == kAXErrorSuccess ? std::move(*reply.value) : axBoxedError(reply.error));
+        }
+        return {kAXErrorSuccess, std::move(values)};
+    }
+    // The role and states once for all the attributes, and position and size from one extents request.
+    AtspiError roleError;
+    const AtspiRoleFacts facts = roleFacts(element.accessible, roleError);
+    if (roleError.failed()) {
+        return {roleError.code() == kAXErrorFailure ? kAXErrorInvalidUIElement : roleError.code(), std::nullopt};
+    }
+    std::optional<QRectF> frame;
+    if (attributes.contains(QStringLiteral("AXPosition")) && attributes.contains(QStringLiteral("AXSize"))) {
+        auto reply = extents(element.accessible, QStringLiteral("AXFrame"));
+        if (stop(reply.error)) {
+            return {reply.error, std::nullopt};
+        }
+        if (reply.value) {
+            if (const auto* box = std::get_if<AXValueBox>(&reply.value->value)) {
+                if (const auto* rect = std::get_if<QRectF>(&box->payload)) {
+                    frame = *rect;
+                }
+            }
+        }
+    }
+    for (const QString& attribute : attributes) {
+        if (frame && attribute == QLatin1String("AXPosition")) {
+            values.push_back(AXValueBox{AXValueType::cgPoint, frame->topLeft()});
+            continue;
+        }
+        if (frame && attribute == QLatin1String("AXSize")) {
+            values.push_back(AXValueBox{AXValueType::cgSize, frame->size()});
+            continue;
+        }
+        auto reply = readAccessible(element.accessible, facts, attribute);
+        if (stop(reply.error)) {
+            return {reply.error, std::nullopt};
+        }
+        values.push_back(reply.error == kAXErrorSuccess ? std::move(*reply.value) : axBoxedError(reply.error));
+    }
+    return {kAXErrorSuccess, std::move(values)};
+}
+
 AXReply<AXArray> readSlice(const AtspiElement& element, const QString& attribute, qint64 index,
                            qint64 maxValues) {
     if (index < 0 || maxValues < 0) {
         return {kAXErrorIllegalArgument, std::nullopt};
     }
-    if (attribute == QLatin1String("AXChildren") && element.kind != AtspiElement::Kind::systemWide) {
+    const bool childList =
+        attribute == QLatin1String("AXChildren") || attribute == QLatin1String("AXChildrenInNavigationOrder");
+    if (childList && element.kind != AtspiElement::Kind::systemWide) {
         GObjectPtr<AtspiAccessible> accessible(accessibleOf(element));
         if (!accessible) {
             return {kAXErrorInvalidUIElement, std::nullopt};
@@ -406,6 +472,10 @@ AXReply<AXObject> readParameterized(const AtspiElement& element, const QString& 
         return failure(element.kind == AtspiElement::Kind::systemWide
                            ? kAXErrorParameterizedAttributeUnsupported
                            : kAXErrorInvalidUIElement);
+    }
+    AtspiError roleError;
+    if (atspi_accessible_get_role(accessible.get(), roleError.out()) == ATSPI_ROLE_PASSWORD_TEXT) {
+        return failure(kAXErrorNoValue);
     }
     GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible.get()));
     const bool stringForRange = attribute == QLatin1String("AXStringForRange");

@@ -9,6 +9,8 @@
 namespace AtspiAttributes {
 
 AXReply<AXObject> read(const AtspiElement& element, const QString& attribute);
+// One entry per name; an attribute that cannot be read is a boxed error at its position.
+AXReply<AXArray> readMany(const AtspiElement& element, const QStringList& attributes);
 AXReply<AXArray> readSlice(const AtspiElement& element, const QString& attribute, qint64 index,
                            qint64 maxValues);
 AXReply<qint64> count(const AtspiElement& element, const QString& attribute);

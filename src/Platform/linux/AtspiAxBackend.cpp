@@ -5,6 +5,8 @@
 #include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/X11Windows.h"
 
+#include <future>
+
 namespace {
 
 const AtspiElement* atspiElement(const AXUIElement& element) {
@@ -66,20 +68,9 @@ AXReply<AXObject> AtspiAxBackend::copyAttributeValue(const AXUIElement& element,
 
 AXReply<AXArray> AtspiAxBackend::copyMultipleAttributeValues(const AXUIElement& element,
                                                              const QStringList& attributes) {
-    return runBounded<AXReply<AXArray>>(
-        element, timeout_, [attributes](const AtspiElement& e) -> AXReply<AXArray> {
-            AXArray values;
-            for (const QString& attribute : attributes) {
-                auto reply = AtspiAttributes::read(e, attribute);
-                if (reply.error == kAXErrorInvalidUIElement || reply.error == kAXErrorCannotComplete) {
-                    // The element is gone or does not answer: the rest would fail the same way.
-                    return {reply.error, std::nullopt};
-                }
-                values.push_back(reply.error == kAXErrorSuccess ? std::move(*reply.value)
-                                                                : axBoxedError(reply.error));
-            }
-            return {kAXErrorSuccess, std::move(values)};
-        });
+    return runBounded<AXReply<AXArray>>(element, timeout_, [attributes](const AtspiElement& e) {
+        return AtspiAttributes::readMany(e, attributes);
+    });
 }
 
 AXReply<AXArray> AtspiAxBackend::copyAttributeValues(const AXUIElement& element, const QString& attribute,
@@ -134,4 +125,20 @@ AXReply<AXUIElement> AtspiAxBackend::copyElementAtPosition(const AXUIElement& el
 
 AXReply<qint64> AtspiAxBackend::getPid(const AXUIElement& element) {
     return runBounded<AXReply<qint64>>(element, timeout_, &AtspiAttributes::pid);
+}
+
+void AtspiAxBackend::runSeries(const AXUIElement& /*element*/, const std::function<void()>& work) {
+    AtspiThread& thread = AtspiThread::shared();
+    if (thread.isCurrent() || !thread.isConnected()) {
+        work();
+        return;
+    }
+    // Waits for the end, however long: the work refers to the caller's state.
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> done = finished->get_future();
+    thread.post([&work, finished] {
+        work();
+        finished->set_value();
+    });
+    done.wait();
 }

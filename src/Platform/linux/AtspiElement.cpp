@@ -22,6 +22,10 @@ bool AtspiElement::equals(const AXUIElementObject& other) const {
     return element && element->kind == kind && element->pid == pid && element->accessible == accessible;
 }
 
+std::size_t AtspiElement::hashValue() const {
+    return accessible ? std::hash<const void*>()(accessible) : std::hash<qint64>()(pid);
+}
+
 AXUIElement wrapAccessible(AtspiAccessible* accessible) {
     if (!accessible) {
         return nullptr;

@@ -21,6 +21,7 @@ public:
     AtspiElement(Kind kind, qint64 pid, AtspiAccessible* accessible);
     ~AtspiElement() override;
     bool equals(const AXUIElementObject& other) const override;
+    std::size_t hashValue() const override;
 
     const Kind kind;
     const qint64 pid;

@@ -1,5 +1,8 @@
 #include "Platform/linux/LinuxPlatform.h"
 
+#include "Platform/HeuristicNameTagger.h"
+#include "Platform/QtAccessibilityAxBackend.h"
+#include "Platform/SelfRoutingAxBackend.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/linux/AccessibilityBrowserUrlSource.h"
 #include "Platform/linux/AtspiAxBackend.h"
@@ -34,9 +37,12 @@ PlatformServices createLinuxPlatformServices() {
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
     services.workspace = std::make_shared<X11Workspace>();
-    services.axBackend = std::make_shared<AtspiAxBackend>();
+    services.axBackend = std::make_shared<SelfRoutingAxBackend>(std::make_shared<AtspiAxBackend>(),
+                                                                std::make_shared<QtAccessibilityAxBackend>(),
+                                                                &QtAccessibilityAxBackend::owns);
     services.windowList = std::make_shared<X11WindowList>();
     services.browserUrlSource = std::make_shared<AccessibilityBrowserUrlSource>(services.axBackend);
     services.webSocketClients = QtWebSocketClient::factory();
+    services.nameTagger = std::make_shared<HeuristicNameTagger>();
     return services;
 }
