@@ -130,9 +130,10 @@ Result<void, AxError> EagerAudioStreamTranscriber::transcribeNewAudio() {
         const size_t entries = size_t(std::max(0, int(newSeconds / energyEntrySeconds)));
         const size_t windowSize = std::min(entries, energy.size());
         const size_t windowStart = energy.size() - windowSize;
-        const size_t examined = windowSize >= unexaminedNewestEntries + 1
+        // The newest ten entries are left out only when that still leaves more than ten.
+        const size_t examined = windowSize >= 2 * unexaminedNewestEntries + 1
                                     ? windowSize - unexaminedNewestEntries
-                                    : unexaminedNewestEntries;
+                                    : size_t(unexaminedNewestEntries);
         bool speech = false;
         for (size_t i = 0; i < std::min(examined, windowSize); ++i) {
             if (energy[windowStart + i] > silenceThreshold_) {
