@@ -152,17 +152,16 @@ Result<void, AxError> EagerAudioStreamTranscriber::transcribeNewAudio() {
 }
 
 std::optional<bool> EagerAudioStreamTranscriber::earlyStopAnswer(const AxProgress& progress) const {
-    // Without a threshold that comparison is skipped.
+    // A report without an average log-probability skips that comparison.
     const int window = compressionCheckWindow_;
     if (window >= 0 && size_t(window) < progress.tokens.size() &&
         decodingOptions_.compressionRatioThreshold) {
         const std::vector<int> latest(progress.tokens.end() - window, progress.tokens.end());
-        if (AxWordOps::compressionRatio(latest) > *decodingOptions_.compressionRatioThreshold) {
+        if (AxWordOps::compressionRatio(latest) > decodingOptions_.compressionRatioThreshold) {
             return false;
         }
     }
-    if (progress.avgLogprob && decodingOptions_.logProbThreshold &&
-        *progress.avgLogprob < *decodingOptions_.logProbThreshold) {
+    if (progress.avgLogprob && *progress.avgLogprob < decodingOptions_.logProbThreshold) {
         return false;
     }
     return std::nullopt;

@@ -161,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EagerPassOptions, AnchorTokensAndTimeLeadTheNextPassOtherOptionsPassThrough) {
     AxDecodingOptions base;
     base.language = QStringLiteral("en");
+    base.translate = true;
     base.temperatureFallbackCount = 3;
     base.wordTimestamps = true;
     base.promptTokens = std::vector<int>{7, 8};
@@ -181,6 +182,7 @@ TEST(EagerPassOptions, AnchorTokensAndTimeLeadTheNextPassOtherOptionsPassThrough
     rest.clipTimestamps = base.clipTimestamps;
     rest.prefixTokens = base.prefixTokens;
     EXPECT_EQ(rest.language, base.language);
+    EXPECT_TRUE(rest.translate);
     EXPECT_EQ(rest.temperatureFallbackCount, 3);
     EXPECT_TRUE(rest.wordTimestamps);
     EXPECT_EQ(rest.promptTokens, base.promptTokens);
@@ -218,7 +220,6 @@ struct EarlyStopCase {
     std::vector<int> tokens;
     std::optional<float> avgLogprob;
     std::optional<float> compressionThreshold; // none: the default
-    bool thresholdsAbsent;
     std::optional<bool> answer;
 };
 
@@ -242,11 +243,7 @@ TEST_P(EagerEarlyStop, StopsARepeatingOrImprobableDecode) {
     const EarlyStopCase& c = GetParam();
     AxDecodingOptions options; // thresholds 2.4 and -1.0
     if (c.compressionThreshold) {
-        options.compressionRatioThreshold = c.compressionThreshold;
-    }
-    if (c.thresholdsAbsent) {
-        options.compressionRatioThreshold.reset();
-        options.logProbThreshold.reset();
+        options.compressionRatioThreshold = *c.compressionThreshold;
     }
     Fixture f(options);
     AxProgress report;
@@ -258,15 +255,14 @@ TEST_P(EagerEarlyStop, StopsARepeatingOrImprobableDecode) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, EagerEarlyStop,
     ::testing::Values(
-        EarlyStopCase{"WindowFullIsNotTested", repeated(20), std::nullopt, std::nullopt, false, std::nullopt},
-        EarlyStopCase{"OneMoreThanTheWindowIsTested", repeated(21), std::nullopt, std::nullopt, false, false},
-        EarlyStopCase{"VariedTokensGoOn", varied(40), -0.5f, std::nullopt, false, std::nullopt},
+        EarlyStopCase{"WindowFullIsNotTested", repeated(20), std::nullopt, std::nullopt, std::nullopt},
+        EarlyStopCase{"OneMoreThanTheWindowIsTested", repeated(21), std::nullopt, std::nullopt, false},
+        EarlyStopCase{"VariedTokensGoOn", varied(40), -0.5f, std::nullopt, std::nullopt},
         EarlyStopCase{"RatioEqualToTheThresholdGoesOn", repeated(21), std::nullopt,
-                      AxWordOps::compressionRatio(repeated(20)), false, std::nullopt},
-        EarlyStopCase{"LogprobEqualToTheThresholdGoesOn", {}, -1.0f, std::nullopt, false, std::nullopt},
-        EarlyStopCase{"LogprobBelowTheThresholdStops", {}, -1.01f, std::nullopt, false, false},
-        EarlyStopCase{"WithoutThresholdsNothingStops", repeated(40), -9.0f, std::nullopt, true,
-                      std::nullopt}),
+                      AxWordOps::compressionRatio(repeated(20)), std::nullopt},
+        EarlyStopCase{"LogprobEqualToTheThresholdGoesOn", {}, -1.0f, std::nullopt, std::nullopt},
+        EarlyStopCase{"LogprobBelowTheThresholdStops", {}, -1.01f, std::nullopt, false},
+        EarlyStopCase{"ReportWithoutLogprobGoesOn", varied(5), std::nullopt, std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<EarlyStopCase>& param) { return std::string(param.param.name); });
 
 TEST(EagerEarlyStop, ProgressOfAPassIsAnsweredAndReachesTheStateOnTheMainThread) {

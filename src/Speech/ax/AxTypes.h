@@ -1,8 +1,11 @@
 #pragma once
 
-// Values of the on-device streaming engine: decoding options, results with word timings, and
+// Values of the on-device streaming engine (its decoding options are the engine's): results
+// with word timings, and
 // the progress reports the engine gives while it decodes. Times are seconds from the first
 // sample handed to the engine; audio is 16 kHz mono float.
+
+#include "Speech/AxEngine.h"
 
 #include <QString>
 #include <optional>
@@ -12,34 +15,6 @@ namespace AxAudio {
 inline constexpr int sampleRate = 16000;
 inline constexpr int windowSeconds = 30;
 } // namespace AxAudio
-
-enum class AxTask { transcribe, translate };
-
-struct AxDecodingOptions {
-    bool verbose = false;
-    AxTask task = AxTask::transcribe;
-    std::optional<QString> language; // none: detect
-    float temperature = 0.0f;
-    float temperatureIncrementOnFallback = 0.2f;
-    int temperatureFallbackCount = 5;
-    int sampleLength = 224; // tokens per window
-    int topK = 5;
-    bool usePrefillPrompt = true;
-    bool usePrefillCache = true;
-    bool skipSpecialTokens = true;
-    bool withoutTimestamps = false;
-    bool wordTimestamps = false;
-    std::optional<float> maxInitialTimestamp;
-    std::vector<float> clipTimestamps; // the first entry is where decoding begins
-    std::optional<std::vector<int>> promptTokens;
-    std::optional<std::vector<int>> prefixTokens;
-    bool suppressBlank = false;
-    std::optional<std::vector<int>> suppressTokens;
-    std::optional<float> compressionRatioThreshold = 2.4f;
-    std::optional<float> logProbThreshold = -1.0f;
-    std::optional<float> firstTokenLogProbThreshold = -0.7f;
-    std::optional<float> noSpeechThreshold = 0.6f;
-};
 
 struct AxWordTiming {
     QString word;

@@ -100,7 +100,8 @@ Result<std::optional<AxResult>, AxError> runWhisper(whisper_context* context,
     run.options = &options;
     run.progress = &progress;
 
-    const QByteArray language = options.language ? options.language->toUtf8() : QByteArrayLiteral("auto");
+    const QByteArray language =
+        options.language.isEmpty() ? QByteArrayLiteral("auto") : options.language.toUtf8();
     std::vector<whisper_token> prompt;
     if (options.promptTokens) {
         prompt.insert(prompt.end(), options.promptTokens->begin(), options.promptTokens->end());
@@ -115,7 +116,7 @@ Result<std::optional<AxResult>, AxError> runWhisper(whisper_context* context,
     params.print_progress = false;
     params.print_realtime = false;
     params.print_timestamps = false;
-    params.translate = options.task == AxTask::translate;
+    params.translate = options.translate;
     params.language = language.constData();
     params.offset_ms =
         options.clipTimestamps.empty() ? 0 : std::max(0, int(options.clipTimestamps.front() * 1000.0f));
@@ -129,13 +130,9 @@ Result<std::optional<AxResult>, AxError> runWhisper(whisper_context* context,
     if (options.maxInitialTimestamp) {
         params.max_initial_ts = *options.maxInitialTimestamp;
     }
-    if (options.compressionRatioThreshold) {
-        params.entropy_thold = *options.compressionRatioThreshold;
-    }
-    params.logprob_thold = options.logProbThreshold.value_or(-std::numeric_limits<float>::infinity());
-    if (options.noSpeechThreshold) {
-        params.no_speech_thold = *options.noSpeechThreshold;
-    }
+    params.entropy_thold = options.compressionRatioThreshold;
+    params.logprob_thold = options.logProbThreshold;
+    params.no_speech_thold = options.noSpeechThreshold;
     params.prompt_tokens = prompt.empty() ? nullptr : prompt.data();
     params.prompt_n_tokens = int(prompt.size());
     params.logits_filter_callback = filterLogits;

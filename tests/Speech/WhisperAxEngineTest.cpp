@@ -1,4 +1,4 @@
-#include "Speech/ax/AxEngine.h"
+#include "Speech/ax/WhisperAxEngine.h"
 
 #include "Speech/ax/AxEnergy.h"
 #include "Speech/ax/AxWordOps.h"
@@ -20,16 +20,16 @@ QString modelFolder(const QString& name) {
     return folder;
 }
 
-AxEngineConfig configFor(const QString& folder) {
-    AxEngineConfig config;
-    config.model = QStringLiteral("tiny");
+AxEngineSettings configFor(const QString& folder) {
+    AxEngineSettings config;
+    config.modelVariant = QStringLiteral("tiny");
     config.modelFolder = folder;
-    config.verbose = false;
+    config.verboseLogging = false;
     return config;
 }
 
-TEST(AxEngine, LoadFailsForAMissingOrBrokenModelFolder) {
-    const auto missing = AxEngine::create(configFor(QStringLiteral("/nonexistent/folder")));
+TEST(WhisperAxEngine, LoadFailsForAMissingOrBrokenModelFolder) {
+    const auto missing = WhisperAxEngine::create(configFor(QStringLiteral("/nonexistent/folder")));
     ASSERT_TRUE(missing) << "creating does not look at the folder";
     EXPECT_FALSE(missing.value()->prewarmModels());
 
@@ -40,18 +40,18 @@ TEST(AxEngine, LoadFailsForAMissingOrBrokenModelFolder) {
     file.close();
     auto config = configFor(broken);
     config.load = true;
-    const auto engine = AxEngine::create(config);
+    const auto engine = WhisperAxEngine::create(config);
     ASSERT_FALSE(engine);
-    EXPECT_FALSE(engine.error().description.isEmpty());
+    EXPECT_FALSE(engine.error().isEmpty());
 }
 
-TEST(AxEngine, TranscribesWithProgressAndStopsWhenTheProgressSaysSo) {
+TEST(WhisperAxEngine, TranscribesWithProgressAndStopsWhenTheProgressSaysSo) {
     const QString folder = modelFolder(QStringLiteral("fixture"));
     ASSERT_TRUE(WhisperModelFixture::write(folder + QStringLiteral("/ggml-tiny.bin")));
     auto config = configFor(folder);
     config.prewarm = true;
-    auto created = AxEngine::create(config);
-    ASSERT_TRUE(created) << created.error().description.toStdString();
+    auto created = WhisperAxEngine::create(config);
+    ASSERT_TRUE(created) << created.error().toStdString();
     auto engine = created.value();
     ASSERT_TRUE(engine->loadModels());
     EXPECT_TRUE(engine->isLoaded());
@@ -84,9 +84,14 @@ TEST(AxEngine, TranscribesWithProgressAndStopsWhenTheProgressSaysSo) {
     EXPECT_TRUE(stopped) << "an early stop is no failure";
     EXPECT_EQ(stoppedAfter, 1) << "no report after the answer to stop";
 
+    const auto plain = engine->transcribe(samples, options);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(plain.value().has_value());
+    EXPECT_EQ(plain.value()->text, result.value()->text) << "the same decode without progress";
+
     engine->unloadModels();
     EXPECT_FALSE(engine->isLoaded());
-    EXPECT_FALSE(engine->transcribe(samples, options, {}));
+    EXPECT_FALSE(engine->transcribe(samples, options));
 }
 
 TEST(AxEnergy, RelativeEnergyIsDecibelsAboveTheQuietestRecentBuffer) {
