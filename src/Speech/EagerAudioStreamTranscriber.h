@@ -6,6 +6,7 @@
 // pass. Every change of the published `State` is reported to the callback, with the record
 // before and after, on the thread that made it (the loop's thread, a capture task or the main
 // thread). startStreaming blocks its caller (never the main thread) until the loop ends.
+// Create it with std::make_shared: passes and capture tasks hold it through shared pointers.
 
 #include "Core/Result.h"
 #include "Speech/ax/AxAudioProcessing.h"
