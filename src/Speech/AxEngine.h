@@ -42,6 +42,11 @@ struct AxDecodingOptions {
     std::optional<float> maxInitialTimestamp;
     std::vector<float> clipTimestamps;
     bool suppressBlank = false;
+    // Token lists of the streaming transcriber: the decoder's prompt, the forced start of its
+    // output, and tokens never to produce. None: not used.
+    std::optional<std::vector<int>> promptTokens;
+    std::optional<std::vector<int>> prefixTokens;
+    std::optional<std::vector<int>> suppressTokens;
     float compressionRatioThreshold = 2.4f;
     float logProbThreshold = -1.0f;
     float firstTokenLogProbThreshold = -0.7f;

@@ -1,0 +1,165 @@
+// Latency of the eager streaming transcriber: from the moment a spoken word's end has been
+// captured to the moment the word is confirmed. Audio arrives in real time from a fixed list;
+// each pass costs a real whisper.cpp decode (the tests' generated model) and "hears" exactly the
+// words whose end the pass's audio holds, so the figure is the agreement's own delay plus the
+// decode time. Reported with the time of one pass, measured in the same run.
+
+#include "Speech/EagerAudioStreamTranscriber.h"
+#include "Speech/ax/WhisperAxEngine.h"
+#include "support/WhisperModelFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int wordCount = 16;
+constexpr float wordSpacing = 0.4f;
+constexpr float audioSeconds = wordCount * wordSpacing + 0.5f;
+
+QCoreApplication& eagerApplication() {
+    static int argc = 1;
+    static char name[] = "parlavinetto_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() != nullptr ? QCoreApplication::instance()
+                                                                           : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Samples appear as the wall clock passes, as from a microphone.
+class RealTimeAudio : public AxAudioProcessing {
+public:
+    void begin() { start_ = Clock::now(); }
+    Clock::time_point start() const { return start_; }
+    std::vector<float> recordedSamples() const override {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        const size_t count = size_t(std::min<double>(elapsed, audioSeconds) * AxAudio::sampleRate);
+        std::vector<float> samples(count);
+        for (size_t i = 0; i < count; ++i) {
+            samples[i] = 0.1f * float((i * 7919) % 200) / 200.0f;
+        }
+        return samples;
+    }
+    void discardSamples(int) override {}
+    std::vector<float> recentRelativeEnergy() const override { return std::vector<float>(300, 1.0f); }
+    qint64 relativeEnergyWindow() const override { return 20; }
+    void setRelativeEnergyWindow(qint64) override {}
+    Result<void, AxError> startLiveCapture(const std::optional<QString>&, BufferCallback) override {
+        return {};
+    }
+    void pauseCapture() override {}
+    void stopCapture() override {}
+
+private:
+    Clock::time_point start_ = Clock::now();
+};
+
+// Runs the real decode for its cost, then answers with the words the audio holds.
+class OracleTranscriber : public AxTranscribing {
+public:
+    explicit OracleTranscriber(std::shared_ptr<WhisperAxEngine> engine) : engine_(std::move(engine)) {}
+    Result<std::optional<AxResult>, AxError> transcribe(const std::vector<float>& samples,
+                                                        const AxDecodingOptions& options,
+                                                        ProgressCallback progress) override {
+        const auto begin = Clock::now();
+        (void)engine_->transcribe(samples, options, progress);
+        passSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        ++passes;
+        const float heard = float(samples.size()) / float(AxAudio::sampleRate);
+        AxSegment segment;
+        std::vector<AxWordTiming> words;
+        for (int i = 0; i < wordCount; ++i) {
+            const float start = float(i) * wordSpacing;
+            if (start + 0.3f <= heard) {
+                words.push_back({QStringLiteral(" w%1").arg(i), {1000 + i}, start, start + 0.3f, 0.9f});
+            }
+        }
+        segment.words = words;
+        AxResult result;
+        result.segments.push_back(segment);
+        return std::optional<AxResult>(result);
+    }
+    double passSeconds = 0;
+    int passes = 0;
+
+private:
+    std::shared_ptr<WhisperAxEngine> engine_;
+};
+
+void wordEndToConfirmation(benchmark::State& state) {
+    eagerApplication();
+    const QString folder = QDir::tempPath() + QStringLiteral("/parlavinetto-eager-bench");
+    QDir().mkpath(folder);
+    WhisperModelFixture::write(folder + QStringLiteral("/ggml-fixture.bin"));
+    AxEngineSettings settings;
+    settings.modelFolder = folder;
+    settings.verboseLogging = false;
+    settings.load = true;
+    auto engine = WhisperAxEngine::create(settings);
+    if (!engine) {
+        state.SkipWithError("the generated model does not load");
+        return;
+    }
+    double latencyTotal = 0;
+    int confirmed = 0;
+    double passTotal = 0;
+    int passCount = 0;
+    for (auto _ : state) {
+        auto audio = std::make_shared<RealTimeAudio>();
+        auto oracle = std::make_shared<OracleTranscriber>(engine.value());
+        std::mutex mutex;
+        std::vector<double> latencies;
+        AxDecodingOptions options;
+        options.wordTimestamps = true;
+        options.language = QStringLiteral("en");
+        auto transcriber = std::make_shared<EagerAudioStreamTranscriber>(
+            audio, oracle, options, 2, 0.3f, 20, false,
+            [&](const EagerAudioStreamTranscriber::State& before,
+                const EagerAudioStreamTranscriber::State& after) {
+                const auto now = Clock::now();
+                for (size_t i = before.confirmedWords.size(); i < after.confirmedWords.size(); ++i) {
+                    const double spokenEnd = after.confirmedWords[i].end;
+                    const double at = std::chrono::duration<double>(now - audio->start()).count();
+                    std::lock_guard lock(mutex);
+                    latencies.push_back(at - spokenEnd);
+                }
+            });
+        audio->begin();
+        const auto begin = Clock::now();
+        std::atomic<bool> finished = false;
+        std::thread loop([&] {
+            (void)transcriber->startStreaming();
+            finished = true;
+        });
+        while (Clock::now() - begin < std::chrono::duration<double>(audioSeconds + 3.0)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        transcriber->stopStreaming();
+        while (!finished) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        loop.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        for (double latency : latencies) {
+            latencyTotal += latency;
+        }
+        confirmed += int(latencies.size());
+        passTotal += oracle->passSeconds;
+        passCount += oracle->passes;
+    }
+    const double latencyMs = confirmed ? 1000 * latencyTotal / confirmed : 0;
+    const double passMs = passCount ? 1000 * passTotal / passCount : 0;
+    state.counters["words_confirmed"] = confirmed;
+    state.counters["word_end_to_confirmed_ms"] = latencyMs;
+    state.counters["pass_ms"] = passMs;
+    state.counters["latency/pass"] = passMs > 0 ? latencyMs / passMs : 0;
+}
+BENCHMARK(wordEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "Speech/ax/AxHubModelDownloader.h"
+
+#include "Models/ModelSources.h"
+#include "Speech/WhisperModelHeader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdint>
+
+namespace {
+
+bool isPlainName(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    return plain.match(text).hasMatch() && !text.contains(QStringLiteral(".."));
+}
+
+// A whisper.cpp model file starts with the ggml magic; an error page does not.
+bool hasModelMagic(const QString& path) {
+    QFile file(path);
+    uint32_t magic = 0;
+    return file.open(QIODevice::ReadOnly) &&
+           file.read(reinterpret_cast<char*>(&magic), sizeof magic) == sizeof magic && magic == 0x67676d6cu &&
+           whisperModelHeaderIsPlausible(path);
+}
+
+bool isRepository(const QString& repository) {
+    const QStringList parts = repository.split(u'/');
+    return parts.size() == 2 && isPlainName(parts[0]) && isPlainName(parts[1]);
+}
+
+} // namespace
+
+AxHubModelDownloader::AxHubModelDownloader(std::shared_ptr<HttpClient> httpClient, QString fileRepository)
+    : httpClient_(std::move(httpClient)), fileRepository_(std::move(fileRepository)) {}
+
+QString AxHubModelDownloader::modelFileName(const QString& variant) {
+    if (!isPlainName(variant)) {
+        return {};
+    }
+    return QStringLiteral("ggml-") + variant.section(u'_', 0, 0) + QStringLiteral(".bin");
+}
+
+void AxHubModelDownloader::download(const QString& variant, const QString& downloadBase,
+                                    const QString& repository, Progress progress, Done done) {
+    const QString fileName = modelFileName(variant);
+    if (fileName.isEmpty() || !isRepository(repository)) {
+        done(fail(QStringLiteral("Not a model name: ") + variant));
+        return;
+    }
+    const QString folder =
+        downloadBase + QStringLiteral("/models/") + repository + QStringLiteral("/openai_whisper-") + variant;
+    const bool existed = QDir(folder).exists();
+    if (!QDir().mkpath(folder)) {
+        done(fail(QStringLiteral("Could not create ") + folder));
+        return;
+    }
+    HttpRequest request;
+    request.url = QUrl(ModelSources::hubFileAddress(fileRepository_, fileName));
+    auto removeNewFolder = [folder, existed] {
+        if (!existed) {
+            QDir().rmdir(folder); // only when empty
+        }
+    };
+    httpClient_->download(
+        request, folder,
+        [progress](qint64 written, qint64 expected) {
+            if (progress && expected > 0) {
+                progress(double(written) / double(expected), false);
+            }
+        },
+        [folder, fileName, progress, done, removeNewFolder](const HttpDownloadResult& result) {
+            if (!result.filePath) {
+                removeNewFolder();
+                if (result.response.cancelled) {
+                    done(fail(QStringLiteral("Cancelled")));
+                } else if (result.response.errorDescription) {
+                    done(fail(*result.response.errorDescription));
+                } else {
+                    done(fail(QStringLiteral("The server answered %1").arg(result.response.status)));
+                }
+                return;
+            }
+            const QString target = folder + u'/' + fileName;
+            if (!hasModelMagic(*result.filePath)) {
+                QFile::remove(*result.filePath);
+                removeNewFolder();
+                done(fail(QStringLiteral("The downloaded file is not a whisper.cpp model")));
+                return;
+            }
+            QFile::remove(target);
+            if (!QFile::rename(*result.filePath, target)) {
+                QFile::remove(*result.filePath);
+                removeNewFolder();
+                done(fail(QStringLiteral("Could not move the model to ") + target));
+                return;
+            }
+            if (progress) {
+                progress(1.0, true);
+            }
+            done(folder);
+        });
+}
