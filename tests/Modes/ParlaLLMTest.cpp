@@ -187,18 +187,16 @@ TEST(ParlaLLMTest, AFullContextSwapsItsWindow) {
         "context full, swapping: past = 64, nLeft = 40, maxTokens = 64, nKeep = 24, nDiscard = 20\n");
     runner->resetState();
     auto stream = runner->generationStream(QStringLiteral("Once upon a time"));
+    // Reading on past the context size: generation goes on from the slid window. The producer
+    // runs ahead of the reader, so the swap is checked once the reader has had its pieces.
     int pieces = 0;
-    while (!log.contains(swapLine) && stream->next()) {
-        ++pieces;
-    }
-    EXPECT_TRUE(log.contains(swapLine)) << log.messages().join(u'\n').toStdString();
-    // A few more pieces come from the slid window before the consumer lets go.
-    for (int extra = 0; extra < 5 && stream->next(); ++extra) {
+    while (pieces < 65 && stream->next()) {
         ++pieces;
     }
     stream->cancel();
     while (stream->next()) {
     }
+    EXPECT_TRUE(log.contains(swapLine)) << log.messages().join(u'\n').toStdString();
     EXPECT_GT(pieces, 60);
     runner.reset();
 }
