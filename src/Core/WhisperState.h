@@ -1,0 +1,259 @@
+#pragma once
+
+// The one object that holds and drives the dictation in progress: the state machine, loading
+// and idle unloading of the speech model, recording start, stop and cancel, the choice of the
+// recognition path, the result files of each recording and the hand-over to the completion
+// callback. It works without any window; the recording window and the status item only watch it.
+//
+// Threads. The published properties (state, texts, segments, shown progress) change on the main
+// thread only: updateState and setResultText queue their change there and return at once. The
+// operations that wait (loadModel, startRecording, cancelRecording, transcribeFile, transcribe,
+// buildTranscriptionPrompt, the engine calls) block the calling thread and must be called from
+// a background task, except startRecording and cancelRecording, which may also run on the main
+// thread. They reach the recorder, which is main-thread state, through queued calls.
+// stopRecording returns at once and runs the stop pipeline on the object's own task pool. The
+// plain fields shared with those tasks are guarded by one lock.
+//
+// One recording at a time: a start while a recording is starting or running is ignored (so a
+// double press cannot start two recordings), and so is a second stop of the same recording.
+//
+// Failures in the pipeline are logged and absorbed; the recording's audio is written in every
+// case, and every path ends with the result files and the completion callback, or back in
+// `ready`.
+//
+// The operations are defined by job: WhisperState.cpp (construction, state, texts, progress),
+// WhisperStateModel.cpp (model loading and unloading), WhisperStateRecording.cpp (start, stop,
+// cancel, file transcription), WhisperStateDispatch.cpp (the recognition paths) and
+// WhisperStateFinish.cpp (result files and metadata).
+
+#include "Audio/RecorderError.h"
+#include "Core/LiveTranscription.h"
+#include "Core/RecordingState.h"
+#include "Core/Result.h"
+#include "History/RecordingMetadata.h"
+#include "History/RecordingSegment.h"
+#include "Platform/UserDefaults.h"
+#include "Speech/AxEngine.h"
+#include "Speech/CloudSpeechClients.h"
+#include "Speech/TranscriptAssembly.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class AxManager;
+class ModeManager;
+class ModelManager;
+class Observation;
+class Parladiarize;
+class Recorder;
+class SettingsManager;
+class TextDelivery;
+class WhisperContext;
+struct Mode;
+struct Model;
+
+namespace WhisperStateSettings {
+inline const DefaultsKey<bool> enableTurboProcessing{"enableTurboProcessing", false};
+// Seconds the speech model stays loaded after its last use.
+inline const DefaultsKey<double> voiceModelActiveDelay{"voiceModelActiveDelay", 60.0};
+} // namespace WhisperStateSettings
+
+enum class WhisperStateError { couldNotLocateModel, couldNotLoadModel };
+
+class WhisperState : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::int64_t()>;
+
+    // Managers are not owned and outlive the object. Ends by queueing the state `ready`.
+    WhisperState(std::function<void()> onComplete, Recorder& recorder, ModeManager& modeManager,
+                 ModelManager& modelManager, SettingsManager& settingsManager, AxManager& axManager,
+                 QObject* parent = nullptr);
+    // Waits for the running pipeline tasks (serving the main queue meanwhile).
+    ~WhisperState() override;
+
+    WhisperState(const WhisperState&) = delete;
+    WhisperState& operator=(const WhisperState&) = delete;
+
+    // Wiring, before the first dictation.
+    void setTextDelivery(TextDelivery* delivery);
+    void setCloudSpeechClients(CloudSpeechClients clients);
+    void setAxEngineFactory(AxEngineFactory factory);
+    void setLiveTranscription(std::shared_ptr<LiveTranscription> live);
+    // The millisecond clock (currentTimeMillis unless a test sets another).
+    void setClock(Clock clock);
+
+    // Published state, read on the main thread.
+    RecordingState currentState() const { return currentState_; }
+    const QString& resultText() const { return resultText_; }
+    const QString& preresultText() const { return preresultText_; }
+    const std::vector<RecordingSegment>& resultTextSegments() const { return resultTextSegments_; }
+    const std::vector<RecordingSegment>& preresultTextSegments() const { return preresultTextSegments_; }
+    const QStringList& realtimeText() const { return realtimeText_; }
+    int activeTranscribeProgress() const { return activeTranscribeProgress_; }
+    int targetTranscribeProgress() const { return targetTranscribeProgress_.load(); }
+
+    // Any thread; the change is queued to the main thread, in call order.
+    void updateState(RecordingState state);
+    void setResultText(const QString& text);
+
+    // What the live paths collect while recording (main thread).
+    void setPreresult(const QString& text, std::vector<RecordingSegment> segments);
+    void setResultTextSegments(std::vector<RecordingSegment> segments);
+    void setRealtimeText(QStringList lines);
+    // Any thread.
+    void setMicrophoneStreamSegments(std::vector<AxTranscriptionSegment> confirmed,
+                                     std::vector<AxTranscriptionSegment> unconfirmed);
+    void setSystemStreamSegments(std::vector<AxTranscriptionSegment> confirmed,
+                                 std::vector<AxTranscriptionSegment> unconfirmed);
+
+    // Speech model.
+    bool isActiveModelLoaded();
+    Result<void, WhisperStateError> loadModel();
+    void scheduleModelUnloadTimer();
+    void unloadVoiceModel();
+    std::optional<QString> loadedModel() const;
+    bool hasWhisperContext() const;
+    bool hasAxEngine() const;
+    bool hasSpeechDetection() const;
+    bool isUnloadScheduled() const; // main thread
+
+    // Recording.
+    void prepareForNewRecording();
+    Result<void, RecorderError> startRecording();
+    void stopRecording();
+    std::vector<float> applyVoiceActivityDetection(const std::vector<float>& samples);
+    void cancelRecording();
+    bool isLongRecording();
+    // Live path hooks; harmless without a live path.
+    void stopStreamTranscribers();
+    void closeWebSocketSessions();
+
+    // Transcription.
+    void transcribeFile(const QString& path);
+    QStringList buildTranscriptionPrompt();
+    void transcribe(std::vector<float> samples, bool fromFile);
+    Transcript transcribeLocally(const std::vector<float>& samples, std::optional<qint64> speaker,
+                                 const QStringList& vocabulary);
+    Transcript transcribeWithLogging(const std::vector<float>& samples, const std::optional<QString>& prompt,
+                                     const QStringList& vocabulary);
+
+    // Finishing.
+    void finishTranscription(const QString& text, std::int64_t processingStartedAt,
+                             const QString& wavFilePath, const std::vector<RecordingSegment>& segments);
+    QString cleanUpText(const QString& text);
+    void deliverText(const QString& text);
+    void updateMetadata(const std::optional<QString>& llmResult, const QString& prompt);
+    void writeMetadataFile();
+    void writeResultFile(const QString& text, const QString& folder);
+
+    std::optional<RecordingMetadata> activeRecordingMetadata() const;
+    std::optional<QString> activeRecordingFolderURL() const;
+    std::optional<std::int64_t> activeRecordingStartedAt() const;
+
+Q_SIGNALS:
+    void currentStateChanged(RecordingState state);
+    void resultTextChanged(const QString& text);
+    void preresultTextChanged(const QString& text);
+    void resultTextSegmentsChanged();
+    void preresultTextSegmentsChanged();
+    void realtimeTextChanged(const QStringList& lines);
+    void activeTranscribeProgressChanged(int progress);
+
+private:
+    enum class Capture { idle, starting, recording, stopping };
+    struct Recognition {
+        Transcript transcript;
+        std::vector<QString> rawSegmentTexts; // the engine's segment texts before clean-up
+    };
+
+    std::int64_t now() const;
+    void handleProgress(const QVariant& object);
+    void tickProgress(QTimer* timer);
+    void resetForNewRecording();
+    void runStopPipeline();
+    void runLivePath();
+    void startTask(std::function<void()> task);
+    bool claimCapture(Capture from, Capture to);
+
+    Result<void, WhisperStateError> loadAxEngine(const Model& model);
+    Result<void, WhisperStateError> loadWhisperContext(const Model& model);
+    void prepareSpeechDetection();
+
+    Transcript recognize(const std::vector<float>& working, bool fromFile, const QStringList& hints);
+    Transcript streamedCloudResult();
+    Transcript prerecordedCloudResult(const std::vector<float>& working, const Mode& mode,
+                                      const QStringList& hints);
+    Transcript uploadResult(const std::vector<float>& working, const Mode& mode, const Model& voice,
+                            const QStringList& hints);
+    Transcript axStreamResult(const Mode& mode, const QStringList& hints);
+    Transcript whisperResult(const std::vector<float>& working, const QStringList& hints);
+    Transcript rawTranscribeWithLogging(const std::vector<float>& samples,
+                                        const std::optional<QString>& prompt, const QStringList& vocabulary);
+    Recognition recognizeLocally(const std::vector<float>& samples, std::optional<qint64> speaker);
+    RecordingSegment convertStreamSegment(const AxTranscriptionSegment& segment,
+                                          std::optional<qint64> speaker);
+
+    void finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
+                const std::vector<RecordingSegment>& segments, std::shared_future<void> wavWritten);
+    RecordingMetadata buildMetadata(const Mode& mode, const QString& rawText, const QString& cleaned,
+                                    std::int64_t processingTime, std::int64_t duration,
+                                    const std::vector<RecordingSegment>& segments);
+
+    std::function<void()> onComplete_;
+    Recorder& recorder_;
+    ModeManager& modeManager_;
+    ModelManager& modelManager_;
+    SettingsManager& settingsManager_;
+    AxManager& axManager_;
+    TextDelivery* textDelivery_ = nullptr;
+    Clock clock_;
+
+    // Main thread.
+    RecordingState currentState_ = RecordingState::initializing;
+    QString preresultText_;
+    QString resultText_;
+    std::vector<RecordingSegment> resultTextSegments_;
+    std::vector<RecordingSegment> preresultTextSegments_;
+    QStringList realtimeText_;
+    int activeTranscribeProgress_ = 0;
+    QPointer<QTimer> transcribeProgressTimer_;
+    QTimer voiceModelUnloadTimer_;
+
+    std::atomic<int> targetTranscribeProgress_ = 0;
+    std::atomic<Capture> capture_ = Capture::idle;
+
+    // Guarded by mutex_: written by the background tasks.
+    mutable std::mutex mutex_;
+    std::mutex speechDetectionMutex_; // the detector runs one call at a time
+    std::vector<AxTranscriptionSegment> microphoneConfirmedSegments_;
+    std::vector<AxTranscriptionSegment> systemConfirmedSegments_;
+    std::vector<AxTranscriptionSegment> microphoneUnconfirmedSegments_;
+    std::vector<AxTranscriptionSegment> systemUnconfirmedSegments_;
+    std::shared_ptr<Parladiarize> parlaDiarize_;
+    std::shared_ptr<WhisperContext> whisperContext_;
+    std::shared_ptr<AxEngine> coreMLEngine_;
+    std::optional<RecordingMetadata> activeRecordingMetadata_;
+    std::optional<QString> activeRecordingFolderURL_;
+    std::optional<std::int64_t> activeRecordingStartedAt_;
+    std::optional<QString> loadedModel_;
+    CloudSpeechClients cloudClients_;
+    AxEngineFactory axEngineFactory_;
+    std::shared_ptr<LiveTranscription> liveTranscription_;
+
+    std::unique_ptr<Observation> progressObservation_;
+    // Declared last: destroyed first, after the destructor has waited for its tasks.
+    QThreadPool tasks_;
+};

@@ -1,0 +1,220 @@
+// Recording start, stop and cancel, trimming to speech, and the transcription of a file.
+
+#include "Audio/Recorder.h"
+#include "Core/Alerts.h"
+#include "Core/Logging.h"
+#include "Core/MainThreadCall.h"
+#include "Core/SampleUtilities.h"
+#include "Core/WhisperState.h"
+#include "Modes/ModeManager.h"
+#include "Speech/vad/Parladiarize.h"
+
+#include <atomic>
+
+namespace {
+
+// Completes once, however often the recorder calls back.
+struct Completion {
+    std::promise<void> promise;
+    std::atomic<bool> done = false;
+
+    void complete() {
+        if (!done.exchange(true)) {
+            promise.set_value();
+        }
+    }
+};
+
+} // namespace
+
+bool WhisperState::claimCapture(Capture from, Capture to) {
+    return capture_.compare_exchange_strong(from, to);
+}
+
+void WhisperState::prepareForNewRecording() {
+    if (MainQueue::isMainThread()) {
+        resetForNewRecording();
+    } else {
+        MainQueue::async(this, [this] { resetForNewRecording(); });
+    }
+}
+
+void WhisperState::resetForNewRecording() {
+    {
+        std::lock_guard lock(mutex_);
+        activeRecordingMetadata_.reset();
+        activeRecordingFolderURL_.reset();
+        activeRecordingStartedAt_ = now();
+        systemConfirmedSegments_.clear();
+        systemUnconfirmedSegments_.clear();
+        microphoneConfirmedSegments_.clear();
+        microphoneUnconfirmedSegments_.clear();
+    }
+    resultText_.clear();
+    resultTextSegments_.clear();
+    realtimeText_.clear();
+    Q_EMIT resultTextChanged(resultText_);
+    Q_EMIT resultTextSegmentsChanged();
+    Q_EMIT realtimeTextChanged(realtimeText_);
+    voiceModelUnloadTimer_.stop();
+    targetTranscribeProgress_ = 0;
+    activeTranscribeProgress_ = 0;
+    Q_EMIT activeTranscribeProgressChanged(0);
+    // The running timer stops itself at its next tick: the target is 0 now.
+    transcribeProgressTimer_.clear();
+}
+
+Result<void, RecorderError> WhisperState::startRecording() {
+    if (!claimCapture(Capture::idle, Capture::starting)) {
+        Logging::debug({"A recording is already starting or running; the start is ignored"});
+        return {};
+    }
+    const auto started = callOnMainThread(this, [this] {
+        resetForNewRecording();
+        return recorder_.startRecording();
+    });
+    if (!started || !*started) {
+        capture_ = Capture::idle;
+        updateState(RecordingState::ready);
+        return fail(started ? started->error()
+                            : RecorderError{RecorderError::Kind::couldNotStartRecording, {}});
+    }
+    capture_ = Capture::recording;
+    if (!modeManager_.activeMode().realtimeOutput) {
+        updateState(RecordingState::recording);
+        return {};
+    }
+    startTask([this] { runLivePath(); });
+    return {};
+}
+
+void WhisperState::runLivePath() {
+    updateState(RecordingState::recording);
+    std::shared_ptr<LiveTranscription> live;
+    {
+        std::lock_guard lock(mutex_);
+        live = liveTranscription_;
+    }
+    if (live) {
+        live->run();
+    }
+}
+
+void WhisperState::stopRecording() {
+    if (!claimCapture(Capture::recording, Capture::stopping)) {
+        Logging::debug({"No recording to stop"});
+        return;
+    }
+    updateState(RecordingState::processing);
+    startTask([this] { runStopPipeline(); });
+}
+
+void WhisperState::runStopPipeline() {
+    auto stopped = std::make_shared<Completion>();
+    std::future<void> stoppedFuture = stopped->promise.get_future();
+    const bool asked = callOnMainThread(this, [this, stopped] {
+                           recorder_.stopRecording([stopped] { stopped->complete(); });
+                       }).has_value();
+    if (asked) {
+        stoppedFuture.wait();
+    }
+    stopStreamTranscribers();
+    closeWebSocketSessions();
+
+    std::vector<float> samples = callOnMainThread(this, [this] {
+                                     return recorder_.microphoneFloatData();
+                                 }).value_or(std::vector<float>{});
+    if (modeManager_.activeMode().useSystemAudio) {
+        const std::vector<float> system = callOnMainThread(this, [this] {
+                                              return recorder_.systemFloatData();
+                                          }).value_or(std::vector<float>{});
+        samples = mixSamples(samples, system);
+    }
+    if (samples.empty()) {
+        Logging::error({"No samples found in the recording"});
+        samples = {0.0f};
+    }
+    capture_ = Capture::idle;
+    transcribe(std::move(samples), false);
+}
+
+void WhisperState::cancelRecording() {
+    const RecordingState state =
+        callOnMainThread(this, [this] { return currentState_; }).value_or(RecordingState::ready);
+    if (state != RecordingState::recording) {
+        scheduleModelUnloadTimer();
+        return;
+    }
+    if (!claimCapture(Capture::recording, Capture::stopping)) {
+        return; // already being stopped
+    }
+    callOnMainThread(this, [this] { recorder_.cancelRecording(); });
+    stopStreamTranscribers();
+    closeWebSocketSessions();
+    prepareForNewRecording();
+    updateState(RecordingState::ready);
+    capture_ = Capture::idle;
+    scheduleModelUnloadTimer();
+}
+
+std::vector<float> WhisperState::applyVoiceActivityDetection(const std::vector<float>& samples) {
+    std::shared_ptr<Parladiarize> detector;
+    {
+        std::lock_guard lock(mutex_);
+        detector = parlaDiarize_;
+    }
+    if (!detector) {
+        Logging::debug({"Parladiarize not initialized, skipping VAD"});
+        return samples;
+    }
+    std::lock_guard lock(speechDetectionMutex_);
+    const auto timestamps = detector->speechTimestamps(samples);
+    return detector->extractSpeech(samples, timestamps);
+}
+
+bool WhisperState::isLongRecording() {
+    const std::optional<std::int64_t> startedAt = activeRecordingStartedAt();
+    if (!startedAt || now() - *startedAt <= cancelConfirmationThresholdMs) {
+        return false;
+    }
+    return callOnMainThread(this, [this] { return currentState_ == RecordingState::recording; })
+        .value_or(false);
+}
+
+void WhisperState::stopStreamTranscribers() {
+    std::shared_ptr<LiveTranscription> live;
+    {
+        std::lock_guard lock(mutex_);
+        live = liveTranscription_;
+    }
+    if (live) {
+        live->stopStreamTranscribers();
+    }
+}
+
+void WhisperState::closeWebSocketSessions() {
+    std::shared_ptr<LiveTranscription> live;
+    {
+        std::lock_guard lock(mutex_);
+        live = liveTranscription_;
+    }
+    if (live) {
+        live->closeWebSocketSessions();
+    }
+}
+
+void WhisperState::transcribeFile(const QString& path) {
+    // Reading the file resets the recorder, which would throw away a recording being made.
+    if (capture_.load() != Capture::idle) {
+        logError(QStringLiteral("A recording is in progress; the file is not transcribed: ") + path);
+        showErrorAlert(QStringLiteral("Could not transcribe file"),
+                       QStringLiteral("Stop the recording in progress first, then try again."));
+        return;
+    }
+    prepareForNewRecording();
+    updateState(RecordingState::processing);
+    std::vector<float> samples = callOnMainThread(this, [this, path] {
+                                     return recorder_.processAudioFile(path);
+                                 }).value_or(std::vector<float>{});
+    transcribe(std::move(samples), true);
+}

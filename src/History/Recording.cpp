@@ -1,0 +1,43 @@
+#include "History/Recording.h"
+
+#include "Core/DateTexts.h"
+#include "Core/Logging.h"
+#include "Core/TimeUtilities.h"
+#include "Models/Language.h"
+#include "Models/Model.h"
+
+#include <QFile>
+
+Recording::Recording(QString folderURL, QString metaURL, QString audioURL)
+    : folderURL(std::move(folderURL)), metaURL(std::move(metaURL)), audioURL(std::move(audioURL)),
+      id(QUuid::createUuid()) {
+    QFile file(this->metaURL);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logError(QStringLiteral("Error parsing metadata: ") + file.errorString());
+        metadata = fallbackMetadata();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        logError(QStringLiteral("Error parsing metadata: ") + file.errorString());
+        metadata = fallbackMetadata();
+        return;
+    }
+    // Bytes that are not JSON read as a document without members: every field takes its default.
+    metadata = RecordingMetadata::fromJson(nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false));
+    durationString = formatDuration(metadata.duration);
+    processingTimeString = formatDuration(metadata.processingTime);
+    datetimeISOString = formatDateTime(metadata.datetime);
+    dateString = formatDayMonth(metadata.datetime);
+    timeRangeString = formatTimeOfDay(metadata.datetime);
+}
+
+RecordingMetadata Recording::fallbackMetadata() {
+    RecordingMetadata fallback;
+    fallback.modelKey = Model::small().id;
+    fallback.modelName = Model::small().displayName();
+    fallback.languageModelName = QString();
+    fallback.languageSelected = Language::english().id;
+    fallback.modeName = QString();
+    return fallback;
+}

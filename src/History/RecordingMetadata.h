@@ -1,0 +1,53 @@
+#pragma once
+
+// The metadata of one recording, kept as meta.json in the recording's folder. The dictation
+// writes it once after transcription and again after the language model has answered; the
+// history reads it back with a tolerant reader that turns every missing or mistyped member into
+// its default. Plain value; copy it between threads freely.
+
+#include "Core/Result.h"
+#include "History/RecordingSegment.h"
+#include "History/RecordingSpeaker.h"
+
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+struct RecordingMetadata {
+    QString datetime = timestampText(QDateTime::currentDateTimeUtc());
+    QString appVersion = QStringLiteral(PARLAVINETTO_VERSION);
+    std::optional<QString> modelKey;
+    QString modelName;
+    std::optional<QString> languageModelName;
+    qint64 duration = 0;       // milliseconds of the whole recording
+    qint64 processingTime = 0; // milliseconds from the start of transcription to the cleaned text
+    QString recordingDevice;
+    QString languageSelected;
+    bool literalPunctuationEnabled = false;
+    bool translationEnabled = false;
+    QString rawResult;
+    QString result;
+    bool realtimeEnabled = false;
+    bool separateSpeakersEnabled = false;
+    bool systemAudioEnabled = false;
+    bool applicationContextEnabled = false;
+    QString prompt;
+    std::optional<QString> llmResult;
+    std::optional<QString> modeName;
+    std::vector<RecordingSegment> segments;
+    std::vector<RecordingSpeaker> speakers;
+
+    // "2024-03-05T14:07:09": universal time, no fraction, no zone designator.
+    static QString timestampText(const QDateTime& moment);
+
+    // The JSON object of meta.json; fails when a segment's time or confidence is not finite.
+    Result<nlohmann::ordered_json, QString> toJson() const;
+
+    // Writes meta.json at `path` (its folder must exist), replacing the old file atomically.
+    Result<void, QString> write(const QString& path) const;
+
+    // Never fails: anything missing, null or of another type reads as its default.
+    static RecordingMetadata fromJson(const nlohmann::json& json);
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// One speaker of a recording.
+struct RecordingSpeaker {
+    QString name;
+
+    bool operator==(const RecordingSpeaker&) const = default;
+};

@@ -1,0 +1,160 @@
+#pragma once
+
+// Doubles of the cloud speech clients and of the CoreML-style engine: each records what it was
+// asked and answers with a scripted result or error.
+
+#include "Speech/AxEngine.h"
+#include "Speech/CloudSpeechClients.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class FakePrerecordedSpeechClient final : public PrerecordedSpeechClient {
+public:
+    struct Call {
+        std::vector<float> samples;
+        QString language;
+        bool diarize = false;
+        std::optional<QString> model;
+        QStringList keywords;
+        QString apiKey;
+    };
+
+    explicit FakePrerecordedSpeechClient(Result<Transcript, QString> answer = Transcript{})
+        : answer_(std::move(answer)) {}
+
+    Result<Transcript, QString> transcribeAudioSamplesDeepgram(const std::vector<float>& samples,
+                                                               const QString& language, bool diarize,
+                                                               const std::optional<QString>& model,
+                                                               const QStringList& keywords,
+                                                               const QString& apiKey) override {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({samples, language, diarize, model, keywords, apiKey});
+        return answer_;
+    }
+
+    std::vector<Call> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Result<Transcript, QString> answer_;
+    std::vector<Call> calls_;
+};
+
+class FakeUploadSpeechClient final : public UploadSpeechClient {
+public:
+    struct Call {
+        std::vector<float> samples;
+        QString language;
+        bool diarize = false;
+        QString apiKey;
+        QStringList vocabulary;
+    };
+
+    explicit FakeUploadSpeechClient(Result<Transcript, QString> answer = Transcript{})
+        : answer_(std::move(answer)) {}
+
+    Result<Transcript, QString> transcribeAudioSamplesOpenAI(const std::vector<float>& samples,
+                                                             const QString& language, bool diarize,
+                                                             const QString& apiKey,
+                                                             const QStringList& vocabulary) override {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({samples, language, diarize, apiKey, vocabulary});
+        return answer_;
+    }
+
+    std::vector<Call> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Result<Transcript, QString> answer_;
+    std::vector<Call> calls_;
+};
+
+class FakeAxEngine final : public AxEngine {
+public:
+    enum class Step { prewarm, load };
+
+    void failAt(std::optional<Step> step) {
+        std::lock_guard lock(mutex_);
+        failAt_ = step;
+    }
+    // Answers of transcribe, in order; the last one repeats.
+    void answerWith(std::vector<Result<std::optional<AxTranscriptionResult>, QString>> answers) {
+        std::lock_guard lock(mutex_);
+        answers_ = std::move(answers);
+    }
+
+    Result<void, QString> prewarmModels() override {
+        std::lock_guard lock(mutex_);
+        ++prewarmCount_;
+        if (failAt_ == Step::prewarm) {
+            return fail(QStringLiteral("prewarm failed"));
+        }
+        return {};
+    }
+    Result<void, QString> loadModels() override {
+        std::lock_guard lock(mutex_);
+        ++loadCount_;
+        if (failAt_ == Step::load) {
+            return fail(QStringLiteral("load failed"));
+        }
+        return {};
+    }
+    void unloadModels() override {
+        std::lock_guard lock(mutex_);
+        ++unloadCount_;
+    }
+    Result<std::optional<AxTranscriptionResult>, QString>
+    transcribe(const std::vector<float>& samples, const AxDecodingOptions& options) override {
+        std::lock_guard lock(mutex_);
+        transcribed_.push_back(samples);
+        options_.push_back(options);
+        if (answers_.empty()) {
+            return std::optional<AxTranscriptionResult>();
+        }
+        const auto answer = answers_.front();
+        if (answers_.size() > 1) {
+            answers_.erase(answers_.begin());
+        }
+        return answer;
+    }
+
+    int prewarmCount() const {
+        std::lock_guard lock(mutex_);
+        return prewarmCount_;
+    }
+    int loadCount() const {
+        std::lock_guard lock(mutex_);
+        return loadCount_;
+    }
+    int unloadCount() const {
+        std::lock_guard lock(mutex_);
+        return unloadCount_;
+    }
+    std::vector<std::vector<float>> transcribed() const {
+        std::lock_guard lock(mutex_);
+        return transcribed_;
+    }
+    std::vector<AxDecodingOptions> options() const {
+        std::lock_guard lock(mutex_);
+        return options_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<Step> failAt_;
+    std::vector<Result<std::optional<AxTranscriptionResult>, QString>> answers_;
+    int prewarmCount_ = 0;
+    int loadCount_ = 0;
+    int unloadCount_ = 0;
+    std::vector<std::vector<float>> transcribed_;
+    std::vector<AxDecodingOptions> options_;
+};
