@@ -10,9 +10,11 @@
 #include "Platform/KeyMonitor.h"
 #include "Platform/KeySink.h"
 #include "Platform/KeyboardLayout.h"
+#include "Platform/LaunchOnLogin.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/SecretStore.h"
 #include "Platform/ShortcutRegistry.h"
+#include "Platform/SoundPlayer.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
 
@@ -33,4 +35,7 @@ struct PlatformServices {
     std::shared_ptr<HttpClient> httpClient = nullptr;
     std::shared_ptr<SecretStore> secretStore = nullptr;
     std::shared_ptr<AudioBackend> audioBackend;
+    // Without these there are no sound effects and no launch at login.
+    std::shared_ptr<SoundPlayer> soundPlayer = nullptr;
+    std::shared_ptr<LaunchOnLogin> launchOnLogin = nullptr;
 };

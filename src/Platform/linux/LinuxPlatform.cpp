@@ -5,6 +5,7 @@
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 #include "Platform/linux/PulseAudioBackend.h"
+#include "Platform/linux/PulseSoundPlayer.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/SyslogSystemLog.h"
@@ -12,7 +13,10 @@
 #include "Platform/linux/X11ShortcutRegistry.h"
 #include "Platform/linux/XInputKeyMonitor.h"
 #include "Platform/linux/XTestKeySink.h"
+#include "Platform/linux/XdgLaunchOnLogin.h"
 #include "Platform/linux/XkbKeyboardLayout.h"
+
+#include <QCoreApplication>
 
 PlatformServices createLinuxPlatformServices() {
     PlatformServices services;
@@ -28,5 +32,7 @@ PlatformServices createLinuxPlatformServices() {
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
+    services.soundPlayer = std::make_shared<PulseSoundPlayer>();
+    services.launchOnLogin = std::make_shared<XdgLaunchOnLogin>(QCoreApplication::applicationFilePath());
     return services;
 }
