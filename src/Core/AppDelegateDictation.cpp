@@ -21,6 +21,7 @@
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -118,9 +119,12 @@ bool AppDelegate::loadVoiceModelIfNeeded() {
     }
     const Model model = modeManager_->getVoiceModel();
     if (!model.isCloud()) {
-        const bool downloaded = callOnMainThread(this, [this, model] {
-                                    return modelManager_->isModelDownloaded(model);
-                                }).value_or(false);
+        // The manager's refreshed marks arrive later through the main queue, so a file that has
+        // just appeared is looked at directly too (downloads only ever rename complete files there).
+        const bool downloaded =
+            callOnMainThread(this, [this, model] { return modelManager_->isModelDownloaded(model); })
+                .value_or(false) ||
+            QFileInfo(model.localURL()).isFile();
         if (!downloaded) {
             showModelDownloadWindow(model);
             return false;

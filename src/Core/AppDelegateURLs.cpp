@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
+#include <algorithm>
 #include <sys/stat.h>
 
 void AppDelegate::openURLs(const QStringList& urls) {
@@ -57,7 +58,8 @@ bool AppDelegate::mayOpenAsAudioFile(const QString& path) const {
         return false;
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(resolved, QMimeDatabase::MatchContent);
-    return type.name().startsWith(QStringLiteral("audio/")) ||
-           std::any_of(type.allAncestors().cbegin(), type.allAncestors().cend(),
-                       [](const QString& ancestor) { return ancestor.startsWith(QStringLiteral("audio/")); });
+    QStringList names = type.allAncestors();
+    names.prepend(type.name());
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString& name) { return name.startsWith(QStringLiteral("audio/")); });
 }

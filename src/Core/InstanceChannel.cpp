@@ -66,11 +66,9 @@ bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int ti
 }
 
 bool InstanceChannel::listen() {
-    if (server_.listen(socketPath_)) {
-        return true;
-    }
-    if (server_.serverError() == QAbstractSocket::AddressInUseError) {
-        // A socket file that nobody answers on is left over from an instance that ended.
+    // Listening replaces an existing socket file, so a live instance is asked first; a file
+    // nobody answers on is left over from an instance that ended.
+    if (QFileInfo::exists(socketPath_)) {
         QLocalSocket probe;
         probe.connectToServer(socketPath_);
         if (probe.waitForConnected(500)) {
@@ -79,9 +77,9 @@ bool InstanceChannel::listen() {
             return false;
         }
         QLocalServer::removeServer(socketPath_);
-        if (server_.listen(socketPath_)) {
-            return true;
-        }
+    }
+    if (server_.listen(socketPath_)) {
+        return true;
     }
     logError(QStringLiteral("Could not listen for other starts of the application: ") +
              server_.errorString());

@@ -87,8 +87,8 @@ void ApplicationWindows::openHistoryWindow() {
 
 void ApplicationWindows::openSettingsWindow() {
     if (!settingsWindow_) {
-        settingsWindow_.reset(makeNormalWindow(QStringLiteral("Settings"),
-                                               QStringLiteral("The settings of parlavinetto will be shown here.")));
+        settingsWindow_.reset(makeNormalWindow(
+            QStringLiteral("Settings"), QStringLiteral("The settings of parlavinetto will be shown here.")));
     }
     bringForward(settingsWindow_.get());
 }
@@ -105,21 +105,24 @@ void ApplicationWindows::showModelDownloadWindow(const Model& model) {
         models.downloadModel(model);
         button->setEnabled(false);
     });
-    connect(&models, &ModelManager::downloadStateChanged, button, [&models, model, button](const QString& id) {
-        if (id == model.id) {
-            const double progress = models.downloadProgress(model);
-            button->setText(progress >= 1.0 ? QStringLiteral("Downloaded")
-                                            : QStringLiteral("Downloading %1 %").arg(qRound(progress * 100)));
-        }
-    });
+    connect(&models, &ModelManager::downloadStateChanged, button,
+            [&models, model, button](const QString& id) {
+                if (id == model.id) {
+                    const double progress = models.downloadProgress(model);
+                    button->setText(progress >= 1.0
+                                        ? QStringLiteral("Downloaded")
+                                        : QStringLiteral("Downloading %1 %").arg(qRound(progress * 100)));
+                }
+            });
     downloadWindow_ = window;
     bringForward(window);
 }
 
 void ApplicationWindows::showOnboardingWindow() {
-    QWidget* window = makeNormalWindow(QStringLiteral("Welcome to parlavinetto"),
-                                       QStringLiteral("parlavinetto needs the accessibility service and a speech "
-                                                      "model on this computer to type what you say."));
+    QWidget* window =
+        makeNormalWindow(QStringLiteral("Welcome to parlavinetto"),
+                         QStringLiteral("parlavinetto needs the accessibility service and a speech "
+                                        "model on this computer to type what you say."));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(480, 250);
     window->setObjectName(QStringLiteral("Onboarding"));

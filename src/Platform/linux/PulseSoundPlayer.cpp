@@ -54,7 +54,8 @@ std::optional<PcmSound> readPcm16(const QByteArray& data) {
         } else if (id == "data" && haveFormat) {
             sound.samples.resize(size / 2);
             for (std::size_t i = 0; i < sound.samples.size(); ++i) {
-                sound.samples[i] = static_cast<std::int16_t>(readLE(data, body + 2 * static_cast<qsizetype>(i), 2));
+                sound.samples[i] =
+                    static_cast<std::int16_t>(readLE(data, body + 2 * static_cast<qsizetype>(i), 2));
             }
             return sound;
         }

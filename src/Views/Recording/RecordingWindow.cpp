@@ -10,9 +10,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-RecordingWindow::RecordingWindow(WhisperState& whisperState, ApplicationState& applicationState, bool showChangeMode,
-                                 std::function<void()> onToggle, std::function<void()> onCancel)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+RecordingWindow::RecordingWindow(WhisperState& whisperState, ApplicationState& applicationState,
+                                 bool showChangeMode, std::function<void()> onToggle,
+                                 std::function<void()> onCancel)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       whisperState_(whisperState), applicationState_(applicationState), showChangeMode_(showChangeMode),
       toggleButton_(QStringLiteral("Stop")), cancelButton_(QStringLiteral("Cancel")) {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -60,7 +62,8 @@ void RecordingWindow::refresh() {
     const QString name = recordingStateName(state);
     stateLabel_.setText(name.left(1).toUpper() + name.mid(1));
     textLabel_.setText(whisperState_.resultText());
-    toggleButton_.setText(state == RecordingState::recording ? QStringLiteral("Stop") : QStringLiteral("Record"));
+    toggleButton_.setText(state == RecordingState::recording ? QStringLiteral("Stop")
+                                                             : QStringLiteral("Record"));
     cancelButton_.setText(QStringLiteral("Cancel"));
 }
 
