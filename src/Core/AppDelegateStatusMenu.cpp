@@ -53,7 +53,11 @@ void AppDelegate::whisperStateChange() {
 void AppDelegate::setStatusIcon(const QString& name) {
     const QString path = QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
     // A name that matches no image leaves the item without one.
-    statusIconName_ = QFile::exists(path) ? name : QString();
+    const QString shown = QFile::exists(path) ? name : QString();
+    if (shown != statusIconName_) {
+        Logging::debug({"Status image", shown});
+    }
+    statusIconName_ = shown;
     services_.statusItem->setIcon(statusIconName_.isEmpty() ? QIcon() : QIcon(path));
 }
 
