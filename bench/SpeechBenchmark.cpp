@@ -63,7 +63,7 @@ void BM_SpeechDetectionSixtySeconds(benchmark::State& state) {
     state.counters["segments"] = segments;
     vad_free(handle);
 }
-BENCHMARK(BM_SpeechDetectionSixtySeconds)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SpeechDetectionSixtySeconds)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_WhisperTranscribeOverhead(benchmark::State& state) {
     const QByteArray trained = qgetenv("PARLAVINETTO_WHISPER_MODEL");
@@ -108,6 +108,6 @@ void BM_WhisperTranscribeOverhead(benchmark::State& state) {
     state.counters["overhead_pct"] = 100.0 * (actorSeconds - directSeconds) / directSeconds;
     whisper_free(direct);
 }
-BENCHMARK(BM_WhisperTranscribeOverhead)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_WhisperTranscribeOverhead)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "Context/AxManager.h"
 
+#include "Context/AxAttributeAccess.h"
 #include "Context/ContextServices.h"
+#include "Context/StandardOutput.h"
+#include "Context/UIElement.h"
 #include "Core/Logging.h"
 
 #include <QRegularExpression>
-#include <QUrl>
 #include <array>
 
 namespace {
@@ -61,33 +63,30 @@ std::optional<BrowserAddressKind> browserAddressKind(const QString& bundleIdenti
 }
 
 // The host of an address exactly as the text gives it (no lower-casing, percent escapes kept);
-// "" when the text is not an address or has no host.
+// "" when the text is not an address (a URI reference) or has no host.
 QString hostOfAddress(const QString& address) {
-    if (address.isEmpty() || !QUrl(address, QUrl::StrictMode).isValid()) {
+    static const QRegularExpression uriReference(
+        QStringLiteral(R"(^(?:[A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=]|%[0-9A-Fa-f]{2})*$)"));
+    static const QRegularExpression authority(
+        QStringLiteral(R"(^(?:[A-Za-z][A-Za-z0-9+\-.]*:)?//([^/?#]*))"));
+    if (!uriReference.match(address).hasMatch()) {
         return {};
     }
-    const qsizetype colon = address.indexOf(u':');
-    const qsizetype firstDelimiter = address.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
-    if (colon <= 0 || (firstDelimiter >= 0 && firstDelimiter < colon) ||
-        address.mid(colon + 1, 2) != QLatin1String("//")) {
+    const QRegularExpressionMatch match = authority.match(address);
+    if (!match.hasMatch()) {
         return {};
     }
-    const qsizetype authorityStart = colon + 3;
-    qsizetype authorityEnd = address.indexOf(QRegularExpression(QStringLiteral("[/?#]")), authorityStart);
-    if (authorityEnd < 0) {
-        authorityEnd = address.size();
-    }
-    QString authority = address.mid(authorityStart, authorityEnd - authorityStart);
-    const qsizetype at = authority.lastIndexOf(u'@');
+    QString host = match.captured(1);
+    const qsizetype at = host.lastIndexOf(u'@');
     if (at >= 0) {
-        authority = authority.mid(at + 1);
+        host = host.mid(at + 1);
     }
-    if (authority.startsWith(u'[')) {
-        const qsizetype close = authority.indexOf(u']');
-        return close > 0 ? authority.mid(1, close - 1) : QString();
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        return close > 0 ? host.mid(1, close - 1) : QString();
     }
-    const qsizetype portColon = authority.indexOf(u':');
-    return portColon >= 0 ? authority.left(portColon) : authority;
+    const qsizetype portColon = host.indexOf(u':');
+    return portColon >= 0 ? host.left(portColon) : host;
 }
 
 } // namespace
@@ -116,7 +115,25 @@ std::optional<QIcon> AxManager::getFrontmostApplicationIcon() {
 }
 
 std::optional<QString> AxManager::getSelectedText() {
-    return std::nullopt;
+    const auto workspace = sharedWorkspace();
+    const auto application = workspace ? workspace->frontmostApplication() : std::nullopt;
+    if (!application) {
+        printLine(QStringLiteral("Unable to get the frontmost application."));
+        return std::nullopt;
+    }
+    const auto backend = sharedAxBackend();
+    const AXUIElement applicationElement =
+        backend ? backend->createApplication(application->processIdentifier) : nullptr;
+    const auto focused =
+        AxAccess::attribute<AXUIElement>(applicationElement, QStringLiteral("AXFocusedUIElement"));
+    if (!focused || !*focused) {
+        printLine(QStringLiteral("Unable to get the focused element."));
+        return std::nullopt;
+    }
+    if (auto selected = AxAccess::attribute<QString>(*focused, QStringLiteral("AXSelectedText"))) {
+        return selected;
+    }
+    return AxAccess::attribute<QString>(*focused, QStringLiteral("AXValue"));
 }
 
 QFuture<QStringList> AxManager::collectNamesAndUsernames() {
@@ -128,11 +145,26 @@ QStringList AxManager::extractNames(const QString& /*text*/) {
 }
 
 std::shared_ptr<UIElement> AxManager::getFocusedElement() {
-    return nullptr;
+    const auto backend = sharedAxBackend();
+    const AXUIElement systemWide = backend ? backend->createSystemWide() : nullptr;
+    const auto reply = AxAccess::copyAttribute(systemWide, QStringLiteral("AXFocusedUIElement"));
+    if (reply.error != kAXErrorSuccess) {
+        printLine(QStringLiteral("Error: %1").arg(reply.error));
+        return nullptr;
+    }
+    const auto focused = convertAXValue<AXUIElement>(unpackAttributeValue(*reply.value));
+    if (!focused || !*focused) {
+        return nullptr;
+    }
+    return UIElement::fromElement(*focused);
 }
 
 std::optional<QString> AxManager::getFocusedElementDescription() {
-    return std::nullopt;
+    const auto element = getFocusedElement();
+    if (!element || !element->isTextInput()) {
+        return std::nullopt;
+    }
+    return element->contextDescription();
 }
 
 std::optional<WorkspaceApplication> AxManager::getWorkspaceApplication() {
@@ -157,6 +189,17 @@ std::optional<WorkspaceApplication> AxManager::getWorkspaceApplication() {
     result.url = *address;
     result.domain = hostOfAddress(*address);
     return result;
+}
+
+std::optional<QString> AxManager::browserAddress(const RunningApplication& application) {
+    if (!application.bundleIdentifier || !browserURLScript(*application.bundleIdentifier)) {
+        return std::nullopt;
+    }
+    const auto source = sharedBrowserUrlSource();
+    if (!source) {
+        return std::nullopt;
+    }
+    return source->currentAddress(application, *browserAddressKind(*application.bundleIdentifier));
 }
 
 std::optional<QString> AxManager::browserURLScript(const QString& bundleIdentifier) {

@@ -12,6 +12,7 @@
 
 #include "Context/SystemArchitecture.h"
 #include "Context/WorkspaceApplication.h"
+#include "Platform/Workspace.h"
 
 #include <QFuture>
 #include <QIcon>
@@ -49,8 +50,14 @@ public:
     // The frontmost application and, for a known browser, its address; none when nothing is in front.
     virtual std::optional<WorkspaceApplication> getWorkspaceApplication();
 
-    // Names the browser-address request of a known browser, or none for any other application.
+    // The text of the request that asks a known browser for its address (the active tab of its
+    // front window, or its front document), or none for any other application. Only browsers with a
+    // request are asked; the asking itself goes through the installed BrowserUrlSource.
     static std::optional<QString> browserURLScript(const QString& bundleIdentifier);
+
+    // The address a known browser shows, asked of the installed browser-address source; none for
+    // any other application and when the browser gives no answer.
+    static std::optional<QString> browserAddress(const RunningApplication& application);
 
     AxManager(const AxManager&) = delete;
     AxManager& operator=(const AxManager&) = delete;

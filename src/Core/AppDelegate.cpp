@@ -51,6 +51,8 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
 
     // The switches are declared where they are defined (AppSwitches); missing keys read as their
     // defaults. The status item starts with the idle image.
+    setContextServices(
+        {services_.workspace, services_.axBackend, services_.windowList, services_.browserUrlSource});
     setStatusIcon(QStringLiteral("Icon"));
     connect(services_.statusItem.get(), &StatusItem::clicked, this, [this] { statusBarButtonClick(false); });
     connect(services_.statusItem.get(), &StatusItem::contextClicked, this,
@@ -80,6 +82,7 @@ AppDelegate::~AppDelegate() {
     observations_.clear();
     whisperState_.reset();
     setPasteboard(nullptr);
+    setContextServices({});
     setCrashReporter(nullptr);
     setAlertPresenter(nullptr);
 }

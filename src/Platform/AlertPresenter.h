@@ -12,8 +12,8 @@ struct AlertRequest {
     AlertStyle style = AlertStyle::informational;
     QString messageText;
     QString informativeText;
-    QStringList buttons;    // in order; the first is the default
-    bool floating = false;  // above other windows, whether or not the application is active
+    QStringList buttons;   // in order; the first is the default
+    bool floating = false; // above other windows, whether or not the application is active
 };
 
 class AlertPresenter {

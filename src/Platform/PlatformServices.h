@@ -5,6 +5,8 @@
 
 #include "Platform/AlertPresenter.h"
 #include "Platform/AudioBackend.h"
+#include "Platform/AxBackend.h"
+#include "Platform/BrowserUrlSource.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
 #include "Platform/KeyMonitor.h"
@@ -17,6 +19,8 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
+#include "Platform/WindowList.h"
+#include "Platform/Workspace.h"
 
 #include <memory>
 
@@ -38,4 +42,9 @@ struct PlatformServices {
     // Without these there are no sound effects and no launch at login.
     std::shared_ptr<SoundPlayer> soundPlayer = nullptr;
     std::shared_ptr<LaunchOnLogin> launchOnLogin = nullptr;
+    // What context capture reads the desktop through; any of them may be missing (reads answer none).
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<AxBackend> axBackend;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<BrowserUrlSource> browserUrlSource;
 };

@@ -54,7 +54,8 @@ template <typename T> nlohmann::json toJson(const T& value);
 // A typed setting with its default, read from the store every time it is used.
 template <typename T> class DefaultsKey {
 public:
-    DefaultsKey(const char* name, T defaultValue) : name_(QString::fromLatin1(name)), default_(std::move(defaultValue)) {}
+    DefaultsKey(const char* name, T defaultValue)
+        : name_(QString::fromLatin1(name)), default_(std::move(defaultValue)) {}
 
     const QString& name() const { return name_; }
     const T& defaultValue() const { return default_; }
@@ -67,7 +68,9 @@ public:
         return defaults_detail::fromJson<T>(*stored).value_or(default_);
     }
 
-    bool isStored(const UserDefaults& defaults = UserDefaults::standard()) const { return defaults.contains(name_); }
+    bool isStored(const UserDefaults& defaults = UserDefaults::standard()) const {
+        return defaults.contains(name_);
+    }
 
     bool write(const T& value, UserDefaults& defaults = UserDefaults::standard()) const {
         return defaults.setValue(name_, defaults_detail::toJson(value));

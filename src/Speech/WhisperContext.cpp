@@ -2,6 +2,7 @@
 
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
+#include "Speech/WhisperModelHeader.h"
 
 #include <QThread>
 #include <algorithm>
@@ -65,6 +66,10 @@ Result<std::shared_ptr<WhisperContext>, WhisperError> WhisperContext::loadContex
     routeWhisperLogOnce();
     const QByteArray file = path.toUtf8();
     whisper_context* context = nullptr;
+    if (!whisperModelHeaderIsPlausible(path)) {
+        Logging::error({"Couldn't load model at " + path});
+        return fail(WhisperError::couldNotInitializeContext);
+    }
     try {
         context = whisper_init_from_file_with_params(file.constData(), whisper_context_default_params());
     } catch (const std::exception& exception) {

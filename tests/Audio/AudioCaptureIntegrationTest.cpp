@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <atomic>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,10 +169,18 @@ TEST_F(AudioCaptureIntegrationTest, RecordsAToneAt16kHzMonoThroughBothMicrophone
         const auto& chunks = recorder->microphoneEnergyChunks();
         EXPECT_NEAR(double(chunks.size()), double(steppedMs) / 50.0, double(steppedMs) / 50.0 * 0.4);
         const float expectedEnergy = path.expectedPeak * 2.0f / float(M_PI);
-        const auto strongest = std::max_element(
-            chunks.begin(), chunks.end(), [](const auto& a, const auto& b) { return a.energy < b.energy; });
-        ASSERT_NE(strongest, chunks.end());
-        EXPECT_NEAR(strongest->energy, expectedEnergy, 0.03f);
+        // The typical step while the tone plays: a busy machine can deliver a step late, so a
+        // single extreme step says little about the level.
+        std::vector<float> toneEnergies;
+        for (const auto& chunk : chunks) {
+            if (chunk.energy > expectedEnergy / 2) {
+                toneEnergies.push_back(chunk.energy);
+            }
+        }
+        ASSERT_FALSE(toneEnergies.empty());
+        std::nth_element(toneEnergies.begin(), toneEnergies.begin() + long(toneEnergies.size() / 2),
+                         toneEnergies.end());
+        EXPECT_NEAR(toneEnergies[toneEnergies.size() / 2], expectedEnergy, 0.03f);
         EXPECT_EQ(recorder->systemEnergyChunks().size(), chunks.size());
     }
 }

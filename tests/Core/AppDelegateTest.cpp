@@ -1,5 +1,6 @@
 #include "Core/AppDelegate.h"
 
+#include "Context/ContextServices.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Core/KeyboardManager.h"
@@ -50,6 +51,10 @@ TEST(AppDelegate, FirstLaunchWiresTheStatusItemShortcutsAndSwitches) {
     ASSERT_NE(rig.delegate->whisperState(), nullptr);
     EXPECT_EQ(rig.delegate->whisperState()->currentState(), RecordingState::ready);
     EXPECT_EQ(rig.launchOnLogin->setCount, 0);
+
+    EXPECT_EQ(sharedWorkspace(), rig.workspace);
+    rig.delegate.reset();
+    EXPECT_FALSE(sharedWorkspace()) << "the delegate takes its services with it";
 }
 
 TEST(AppDelegate, LaunchAtLoginIsRegisteredOnlyWhenAskedForAndMissing) {

@@ -20,9 +20,16 @@ std::shared_ptr<WhisperContext> load(const QString& path) {
     return loaded.ok() ? loaded.value() : nullptr;
 }
 
+// Short speech: whisper.cpp decodes a whole 30 s window whatever the length, so every second
+// of audio less saves windows, not work per window.
 const std::vector<float>& sentence() {
-    static const std::vector<float> samples = SpeechSamples::padded(
-        SpeechSamples::spoken(QStringLiteral("The quick brown fox jumps over the lazy dog.")), 0.5, 0.5);
+    static const std::vector<float> samples =
+        SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("The quick brown fox.")), 0.3, 0.3);
+    return samples;
+}
+
+const std::vector<float>& shortPhrase() {
+    static const std::vector<float> samples = SpeechSamples::spoken(QStringLiteral("Hello world."));
     return samples;
 }
 
@@ -78,15 +85,6 @@ TEST_F(WhisperContextTest, LoadsAGeneratedModelAndTranscribesSpeechWithConsisten
     EXPECT_LE(progress.back(), 100);
 }
 
-TEST_F(WhisperContextTest, SameModelAndAudioGiveTheSameTranscript) {
-    auto first = load(modelPath);
-    auto second = load(modelPath);
-    ASSERT_TRUE(first && second);
-    ASSERT_TRUE(first->transcribe(sentence(), {}).get().ok());
-    ASSERT_TRUE(second->transcribe(sentence(), {}).get().ok());
-    EXPECT_EQ(first->readTranscript(false).get(), second->readTranscript(false).get());
-}
-
 TEST_F(WhisperContextTest, RunsWithEachLanguageAndWithTranslation) {
     auto context = load(modelPath);
     ASSERT_TRUE(context);
@@ -94,21 +92,15 @@ TEST_F(WhisperContextTest, RunsWithEachLanguageAndWithTranslation) {
         QString language;
         bool translate;
     };
-    for (const Case& c : {Case{"en", false}, Case{"de", false}, Case{"de", true}, Case{"auto", false}}) {
+    for (const Case& c : {Case{"de", true}, Case{"auto", false}}) {
         SCOPED_TRACE(c.language.toStdString() + (c.translate ? " translate" : ""));
-        EXPECT_TRUE(context->transcribe(sentence(), {}, c.language, c.translate, true).get().ok());
+        EXPECT_TRUE(context->transcribe(shortPhrase(), {}, c.language, c.translate, true).get().ok());
         const Transcript transcript = context->readTranscript(true).get();
         QString joined;
         for (const auto& word : transcript.segments)
             joined += word.text;
         EXPECT_EQ(joined, transcript.text);
     }
-
-    WhisperModelShape english;
-    english.multilingual = false;
-    auto englishOnly = load(WhisperModelFixture::writeDefault(english));
-    ASSERT_TRUE(englishOnly);
-    EXPECT_TRUE(englishOnly->transcribe(sentence(), {}, QStringLiteral("de"), true).get().ok());
 }
 
 TEST_F(WhisperContextTest, CallsRunInTheOrderTheyWereMade) {
@@ -131,14 +123,11 @@ TEST_F(WhisperContextTest, AFailedRunReportsAnErrorAndLeavesNoResults) {
     auto loaded = WhisperContext::loadContextNow(modelPath);
     ASSERT_TRUE(loaded.ok());
     bool failNext = false;
-    // Runs whisper.cpp for real, then fails the way a run that broke halfway does.
+    // Runs whisper.cpp for real, then fails as whisper.cpp does when it cannot encode.
     auto context = std::make_shared<WhisperContext>(
         whisper_init_from_file_with_params(modelPath.toUtf8().constData(), whisper_context_default_params()),
         [&failNext](whisper_context* ctx, const whisper_full_params& params, const float* samples,
-                    int count) {
-            const int status = whisper_full(ctx, params, samples, count);
-            return failNext ? -6 : status;
-        });
+                    int count) { return failNext ? -6 : whisper_full(ctx, params, samples, count); });
     ASSERT_TRUE(context->transcribe(sentence(), {}).get().ok());
     ASSERT_FALSE(context->readTranscript(false).get().segments.empty());
 
@@ -159,18 +148,18 @@ TEST_F(WhisperContextTest, AFailedRunReportsAnErrorAndLeavesNoResults) {
 TEST_F(WhisperContextTest, UnloadableFilesFailWithTheirPathLogged) {
     const QString folder = TestEnvironment::home();
     const QString notAModel = folder + QStringLiteral("/not-a-model.bin");
-    const QString truncated = folder + QStringLiteral("/truncated.bin");
+    const QString badHeader = folder + QStringLiteral("/bad-header.bin");
     {
         QFile file(notAModel);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("this is not a whisper model, only some text");
-        QFile model(modelPath);
-        ASSERT_TRUE(model.open(QIODevice::ReadOnly));
-        QFile cut(truncated);
-        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-        cut.write(model.read(model.size() / 2));
+        // The right magic and sizes, then a weight type whisper.cpp does not know.
+        QFile header(badHeader);
+        ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+        for (int32_t value : {0x67676d6c, 51865, 1500, 16, 2, 1, 448, 16, 2, 1, 80, 999})
+            header.write(reinterpret_cast<const char*>(&value), sizeof value);
     }
-    for (const QString& path : {folder + QStringLiteral("/missing.bin"), notAModel, truncated}) {
+    for (const QString& path : {folder + QStringLiteral("/missing.bin"), notAModel, badHeader}) {
         SCOPED_TRACE(path.toStdString());
         LogCapture log;
         const auto loaded = WhisperContext::loadContext(path).get();

@@ -22,6 +22,7 @@ AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient) {
     services.shortcutRegistry = std::move(registry);
     services.httpClient = std::move(httpClient);
     services.audioBackend = backend;
+    services.workspace = workspace;
     services.soundPlayer = sounds;
     services.launchOnLogin = launchOnLogin;
     delegate = std::make_unique<AppDelegate>(std::move(services));

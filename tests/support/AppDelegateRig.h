@@ -6,6 +6,7 @@
 
 #include "Core/AppDelegate.h"
 #include "support/FakeAudioBackend.h"
+#include "support/FakeWorkspace.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingAppWindows.h"
 #include "support/RecordingCrashReporter.h"
@@ -33,6 +34,7 @@ public:
     std::shared_ptr<RecordingSoundPlayer> sounds = std::make_shared<RecordingSoundPlayer>();
     std::shared_ptr<RecordingLaunchOnLogin> launchOnLogin = std::make_shared<RecordingLaunchOnLogin>();
     std::shared_ptr<FakeAudioBackend> backend = std::make_shared<FakeAudioBackend>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     RecordingStatusItem* statusItem = nullptr;
     RecordingShortcutRegistry* shortcuts = nullptr;
     std::unique_ptr<AppDelegate> delegate;

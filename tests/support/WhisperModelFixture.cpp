@@ -140,7 +140,10 @@ bool write(const QString& path, const WhisperModelShape& shape) {
         writer.norm(block + ".attn_ln", width);
         writer.attention(block + ".attn", width);
     }
-    writer.tensor("decoder.positional_embedding", {width, shape.textContext}, 0.1f);
+    // Large position embeddings make each decoding step pick a different, confident token, so
+    // whisper.cpp neither loops on one token nor falls back to sampling at higher temperatures:
+    // a transcription takes one decoding pass.
+    writer.tensor("decoder.positional_embedding", {width, shape.textContext}, 100.0f);
     writer.matrix("decoder.token_embedding.weight", {width, vocabularySize}, 4.0f);
     writer.norm("decoder.ln", width);
     for (int32_t i = 0; i < shape.textLayers; ++i) {

@@ -16,8 +16,8 @@ struct WhisperModelShape {
     int32_t audioLayers = 1;
     int32_t textLayers = 1;
     int32_t audioContext = 1500; // 30 s of audio, as whisper.cpp's windows expect
-    int32_t textContext = 64;   // at most 32 tokens per window keeps a run short
-    bool multilingual = true; // 51865 tokens (languages, translate) or English-only 51864
+    int32_t textContext = 32;    // at most 16 tokens per window keeps a run short
+    bool multilingual = true;    // 51865 tokens (languages, translate) or English-only 51864
     uint32_t seed = 1;
 };
 

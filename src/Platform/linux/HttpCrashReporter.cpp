@@ -50,7 +50,9 @@ void HttpCrashReporter::send(const CapturedError& error, const QString& address)
         {"release", PARLAVINETTO_VERSION},
         {"level", "error"},
         {"exception",
-         {{"type", error.domain.toStdString()}, {"code", error.code}, {"value", error.description.toStdString()}}},
+         {{"type", error.domain.toStdString()},
+          {"code", error.code},
+          {"value", error.description.toStdString()}}},
     };
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

@@ -1,6 +1,8 @@
 #include "Platform/linux/LinuxPlatform.h"
 
 #include "Platform/UserDefaults.h"
+#include "Platform/linux/AccessibilityBrowserUrlSource.h"
+#include "Platform/linux/AtspiAxBackend.h"
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
@@ -11,6 +13,8 @@
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 #include "Platform/linux/X11ShortcutRegistry.h"
+#include "Platform/linux/X11WindowList.h"
+#include "Platform/linux/X11Workspace.h"
 #include "Platform/linux/XInputKeyMonitor.h"
 #include "Platform/linux/XTestKeySink.h"
 #include "Platform/linux/XdgLaunchOnLogin.h"
@@ -34,5 +38,9 @@ PlatformServices createLinuxPlatformServices() {
     services.audioBackend = std::make_shared<PulseAudioBackend>();
     services.soundPlayer = std::make_shared<PulseSoundPlayer>();
     services.launchOnLogin = std::make_shared<XdgLaunchOnLogin>(QCoreApplication::applicationFilePath());
+    services.workspace = std::make_shared<X11Workspace>();
+    services.axBackend = std::make_shared<AtspiAxBackend>();
+    services.windowList = std::make_shared<X11WindowList>();
+    services.browserUrlSource = std::make_shared<AccessibilityBrowserUrlSource>(services.axBackend);
     return services;
 }

@@ -26,7 +26,8 @@ int MessageBoxAlertPresenter::runModal(const AlertRequest& request) {
     box.setInformativeText(request.informativeText);
     std::vector<QAbstractButton*> buttons;
     for (const QString& title : request.buttons) {
-        buttons.push_back(box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+        buttons.push_back(
+            box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     }
     if (!buttons.empty()) {
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));

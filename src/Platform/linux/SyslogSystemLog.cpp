@@ -3,12 +3,18 @@
 #include <syslog.h>
 
 namespace {
-int priorityOf(SystemLogType type) { return type == SystemLogType::info ? LOG_INFO : LOG_ERR; }
+int priorityOf(SystemLogType type) {
+    return type == SystemLogType::info ? LOG_INFO : LOG_ERR;
+}
 } // namespace
 
-SyslogSystemLog::SyslogSystemLog() { openlog("parlavinetto", LOG_PID, LOG_USER); }
+SyslogSystemLog::SyslogSystemLog() {
+    openlog("parlavinetto", LOG_PID, LOG_USER);
+}
 
-SyslogSystemLog::~SyslogSystemLog() { closelog(); }
+SyslogSystemLog::~SyslogSystemLog() {
+    closelog();
+}
 
 bool SyslogSystemLog::isEnabled(SystemLogType type) const {
     const int mask = setlogmask(0);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The accessibility backend of a Linux desktop: AT-SPI2 through libatspi, with the vocabulary of
+// Platform/AxBackend.h translated at this edge (roles, attributes, actions, error codes).
+//
+// Every AT-SPI call runs on the one accessibility thread (AtspiThread); a caller waits at most
+// the backend's time-out for each request and then gets kAXErrorCannotComplete, so no caller is
+// ever blocked longer, the main thread included. AT-SPI has no "focused element" query: a focus
+// tracker follows the bus's focus events, and when its element has lost the focus the active
+// windows are searched for the focused element.
+
+#include "Platform/AxBackend.h"
+
+#include <chrono>
+
+class AtspiAxBackend final : public AxBackend {
+public:
+    explicit AtspiAxBackend(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+    bool isProcessTrusted() override;
+    AXUIElement createApplication(qint64 processIdentifier) override;
+    AXUIElement createSystemWide() override;
+
+    AXReply<AXObject> copyAttributeValue(const AXUIElement& element, const QString& attribute) override;
+    AXReply<AXArray> copyMultipleAttributeValues(const AXUIElement& element,
+                                                 const QStringList& attributes) override;
+    AXReply<AXArray> copyAttributeValues(const AXUIElement& element, const QString& attribute, qint64 index,
+                                         qint64 maxValues) override;
+    AXReply<AXObject> copyParameterizedAttributeValue(const AXUIElement& element, const QString& attribute,
+                                                      const AXObject& parameter) override;
+    AXReply<qint64> getAttributeValueCount(const AXUIElement& element, const QString& attribute) override;
+    AXReply<AXArray> copyAttributeNames(const AXUIElement& element) override;
+    AXReply<AXArray> copyActionNames(const AXUIElement& element) override;
+    AXReply<AXArray> copyParameterizedAttributeNames(const AXUIElement& element) override;
+    AXError setAttributeValue(const AXUIElement& element, const QString& attribute,
+                              const AXObject& value) override;
+    AXError performAction(const AXUIElement& element, const QString& action) override;
+    AXReply<AXUIElement> copyElementAtPosition(const AXUIElement& element, float x, float y) override;
+    AXReply<qint64> getPid(const AXUIElement& element) override;
+
+private:
+    std::chrono::milliseconds timeout_;
+};

@@ -1,0 +1,59 @@
+#include "Platform/linux/AtspiThread.h"
+
+#include <atspi/atspi.h>
+
+namespace {
+
+// Method calls to other applications give up after this long; a newly started one gets longer.
+constexpr int methodCallTimeoutMs = 1500;
+constexpr int startupTimeoutMs = 3000;
+
+gboolean runTask(gpointer data) {
+    auto* task = static_cast<std::function<void()>*>(data);
+    (*task)();
+    return G_SOURCE_REMOVE;
+}
+
+void deleteTask(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
+
+} // namespace
+
+AtspiThread& AtspiThread::shared() {
+    // Never destroyed: elements may still hand it their last release while the process ends.
+    static AtspiThread* instance = new AtspiThread();
+    return *instance;
+}
+
+AtspiThread::AtspiThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+    thread_ = std::thread([this] { main(); });
+    std::unique_lock lock(startMutex_);
+    started_.wait(lock, [this] { return ready_; });
+}
+
+void AtspiThread::main() {
+    g_main_context_push_thread_default(context_);
+    const int status = atspi_init();
+    if (status == 0 || status == 1) {
+        atspi_set_main_context(context_);
+        atspi_set_timeout(methodCallTimeoutMs, startupTimeoutMs);
+    }
+    {
+        std::lock_guard lock(startMutex_);
+        connected_ = status == 0 || status == 1;
+        ready_ = true;
+    }
+    started_.notify_all();
+    g_main_loop_run(loop_);
+}
+
+bool AtspiThread::isConnected() {
+    std::lock_guard lock(startMutex_);
+    return connected_;
+}
+
+void AtspiThread::post(std::function<void()> task) {
+    g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runTask,
+                               new std::function<void()>(std::move(task)), deleteTask);
+}

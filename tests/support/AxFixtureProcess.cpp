@@ -1,0 +1,59 @@
+#include "support/AxFixtureProcess.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+AxFixtureProcess::AxFixtureProcess(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(QStringLiteral(PARLAVINETTO_AX_FIXTURE_PATH), arguments);
+}
+
+AxFixtureProcess::~AxFixtureProcess() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+}
+
+bool AxFixtureProcess::waitUntilReady(int milliseconds) {
+    if (!process_.waitForStarted(5000)) {
+        return false;
+    }
+    return TestEnvironment::waitUntil(
+        [&] {
+            output_ += QString::fromUtf8(process_.readAllStandardOutput());
+            return output_.contains(QLatin1String("ready\n"));
+        },
+        std::chrono::milliseconds(milliseconds));
+}
+
+QString AxFixtureProcess::installDesktopEntry(const QString& name) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/applications");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/parlavinetto-ax-fixture.desktop");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return {};
+    }
+    const QString executable = QStringLiteral(PARLAVINETTO_AX_FIXTURE_PATH);
+    file.write(
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nIcon=accessories-text-editor\n"
+                       "StartupWMClass=%3\n")
+            .arg(name, executable, QFileInfo(executable).fileName())
+            .toUtf8());
+    return path;
+}
