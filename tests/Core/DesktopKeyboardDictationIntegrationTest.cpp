@@ -44,6 +44,11 @@ TEST(DesktopKeyboardDictation, TheShortcutRunsADictationAndTheStatusImageFollows
     EXPECT_TRUE(app.waitForLine(prefixed(QStringLiteral("Status image Icon")), 20s))
         << "ready shows the idle image";
 
+    // The input devices are listed shortly after launching; a press before that finds none.
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] { return app.output().contains(QStringLiteral("Updating to default device")); }, 30s))
+        << app.output().toStdString();
+
     ASSERT_TRUE(pressShortcut());
     ASSERT_TRUE(app.waitForSequence({prefixed(QStringLiteral("Toggle recording keydown handler")),
                                      prefixed(QStringLiteral("Status image IconLoading")),
