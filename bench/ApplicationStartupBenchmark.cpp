@@ -4,6 +4,7 @@
 // baseline is a second start that only hands a URL to the running instance and exits: the cost
 // of starting a Qt program on this display at all. Targets: under 0.5 s and under 80 MB.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +63,11 @@ void startToIdleStatusItem(benchmark::State& state) {
         state.SkipWithError("needs DISPLAY with a status area");
         return;
     }
+    static int argc = 1;
+    static char name[] = "parlavinetto_bench";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QCoreApplication> application =
+        QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(argc, argv);
     double totalStart = 0, totalBaseline = 0, totalResident = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -74,6 +80,7 @@ void startToIdleStatusItem(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         app.start(QStringLiteral(PARLAVINETTO_APP_PATH), {});
+        app.waitForStarted(10000);
         QByteArray seen;
         if (!waitForOutput(app, "Launch finished", seen, 30000) ||
             !waitForOutput(app, "Status image Icon", seen, 30000)) {
