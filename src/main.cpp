@@ -1,7 +1,12 @@
 #include "Core/AppDelegate.h"
+#include "Core/InstanceChannel.h"
+#include "Core/Logging.h"
+#include "Platform/linux/DesktopEntryFile.h"
 #include "Platform/linux/LinuxPlatform.h"
+#include "Views/ApplicationWindows.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -9,7 +14,25 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(PARLAVINETTO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Arguments are URLs of the application's scheme and audio files to transcribe.
+    const QStringList urls =
+        InstanceChannel::argumentsAsURLs(QApplication::arguments().mid(1), QDir::currentPath());
+    InstanceChannel channel;
+    if (channel.sendToRunningInstance(urls)) {
+        return 0;
+    }
+    channel.listen();
+
     AppDelegate delegate(createLinuxPlatformServices());
+    ApplicationWindows windows(delegate);
+    delegate.setWindows(&windows);
     delegate.applicationDidFinishLaunching();
+    DesktopEntryFile::installURLHandler(QApplication::applicationFilePath());
+
+    QObject::connect(&channel, &InstanceChannel::received, &delegate,
+                     [&delegate](const QStringList& received) { delegate.openURLs(received); });
+    if (!urls.isEmpty()) {
+        delegate.openURLs(urls);
+    }
     return QApplication::exec();
 }

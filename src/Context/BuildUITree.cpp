@@ -3,7 +3,7 @@
 #include "Context/ApplicationFamilies.h"
 #include "Context/AxAttributeAccess.h"
 #include "Context/ContextServices.h"
-#include "Core/Geometry.h"
+#include "Context/FrameGeometry.h"
 
 #include <QElapsedTimer>
 

@@ -6,7 +6,7 @@
 #include "Context/CGWindow.h"
 #include "Context/ContextServices.h"
 #include "Context/StandardOutput.h"
-#include "Core/Geometry.h"
+#include "Context/FrameGeometry.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Context/UITree.h"
 
-#include "Core/Geometry.h"
+#include "Context/FrameGeometry.h"
 #include "Core/Logging.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // text search, the sections and the element under a screen point.
 
 #include "Context/UITree.h"
-#include "Core/Geometry.h"
+#include "Context/FrameGeometry.h"
 #include "Core/TextUtilities.h"
 
 #include <QSet>

@@ -1,13 +1,39 @@
 #include "Core/AppDelegate.h"
 
+#include "Audio/AudioManager.h"
+#include "Audio/Recorder.h"
+#include "Context/AxManager.h"
+#include "Context/ClipboardManager.h"
 #include "Context/ClipboardText.h"
 #include "Context/ContextServices.h"
 #include "Core/Alerts.h"
+#include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Core/ErrorReporting.h"
+#include "Core/KeyboardManager.h"
+#include "Core/KeyboardOutput.h"
 #include "Core/Logging.h"
+#include "Core/PushToTalkHold.h"
+#include "Core/SettingsManager.h"
+#include "Core/TextDelivery.h"
+#include "Core/TimeUtilities.h"
+#include "Core/UpdaterManager.h"
+#include "Core/WhisperState.h"
+#include "History/HistoryManager.h"
+#include "Models/ModelManager.h"
+#include "Modes/ModeManager.h"
+#include "Platform/DetachedShortcutRegistry.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QThread>
+
+QString appDelegateErrorDescription(AppDelegateError error) {
+    switch (error) {
+    case AppDelegateError::loadModelFailed:
+        return QStringLiteral("The language model of the active mode could not be found.");
+    }
+    return {};
+}
 
 AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
@@ -17,13 +43,45 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     setAlertPresenter(services_.alertPresenter);
     setCrashReporter(services_.crashReporter);
     setPasteboard(services_.pasteboard);
+    if (!services_.shortcutRegistry) {
+        services_.shortcutRegistry = std::make_unique<DetachedShortcutRegistry>(UserDefaults::standard());
+    }
+    // Enough threads that a press is never queued behind a model that is loading.
+    tasks_.setMaxThreadCount(8);
+
+    // The switches are declared where they are defined (AppSwitches); missing keys read as their
+    // defaults. The status item starts with the idle image.
     setContextServices(
         {services_.workspace, services_.axBackend, services_.windowList, services_.browserUrlSource});
     setNameTagger(services_.nameTagger);
-    services_.statusItem->setIcon(QIcon(QStringLiteral(":/icons/Icon.svg")));
+    setStatusIcon(QStringLiteral("Icon"));
+    connect(services_.statusItem.get(), &StatusItem::clicked, this, [this] { statusBarButtonClick(false); });
+    connect(services_.statusItem.get(), &StatusItem::contextClicked, this,
+            [this] { statusBarButtonClick(true); });
+
+    updaterManager_ = UpdaterManager::create(services_.httpClient, QStringLiteral(PARLAVINETTO_VERSION));
+    keyboardManager_ = std::make_unique<KeyboardManager>(*services_.shortcutRegistry);
+    audioManager_ = std::make_unique<AudioManager>(services_.audioBackend);
+    settingsManager_ = std::make_unique<SettingsManager>();
+    modelManager_ = std::make_unique<ModelManager>(services_.httpClient, services_.secretStore);
+    axManager_ = std::make_unique<AxManager>();
+    clipboardManager_ = std::make_unique<ClipboardManager>(services_.keyMonitor.get());
+    modeManager_ = std::make_unique<ModeManager>(*modelManager_, *axManager_, clipboardManager_.get());
+    recorder_ = std::make_unique<Recorder>([this] { return modeManager_->activeMode().useSystemAudio; },
+                                           *audioManager_, services_.audioBackend);
+    historyManager_ = std::make_unique<HistoryManager>();
+    keyboardOutput_ = std::make_unique<KeyboardOutput>(services_.keySink, services_.keyboardLayout);
+    textDelivery_ = std::make_unique<TextDelivery>(*keyboardOutput_);
+
+    modelManager_->downloadModel(Model::vadV1());
 }
 
 AppDelegate::~AppDelegate() {
+    while (!tasks_.waitForDone(10)) {
+        QCoreApplication::processEvents();
+    }
+    observations_.clear();
+    whisperState_.reset();
     setPasteboard(nullptr);
     setContextServices({});
     setNameTagger(nullptr);
@@ -32,18 +90,98 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    startErrorReporting(UserDefaults::standard());
+    // There is no Dock on this desktop: `showApplicationInDock` changes nothing here.
+    keyboardManager_->setupDefaultShortcuts();
+    installKeyHandlers();
+    keyboardManager_->disableCancelRecordingShortcut();
+    keyboardManager_->disableNavigationShortcuts();
+    startErrorReporting();
+    modeManager_->validateModes();
+    settingsManager_->loadSettings();
+    clipboardManager_->startObserving([this](const QString& text) { clipboardChanged(text); });
+    axManager_->start();
     buildContextMenu();
-    services_.statusItem->setMenu(&menu_);
+    addApplicationMenuItems();
     services_.statusItem->show();
     if (!services_.statusItem->isStatusAreaAvailable()) {
         logInfo(QStringLiteral("No status area is running; the status item appears when one starts"));
     }
+    if (services_.launchOnLogin && AppSwitches::launchOnLogin.read() &&
+        !services_.launchOnLogin->isEnabled()) {
+        services_.launchOnLogin->setEnabled(true);
+    }
     AppSwitches::hasLaunchedBefore.write(true);
+    showOnboardingIfNeeded();
+
+    whisperState_ =
+        std::make_unique<WhisperState>([this] { onRecordingComplete(); }, *recorder_, *modeManager_,
+                                       *modelManager_, *settingsManager_, *axManager_);
+    whisperState_->setTextDelivery(textDelivery_.get());
+
+    const auto observe = [this](const EventName& name, EventHandler handler) {
+        observations_.push_back(observeNotificationScoped(name, std::move(handler)));
+    };
+    observe(AppEvent::modeStateUpdated, [this](const QVariant&) { buildContextMenu(); });
+    observe(AppEvent::menubarConfigurationChange, [this](const QVariant&) { buildContextMenu(); });
+    observe(AppEvent::whisperStateChange, [this](const QVariant&) { whisperStateChange(); });
+    observe(AppEvent::startTranscribeFromFile,
+            [this](const QVariant& object) { startTranscribeFromFile(object); });
+    observe(AppEvent::modeActiveUpdate, [this](const QVariant&) { modeActiveUpdate(); });
+    observe(AppEvent::modeChangeShow, [this](const QVariant& object) { modeChangeShowChange(object); });
+    observe(AppEvent::cancelRecording, [this](const QVariant&) { cancelRecording(); });
+    observe(AppEvent::continueRecording, [this](const QVariant&) { continueRecording(); });
+    Logging::debug({"Launch finished"});
 }
 
-void AppDelegate::buildContextMenu() {
-    menu_.clear();
-    QAction* quit = menu_.addAction(QStringLiteral("Quit"));
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+void AppDelegate::installKeyHandlers() {
+    ShortcutRegistry& registry = *services_.shortcutRegistry;
+    toggleHold_ = std::make_unique<PushToTalkHold>([this] { toggleKeyDown(); }, [this] { toggleKeyUp(); });
+    toggleHold_->install(registry, ShortcutName::toggleRecording);
+    registry.onKeyDown(ShortcutName::cancelRecording, [this] { cancelKeyDown(); });
+    registry.onKeyDown(ShortcutName::changeMode, [this] { changeModeKeyDown(); });
+    registry.onKeyDown(ShortcutName::navigateUp, [] { postNotification(AppEvent::navigateUp); });
+    registry.onKeyDown(ShortcutName::navigateDown, [] { postNotification(AppEvent::navigateDown); });
+    registry.onKeyDown(ShortcutName::actionSubmit, [] { postNotification(AppEvent::actionSubmit); });
+}
+
+void AppDelegate::startErrorReporting() {
+    ::startErrorReporting(UserDefaults::standard());
+}
+
+bool AppDelegate::onboardingNeeded(bool completedOnboarding, bool accessibilityTrusted,
+                                   bool hasLocalVoiceModel) {
+    return !completedOnboarding && !(accessibilityTrusted && hasLocalVoiceModel);
+}
+
+void AppDelegate::showOnboardingIfNeeded() {
+    if (AppSwitches::completedOnboarding.read()) {
+        return;
+    }
+    const bool trusted = isAccessibilityTrusted();
+    const bool hasModel = !modelManager_->getVoiceModelsInAppFolder().empty();
+    if (onboardingNeeded(false, trusted, hasModel)) {
+        showOnboardingWindow();
+    }
+}
+
+void AppDelegate::clearDisplayState() {
+    MainQueue::async(this, [this] { applicationState_.setDisplayState(std::nullopt); });
+}
+
+std::shared_future<void> AppDelegate::runTask(std::function<void()> task) {
+    auto promise = std::make_shared<std::promise<void>>();
+    std::shared_future<void> future = promise->get_future().share();
+    tasks_.start([task = std::move(task), promise] {
+        task();
+        promise->set_value();
+    });
+    return future;
+}
+
+void AppDelegate::onMain(std::function<void()> work) {
+    if (MainQueue::isMainThread()) {
+        work();
+    } else {
+        MainQueue::async(this, std::move(work));
+    }
 }

@@ -1,27 +1,186 @@
 #pragma once
 
-// The root object of the process: it is handed the platform services at start-up, installs the
-// shared diagnostics, owns the status item and its menu, and lives until the process ends.
-// Main thread only.
+// The root object of the process. It is handed the platform services, creates and owns every
+// long-lived manager in a fixed order, and when launching has finished wires the shortcuts, the
+// status item with its menu, launch at login, the first-run onboarding, the dictation state and
+// the event observers. It turns the shortcuts, the menu, clicks on the status item, URLs and
+// file requests into dictations, and opens the windows through the views' AppWindows.
+//
+// Threads: the delegate lives on the main thread. The dictation control (toggle, model loading,
+// the start chain, file transcription) runs as tasks on the delegate's own pool and reaches
+// main-thread state through the main queue; those operations return a future tests may wait on.
+//
+// The operations are defined by job: AppDelegate.cpp (start-up and launch), AppDelegateDictation
+// .cpp (dictation control, completion and file requests), AppDelegateStatusMenu.cpp (status item,
+// icon, sounds and menu), AppDelegateWindows.cpp (windows and the mode switcher) and
+// AppDelegateURLs.cpp (URL actions).
 
+#include "Core/ApplicationState.h"
+#include "Core/NotificationCenter.h"
+#include "Platform/MainQueue.h"
 #include "Platform/PlatformServices.h"
 
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppWindows;
+class AudioManager;
+class AxManager;
+class ClipboardManager;
+class HistoryManager;
+class KeyboardManager;
+class KeyboardOutput;
+class LanguageModelProcessing;
+class ModeManager;
+class ModelManager;
+class PushToTalkHold;
+class Recorder;
+class SettingsManager;
+class TextDelivery;
+class UpdaterManager;
+class WhisperState;
+struct Mode;
+struct Model;
+
+enum class AppDelegateError { loadModelFailed };
+QString appDelegateErrorDescription(AppDelegateError error);
 
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
     explicit AppDelegate(PlatformServices services, QObject* parent = nullptr);
+    // Waits for the running dictation tasks, serving the main queue meanwhile.
     ~AppDelegate() override;
+
+    // Wiring, before applicationDidFinishLaunching.
+    void setWindows(AppWindows* windows) { windows_ = windows; }
+    void setLanguageModelProcessing(LanguageModelProcessing* processing) {
+        languageModelProcessing_ = processing;
+    }
 
     void applicationDidFinishLaunching();
 
+    // The managers, for the views.
+    KeyboardManager& keyboardManager() { return *keyboardManager_; }
+    AudioManager& audioManager() { return *audioManager_; }
+    ModeManager& modeManager() { return *modeManager_; }
+    Recorder& recorder() { return *recorder_; }
+    SettingsManager& settingsManager() { return *settingsManager_; }
+    ModelManager& modelManager() { return *modelManager_; }
+    HistoryManager& historyManager() { return *historyManager_; }
+    ClipboardManager& clipboardManager() { return *clipboardManager_; }
+    AxManager& axManager() { return *axManager_; }
+    UpdaterManager* updaterManager() { return updaterManager_.get(); }
+    ApplicationState& applicationState() { return applicationState_; }
+    WhisperState* whisperState() { return whisperState_.get(); }
+    ShortcutRegistry& shortcutRegistry() { return *services_.shortcutRegistry; }
     QMenu& menu() { return menu_; }
+    // The name of the status image last set ("Icon", "IconRecording", ...).
+    const QString& statusIconName() const { return statusIconName_; }
+
+    // Start-up and lifecycle.
+    void startErrorReporting();
+    static bool onboardingNeeded(bool completedOnboarding, bool accessibilityTrusted,
+                                 bool hasLocalVoiceModel);
+    void showOnboardingIfNeeded();
+    // Any thread; applied on the main queue.
+    void clearDisplayState();
+    // The process stays in the status area when its last window closes.
+    bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+
+    // Dictation control.
+    void toggleKeyDown();
+    void toggleKeyUp();
+    void cancelKeyDown();
+    void changeModeKeyDown();
+    std::shared_future<void> toggleRecording();
+    // Off the main thread.
+    bool loadVoiceModelIfNeeded();
+    void loadLanguageModelIfNeeded();
+    void resetContext();
+    void startRecording();
+    void clipboardChanged(const QString& text);
+    void cancelRecording();
+    void continueRecording();
+
+    // Completion.
+    void onRecordingComplete();
+    void onRecordingError();
+
+    // File transcription.
+    void startTranscribeFromFile(const QVariant& object);
+    std::shared_future<void> transcribeFromFile(const QString& path);
+    void showOpenPanel(std::function<void(const QString&)> onSelect);
+
+    // Status item, icon and menu.
+    void whisperStateChange();
+    void setStatusIcon(const QString& name);
+    void playSound(const QString& name, const QString& extension);
+    float currentSoundEffectVolume() const;
+    void buildContextMenu();
+    void addApplicationMenuItems();
+    void statusBarButtonClick(bool contextClick);
+    void selectMode(const Mode& mode);
+    void modeActiveUpdate();
+
+    // Windows.
+    void openHistoryWindow();
+    void historyWindowClosed();
+    void windowWillClose(const QString& windowName);
+    void openSettingsWindow();
+    void showModelDownloadWindow(const Model& model);
+    bool isAccessibilityTrusted() const;
+    void showRecordingView(bool showChangeMode);
+    void hideRecordingView();
+    void showModeChange(bool shown);
+    void modeChangeShowChange(const QVariant& object);
+    void showOnboardingWindow();
+
+    // URL actions: each text as the URL was written ("parlavinetto://record", "file:///a.wav").
+    void openURLs(const QStringList& urls);
+
+    static constexpr int idleIconDelayMs = 5000;
 
 private:
-    void buildContextMenu();
+    std::shared_future<void> runTask(std::function<void()> task);
+    void onMain(std::function<void()> work);
+    void installKeyHandlers();
+    void finishWithoutLanguageModel();
+    bool mayOpenAsAudioFile(const QString& path) const;
 
     PlatformServices services_;
+    AppWindows* windows_ = nullptr;
+    LanguageModelProcessing* languageModelProcessing_ = nullptr;
+
+    ApplicationState applicationState_;
     QMenu menu_;
+    QString statusIconName_;
+
+    // Created in this order by the constructor.
+    std::unique_ptr<UpdaterManager> updaterManager_;
+    std::unique_ptr<KeyboardManager> keyboardManager_;
+    std::unique_ptr<AudioManager> audioManager_;
+    std::unique_ptr<SettingsManager> settingsManager_;
+    std::unique_ptr<ModelManager> modelManager_;
+    std::unique_ptr<AxManager> axManager_;
+    std::unique_ptr<ClipboardManager> clipboardManager_;
+    std::unique_ptr<ModeManager> modeManager_;
+    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<HistoryManager> historyManager_;
+    std::unique_ptr<KeyboardOutput> keyboardOutput_;
+    std::unique_ptr<TextDelivery> textDelivery_;
+    std::unique_ptr<PushToTalkHold> toggleHold_;
+    // Created at the end of launching.
+    std::unique_ptr<WhisperState> whisperState_;
+
+    std::vector<Observation> observations_;
+    QThreadPool tasks_;
 };

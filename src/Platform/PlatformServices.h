@@ -9,13 +9,15 @@
 #include "Platform/BrowserUrlSource.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
-#include "Platform/SecretStore.h"
 #include "Platform/KeyMonitor.h"
 #include "Platform/KeySink.h"
 #include "Platform/KeyboardLayout.h"
+#include "Platform/LaunchOnLogin.h"
 #include "Platform/NameTagger.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/SecretStore.h"
 #include "Platform/ShortcutRegistry.h"
+#include "Platform/SoundPlayer.h"
 #include "Platform/StatusItem.h"
 #include "Platform/SystemLog.h"
 #include "Platform/WebSocketClient.h"
@@ -39,6 +41,9 @@ struct PlatformServices {
     std::shared_ptr<HttpClient> httpClient = nullptr;
     std::shared_ptr<SecretStore> secretStore = nullptr;
     std::shared_ptr<AudioBackend> audioBackend;
+    // Without these there are no sound effects and no launch at login.
+    std::shared_ptr<SoundPlayer> soundPlayer = nullptr;
+    std::shared_ptr<LaunchOnLogin> launchOnLogin = nullptr;
     // What context capture reads the desktop through; any of them may be missing (reads answer none).
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<AxBackend> axBackend;

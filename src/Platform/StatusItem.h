@@ -15,11 +15,16 @@ public:
     using QObject::QObject;
 
     virtual void setIcon(const QIcon& icon) = 0;
+    // With a menu attached every click opens it; with none (null) the clicks are signalled.
     virtual void setMenu(QMenu* menu) = 0;
+    // Opens the menu once at the item, whether attached or not.
+    virtual void popUpMenu(QMenu* menu) = 0;
     virtual void show() = 0;
     virtual bool isStatusAreaAvailable() const = 0;
 
 Q_SIGNALS:
-    // A plain click on the item (not the menu).
+    // A left click while no menu is attached.
     void clicked();
+    // A right click, or a left click with Ctrl held, while no menu is attached.
+    void contextClicked();
 };

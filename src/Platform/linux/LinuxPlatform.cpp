@@ -10,6 +10,7 @@
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 #include "Platform/linux/PulseAudioBackend.h"
+#include "Platform/linux/PulseSoundPlayer.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/QtWebSocketClient.h"
@@ -20,7 +21,10 @@
 #include "Platform/linux/X11Workspace.h"
 #include "Platform/linux/XInputKeyMonitor.h"
 #include "Platform/linux/XTestKeySink.h"
+#include "Platform/linux/XdgLaunchOnLogin.h"
 #include "Platform/linux/XkbKeyboardLayout.h"
+
+#include <QCoreApplication>
 
 PlatformServices createLinuxPlatformServices() {
     PlatformServices services;
@@ -36,6 +40,8 @@ PlatformServices createLinuxPlatformServices() {
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
+    services.soundPlayer = std::make_shared<PulseSoundPlayer>();
+    services.launchOnLogin = std::make_shared<XdgLaunchOnLogin>(QCoreApplication::applicationFilePath());
     services.workspace = std::make_shared<X11Workspace>();
     services.axBackend = std::make_shared<SelfRoutingAxBackend>(std::make_shared<AtspiAxBackend>(),
                                                                 std::make_shared<QtAccessibilityAxBackend>(),

@@ -1,11 +1,30 @@
 #include "Platform/linux/TrayStatusItem.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+
 TrayStatusItem::TrayStatusItem(QObject* parent) : StatusItem(parent) {
-    connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayStatusItem::handleActivation);
+}
+
+void TrayStatusItem::handleActivation(QSystemTrayIcon::ActivationReason reason) {
+    if (menu_) {
+        // The tray opens an attached menu on a right click itself; a left click opens it too.
         if (reason == QSystemTrayIcon::Trigger) {
+            popUpMenu(menu_);
+        }
+        return;
+    }
+    if (reason == QSystemTrayIcon::Trigger) {
+        if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier)) {
+            Q_EMIT contextClicked();
+        } else {
             Q_EMIT clicked();
         }
-    });
+    } else if (reason == QSystemTrayIcon::Context) {
+        Q_EMIT contextClicked();
+    }
 }
 
 void TrayStatusItem::setIcon(const QIcon& icon) {
@@ -13,7 +32,14 @@ void TrayStatusItem::setIcon(const QIcon& icon) {
 }
 
 void TrayStatusItem::setMenu(QMenu* menu) {
+    menu_ = menu;
     tray_.setContextMenu(menu);
+}
+
+void TrayStatusItem::popUpMenu(QMenu* menu) {
+    if (menu) {
+        menu->popup(QCursor::pos());
+    }
 }
 
 void TrayStatusItem::show() {

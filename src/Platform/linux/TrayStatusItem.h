@@ -4,6 +4,7 @@
 
 #include "Platform/StatusItem.h"
 
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 class TrayStatusItem final : public StatusItem {
@@ -13,9 +14,13 @@ public:
 
     void setIcon(const QIcon& icon) override;
     void setMenu(QMenu* menu) override;
+    void popUpMenu(QMenu* menu) override;
     void show() override;
     bool isStatusAreaAvailable() const override;
 
 private:
+    void handleActivation(QSystemTrayIcon::ActivationReason reason);
+
     QSystemTrayIcon tray_;
+    QPointer<QMenu> menu_;
 };

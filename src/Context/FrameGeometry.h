@@ -1,0 +1,19 @@
+#pragma once
+
+// Rectangle arithmetic in the accessibility coordinates (origin at the top left of the main
+// screen, y growing downwards) and the conversion to screen coordinates with the origin at the
+// bottom left. Any thread, except flippedToScreenCoordinates (it asks the screen list).
+
+#include <QPointF>
+#include <QRectF>
+
+// (x + width × 0.5, y + height × 0.5).
+QPointF rectCenter(const QRectF& rect);
+// The common part of the two rectangles, or the zero rectangle when they do not overlap.
+QRectF intersectRects(const QRectF& a, const QRectF& b);
+// True when `rect` lies wholly inside `other`.
+bool isContained(const QRectF& rect, const QRectF& other);
+// Inside, or on the left or top edge; a point on the right or bottom edge is outside.
+bool rectContainsPoint(const QRectF& rect, QPointF point);
+// y becomes the first screen's height minus y minus the height; unchanged without a screen.
+QRectF flippedToScreenCoordinates(const QRectF& rect);

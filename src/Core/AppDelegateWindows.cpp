@@ -1,0 +1,92 @@
+// The windows the delegate opens (through the views' AppWindows), the accessibility trust
+// check, and the mode switcher with its navigation shortcuts.
+
+#include "Context/ContextServices.h"
+#include "Core/AppDelegate.h"
+#include "Core/AppEvents.h"
+#include "Core/AppWindows.h"
+#include "Core/KeyboardManager.h"
+#include "Core/Logging.h"
+#include "History/HistoryManager.h"
+
+void AppDelegate::openHistoryWindow() {
+    MainQueue::async(this, [this] {
+        if (windows_) {
+            windows_->openHistoryWindow();
+        }
+        historyManager_->loadRecordings();
+    });
+}
+
+void AppDelegate::historyWindowClosed() {
+    Logging::debug({"History window close"});
+    postNotification(AppEvent::historyWindowClosed);
+}
+
+void AppDelegate::windowWillClose(const QString& windowName) {
+    Logging::debug({"Closing window", windowName});
+}
+
+void AppDelegate::openSettingsWindow() {
+    MainQueue::async(this, [this] {
+        if (windows_) {
+            windows_->openSettingsWindow();
+        }
+        postNotification(AppEvent::settingsPresented);
+    });
+}
+
+void AppDelegate::showModelDownloadWindow(const Model& model) {
+    MainQueue::async(this, [this, model] {
+        if (windows_) {
+            windows_->showModelDownloadWindow(model);
+        } else {
+            logInfo(QStringLiteral("No windows: the download of ") + model.id +
+                    QStringLiteral(" is not offered"));
+        }
+    });
+}
+
+bool AppDelegate::isAccessibilityTrusted() const {
+    const auto backend = sharedAxBackend();
+    return backend && backend->isProcessTrusted();
+}
+
+void AppDelegate::showRecordingView(bool showChangeMode) {
+    MainQueue::async(this, [this, showChangeMode] {
+        if (windows_) {
+            windows_->showRecordingWindow(showChangeMode);
+        }
+    });
+}
+
+void AppDelegate::hideRecordingView() {
+    MainQueue::async(this, [this] {
+        if (windows_ && windows_->hideRecordingWindow()) {
+            showModeChange(false);
+        }
+    });
+}
+
+void AppDelegate::showModeChange(bool shown) {
+    postNotification(AppEvent::modeChangeShow, QVariant(shown));
+}
+
+void AppDelegate::modeChangeShowChange(const QVariant& object) {
+    applicationState_.setModeChangeShown(object.typeId() == QMetaType::Bool && object.toBool());
+    if (applicationState_.isModeChangeShown()) {
+        keyboardManager_->enableNavigationShortcuts();
+    } else {
+        keyboardManager_->disableNavigationShortcuts();
+    }
+}
+
+void AppDelegate::showOnboardingWindow() {
+    MainQueue::async(this, [this] {
+        if (windows_) {
+            windows_->showOnboardingWindow();
+        } else {
+            logInfo(QStringLiteral("No windows: onboarding is not shown"));
+        }
+    });
+}

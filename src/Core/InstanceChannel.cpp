@@ -1,0 +1,135 @@
+#include "Core/InstanceChannel.h"
+
+#include "Core/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <sys/socket.h>
+#include <unistd.h>
+
+InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
+    : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnection);
+}
+
+QString InstanceChannel::defaultSocketPath() {
+    QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
+    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+        return runtime + QStringLiteral("/parlavinetto-") + display + QStringLiteral(".socket");
+    }
+    return QDir::tempPath() + QStringLiteral("/parlavinetto-%1-").arg(getuid()) + display +
+           QStringLiteral(".socket");
+}
+
+QStringList InstanceChannel::argumentsAsURLs(const QStringList& arguments, const QString& workingFolder) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    QStringList result;
+    for (const QString& argument : arguments) {
+        if (scheme.match(argument).hasMatch()) {
+            result << argument;
+        } else if (!argument.isEmpty()) {
+            const QString path = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(argument));
+            result << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        }
+    }
+    return result;
+}
+
+bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    QByteArray message;
+    for (const QString& argument : arguments) {
+        QString line = argument;
+        line.remove(u'\n');
+        message += line.toUtf8() + '\n';
+    }
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs)) {
+        return false;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(timeoutMs);
+    }
+    return true;
+}
+
+bool InstanceChannel::listen() {
+    // Listening replaces an existing socket file, so a live instance is asked first; a file
+    // nobody answers on is left over from an instance that ended.
+    if (QFileInfo::exists(socketPath_)) {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath_);
+        if (probe.waitForConnected(500)) {
+            probe.abort();
+            logError(QStringLiteral("Another instance listens on ") + socketPath_);
+            return false;
+        }
+        QLocalServer::removeServer(socketPath_);
+    }
+    if (server_.listen(socketPath_)) {
+        return true;
+    }
+    logError(QStringLiteral("Could not listen for other starts of the application: ") +
+             server_.errorString());
+    return false;
+}
+
+namespace {
+
+bool peerIsSameUser(qintptr descriptor) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return false;
+    }
+    return credentials.uid == getuid();
+}
+
+} // namespace
+
+void InstanceChannel::acceptConnection() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            logError(QStringLiteral("Refused a connection from another user"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        QPointer<InstanceChannel> self(this);
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() > maximumMessageBytes) {
+                logError(QStringLiteral("Dropped an over-long message from another start"));
+                buffer->clear();
+                socket->abort();
+            }
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, [self, socket, buffer] {
+            *buffer += socket->readAll();
+            socket->deleteLater();
+            if (!self || buffer->isEmpty() || buffer->size() > maximumMessageBytes) {
+                return;
+            }
+            QStringList arguments;
+            for (const QByteArray& line : buffer->split('\n')) {
+                if (!line.isEmpty()) {
+                    arguments << QString::fromUtf8(line);
+                }
+            }
+            Q_EMIT self->received(arguments);
+        });
+    }
+}

@@ -1,0 +1,159 @@
+#include "Views/ApplicationWindows.h"
+
+#include "Core/AppDelegate.h"
+#include "Core/Logging.h"
+#include "History/HistoryManager.h"
+#include "Models/ModelManager.h"
+#include "Views/Recording/RecordingWindow.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A titled window with a line of text, for windows whose own views are still to come.
+QWidget* makeNormalWindow(const QString& title, const QString& text) {
+    auto* window = new QWidget;
+    window->setWindowTitle(title);
+    window->resize(750, 900);
+    auto* layout = new QVBoxLayout(window);
+    auto* label = new QLabel(text, window);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return window;
+}
+
+} // namespace
+
+ApplicationWindows::ApplicationWindows(AppDelegate& delegate) : delegate_(delegate) {}
+
+ApplicationWindows::~ApplicationWindows() {
+    delete downloadWindow_.data();
+    delete openPanel_.data();
+}
+
+void ApplicationWindows::bringForward(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void ApplicationWindows::showRecordingWindow(bool showChangeMode) {
+    if (!delegate_.whisperState()) {
+        return;
+    }
+    if (!recordingWindow_) {
+        recordingWindow_ = std::make_unique<RecordingWindow>(
+            *delegate_.whisperState(), delegate_.applicationState(), showChangeMode,
+            [this] {
+                Logging::debug({"Toggle recording recording view"});
+                delegate_.toggleRecording();
+            },
+            [this] { delegate_.cancelRecording(); });
+    }
+    recordingWindow_->present();
+}
+
+bool ApplicationWindows::hideRecordingWindow() {
+    if (!recordingWindow_) {
+        return false;
+    }
+    recordingWindow_->hide();
+    return true;
+}
+
+void ApplicationWindows::openHistoryWindow() {
+    if (!historyWindow_) {
+        historyWindow_.reset(makeNormalWindow(QStringLiteral("History"), QString()));
+        auto* list = new QListWidget(historyWindow_.get());
+        historyWindow_->layout()->addWidget(list);
+        HistoryManager& history = delegate_.historyManager();
+        const auto fill = [list, &history] {
+            list->clear();
+            for (const Recording& recording : history.recordings()) {
+                list->addItem(recording.dateString + QStringLiteral("  ") + recording.metadata.result);
+            }
+        };
+        connect(&history, &HistoryManager::recordingsChanged, list, fill);
+        fill();
+        historyWindow_->installEventFilter(this);
+    }
+    bringForward(historyWindow_.get());
+}
+
+void ApplicationWindows::openSettingsWindow() {
+    if (!settingsWindow_) {
+        settingsWindow_.reset(makeNormalWindow(
+            QStringLiteral("Settings"), QStringLiteral("The settings of parlavinetto will be shown here.")));
+    }
+    bringForward(settingsWindow_.get());
+}
+
+void ApplicationWindows::showModelDownloadWindow(const Model& model) {
+    QWidget* window = makeNormalWindow(QStringLiteral("Download model"),
+                                       model.displayName() + QStringLiteral(" is needed for this mode."));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(480, 200);
+    auto* button = new QPushButton(QStringLiteral("Download"), window);
+    window->layout()->addWidget(button);
+    ModelManager& models = delegate_.modelManager();
+    connect(button, &QPushButton::clicked, window, [&models, model, button] {
+        models.downloadModel(model);
+        button->setEnabled(false);
+    });
+    connect(&models, &ModelManager::downloadStateChanged, button,
+            [&models, model, button](const QString& id) {
+                if (id == model.id) {
+                    const double progress = models.downloadProgress(model);
+                    button->setText(progress >= 1.0
+                                        ? QStringLiteral("Downloaded")
+                                        : QStringLiteral("Downloading %1 %").arg(qRound(progress * 100)));
+                }
+            });
+    downloadWindow_ = window;
+    bringForward(window);
+}
+
+void ApplicationWindows::showOnboardingWindow() {
+    QWidget* window =
+        makeNormalWindow(QStringLiteral("Welcome to parlavinetto"),
+                         QStringLiteral("parlavinetto needs the accessibility service and a speech "
+                                        "model on this computer to type what you say."));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(480, 250);
+    window->setObjectName(QStringLiteral("Onboarding"));
+    window->installEventFilter(this);
+    bringForward(window);
+}
+
+void ApplicationWindows::showOpenPanel(std::function<void(const QString& path)> onSelect) {
+    if (openPanel_) {
+        bringForward(openPanel_);
+        return;
+    }
+    auto* panel = new QFileDialog;
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowTitle(QStringLiteral("Transcribe File"));
+    connect(panel, &QFileDialog::fileSelected, panel, [onSelect](const QString& path) {
+        if (!path.isEmpty()) {
+            onSelect(path);
+        }
+    });
+    openPanel_ = panel;
+    bringForward(panel);
+}
+
+bool ApplicationWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        delegate_.windowWillClose(static_cast<QWidget*>(watched)->windowTitle());
+        if (watched == historyWindow_.get()) {
+            delegate_.historyWindowClosed();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The application's windows as the delegate opens them: the floating recording window, and the
+// history, settings, onboarding and model download windows. The content of the last four is a
+// short placeholder until their own views are written.
+
+#include "Core/AppWindows.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class AppDelegate;
+class RecordingWindow;
+
+class ApplicationWindows final : public QObject, public AppWindows {
+    Q_OBJECT
+public:
+    explicit ApplicationWindows(AppDelegate& delegate);
+    ~ApplicationWindows() override;
+
+    void showRecordingWindow(bool showChangeMode) override;
+    bool hideRecordingWindow() override;
+    void openHistoryWindow() override;
+    void openSettingsWindow() override;
+    void showModelDownloadWindow(const Model& model) override;
+    void showOnboardingWindow() override;
+    void showOpenPanel(std::function<void(const QString& path)> onSelect) override;
+
+    RecordingWindow* recordingWindow() const { return recordingWindow_.get(); }
+    QWidget* settingsWindow() const { return settingsWindow_.get(); }
+    QWidget* historyWindow() const { return historyWindow_.get(); }
+    QWidget* downloadWindow() const { return downloadWindow_; }
+    QFileDialog* openPanel() const { return openPanel_; }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    static void bringForward(QWidget* window);
+
+    AppDelegate& delegate_;
+    std::unique_ptr<RecordingWindow> recordingWindow_;
+    std::unique_ptr<QWidget> historyWindow_;
+    std::unique_ptr<QWidget> settingsWindow_;
+    QPointer<QWidget> downloadWindow_;
+    QPointer<QFileDialog> openPanel_;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// The floating recording window: a small frameless panel above the other windows that shows the
+// dictation's state and text, with buttons to stop and to cancel. It never takes the keyboard
+// focus, so the text goes on reaching the application the user is typing in.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+class ApplicationState;
+class WhisperState;
+
+class RecordingWindow : public QWidget {
+    Q_OBJECT
+public:
+    RecordingWindow(WhisperState& whisperState, ApplicationState& applicationState, bool showChangeMode,
+                    std::function<void()> onToggle, std::function<void()> onCancel);
+
+    bool showChangeMode() const { return showChangeMode_; }
+    // Centres the window on the screen under the mouse and shows it without activating it.
+    void present();
+
+private:
+    void refresh();
+
+    WhisperState& whisperState_;
+    ApplicationState& applicationState_;
+    const bool showChangeMode_;
+    QLabel stateLabel_;
+    QLabel textLabel_;
+    QPushButton toggleButton_;
+    QPushButton cancelButton_;
+};

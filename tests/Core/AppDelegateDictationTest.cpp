@@ -1,0 +1,272 @@
+#include "Core/AppDelegate.h"
+#include "Core/AppEvents.h"
+#include "Core/AppSwitches.h"
+#include "Core/KeyboardManager.h"
+#include "Core/TimeUtilities.h"
+#include "Core/WhisperState.h"
+#include "Modes/ModeManager.h"
+#include "support/AppDelegateRig.h"
+#include "support/DictationRig.h"
+#include "support/LogCapture.h"
+#include "support/SpeechSamples.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppDelegateDictation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppSwitches::completedOnboarding.write(true);
+        rig.launch();
+        state()->setClock([this] { return currentTimeMillis() + clockOffset.load(); });
+        observation = observeNotificationScoped(AppEvent::whisperStateChange, [this](const QVariant&) {
+            images << rig.delegate->statusIconName();
+        });
+    }
+
+    WhisperState* state() { return rig.delegate->whisperState(); }
+    // The task reaches the main thread, so the event loop must run while it is waited for.
+    static bool waitFor(const std::shared_future<void>& task) {
+        return TestEnvironment::waitUntil([&] { return task.wait_for(0s) == std::future_status::ready; },
+                                          60s);
+    }
+    bool waitForState(RecordingState wanted, std::chrono::milliseconds timeout = 60s) {
+        return TestEnvironment::waitUntil([&] { return state()->currentState() == wanted; }, timeout);
+    }
+    bool installModel() {
+        return DictationRig::installWhisperModel(rig.delegate->modeManager().getVoiceModel());
+    }
+    void feed(const std::vector<float>& samples) {
+        AudioChunk chunk;
+        chunk.format = AudioStreamFormat{AudioSampleType::float32, 16000, 1};
+        chunk.data = samples.data();
+        chunk.byteCount = samples.size() * sizeof(float);
+        rig.backend->deliver(QStringLiteral("mic"), chunk);
+    }
+    // Starts a dictation with the toggle shortcut; true once it records.
+    bool startWithShortcut() {
+        rig.shortcuts->press(ShortcutName::toggleRecording);
+        const bool recording = waitForState(RecordingState::recording, 120s);
+        if (!recording) {
+            for (const auto& shown : rig.alerts->shown()) {
+                ADD_FAILURE() << "alert: " << shown.request.messageText.toStdString() << " "
+                              << shown.request.informativeText.toStdString();
+            }
+            ADD_FAILURE() << "downloads offered: " << rig.windows.downloads.join(u',').toStdString();
+        }
+        return recording;
+    }
+
+    AppDelegateRig rig;
+    std::atomic<qint64> clockOffset = 0;
+    QStringList images;
+    Observation observation;
+};
+
+TEST_F(AppDelegateDictation, TheToggleShortcutRunsADictationAndTheImageFollows) {
+    ASSERT_TRUE(installModel());
+    int started = 0;
+    const Observation counting =
+        observeNotificationScoped(AppEvent::recordingStarted, [&](const QVariant&) { ++started; });
+
+    ASSERT_TRUE(startWithShortcut());
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(
+        TestEnvironment::waitUntil([&] { return rig.shortcuts->isEnabled(ShortcutName::cancelRecording); }));
+    EXPECT_TRUE(rig.windows.recordingWindowVisible);
+    EXPECT_GT(rig.delegate->applicationState().recordingStartedAt(), 0);
+
+    feed(SpeechSamples::tone(1.0, 440.0, 0.3f));
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    ASSERT_TRUE(waitForState(RecordingState::complete, 240s));
+    rig.settle();
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording))
+        << "with the recording window the cancel key stays on until a cancel";
+
+    const QStringList expected{QStringLiteral("IconLoading"), QStringLiteral("IconRecording"),
+                               QStringLiteral("IconWorking"), QStringLiteral("IconComplete")};
+    qsizetype at = 0;
+    for (const QString& image : images) {
+        if (at < expected.size() && image == expected[at]) {
+            ++at;
+        }
+    }
+    EXPECT_EQ(at, expected.size()) << images.join(u',').toStdString();
+
+    // A cancel in `complete` hides the window and returns to ready.
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    ASSERT_TRUE(waitForState(RecordingState::ready));
+    EXPECT_FALSE(rig.windows.recordingWindowVisible);
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording));
+}
+
+TEST_F(AppDelegateDictation, AMissingLocalModelOpensItsDownloadInsteadOfRecording) {
+    int started = 0;
+    const Observation counting =
+        observeNotificationScoped(AppEvent::recordingStarted, [&](const QVariant&) { ++started; });
+    waitFor(rig.delegate->toggleRecording());
+    rig.settle();
+    EXPECT_EQ(rig.windows.downloads, QStringList{rig.delegate->modeManager().getVoiceModel().id});
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(state()->currentState(), RecordingState::ready);
+}
+
+TEST_F(AppDelegateDictation, PressesWhileProcessingOrLoadingChangeNothing) {
+    ASSERT_TRUE(installModel());
+    for (const RecordingState busy :
+         {RecordingState::processing, RecordingState::printing, RecordingState::initializing}) {
+        state()->updateState(busy);
+        rig.settle();
+        int started = 0;
+        const Observation counting =
+            observeNotificationScoped(AppEvent::recordingStarted, [&](const QVariant&) { ++started; });
+        waitFor(rig.delegate->toggleRecording());
+        rig.settle();
+        EXPECT_EQ(started, 0) << recordingStateName(busy).toStdString();
+    }
+}
+
+TEST_F(AppDelegateDictation, CancellingALongRecordingAsksFirst) {
+    ASSERT_TRUE(installModel());
+    ASSERT_TRUE(startWithShortcut());
+    clockOffset = 31000;
+
+    rig.delegate->cancelRecording();
+    rig.settle();
+    EXPECT_EQ(rig.delegate->applicationState().displayState(),
+              ApplicationState::DisplayState::cancelRecording);
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
+    EXPECT_EQ(state()->currentState(), RecordingState::recording);
+
+    // The cancel key while the confirmation shows lets the recording go on.
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    rig.settle();
+    EXPECT_EQ(rig.delegate->applicationState().displayState(), std::nullopt);
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
+    EXPECT_EQ(state()->currentState(), RecordingState::recording);
+
+    // Asked again, then confirmed through the event the window posts.
+    rig.delegate->cancelRecording();
+    rig.settle();
+    postNotification(AppEvent::cancelRecording);
+    ASSERT_TRUE(waitForState(RecordingState::ready));
+    EXPECT_EQ(rig.delegate->applicationState().displayState(), std::nullopt);
+    EXPECT_FALSE(rig.windows.recordingWindowVisible);
+}
+
+TEST_F(AppDelegateDictation, CancellingAShortRecordingCancelsAtOnce) {
+    ASSERT_TRUE(installModel());
+    ASSERT_TRUE(startWithShortcut());
+    clockOffset = 29000;
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    ASSERT_TRUE(waitForState(RecordingState::ready));
+    EXPECT_EQ(rig.delegate->applicationState().displayState(), std::nullopt);
+}
+
+TEST_F(AppDelegateDictation, FileRequestsTranscribeTheFileOrAskForOne) {
+    ASSERT_TRUE(installModel());
+    const QString audio = DictationRig::writeAudioFile(SpeechSamples::tone(1.0, 440.0, 0.3f));
+    ASSERT_FALSE(audio.isEmpty());
+    QStringList saved;
+    const Observation savedObservation = observeNotificationScoped(
+        AppEvent::recordingSaved, [&](const QVariant& object) { saved << object.toUrl().toLocalFile(); });
+
+    postNotification(AppEvent::startTranscribeFromFile, QVariant(QUrl::fromLocalFile(audio)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return saved.size() == 1; }, 240s));
+    EXPECT_TRUE(QFile::exists(QDir(saved[0]).filePath(QStringLiteral("result.txt"))));
+    EXPECT_TRUE(QFile::exists(QDir(saved[0]).filePath(QStringLiteral("meta.json"))));
+    EXPECT_EQ(rig.windows.openPanels, 0);
+    ASSERT_TRUE(waitForState(RecordingState::complete));
+
+    // Without a file the panel asks; the chosen file is transcribed.
+    postNotification(AppEvent::startTranscribeFromFile);
+    ASSERT_EQ(rig.windows.openPanels, 1);
+    rig.windows.panelCallback(audio);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return saved.size() == 2; }, 240s));
+}
+
+TEST_F(AppDelegateDictation, URLActions) {
+    Mode email = rig.delegate->modeManager().createMode(QStringLiteral("Email"));
+    ASSERT_TRUE(rig.delegate->modeManager().saveMode(email));
+    rig.settle();
+    const QString defaultKey = rig.delegate->modeManager().activeMode().key;
+    const QString toggled = QStringLiteral("Deeplink: Toggling record");
+
+    struct Case {
+        QStringList urls;
+        bool toggles;
+        int settingsOpens;
+        QString activeKey;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("parlavinetto://record")}, true, 0, defaultKey},
+        {{QStringLiteral("parlavinetto://record/")}, false, 0, defaultKey},
+        {{QStringLiteral("parlavinetto://Record")}, false, 0, defaultKey},
+        {{QStringLiteral("PARLAVINETTO://record")}, false, 0, defaultKey},
+        {{QStringLiteral("parlavinetto://settings")}, false, 1, defaultKey},
+        {{QStringLiteral("parlavinetto://mode?key=") + email.key}, false, 0, email.key},
+        // A key naming no mode ends the call: the URL after it is not handled.
+        {{QStringLiteral("parlavinetto://mode?key=missing"), QStringLiteral("parlavinetto://settings")},
+         false,
+         0,
+         defaultKey},
+        {{QStringLiteral("parlavinetto://mode?key=..%2Fsettings"), QStringLiteral("parlavinetto://settings")},
+         false,
+         0,
+         defaultKey},
+    };
+    for (const Case& c : cases) {
+        rig.delegate->modeManager().setActiveMode(defaultKey, false);
+        rig.windows.settingsOpens = 0;
+        LogCapture log;
+        rig.delegate->openURLs(c.urls);
+        rig.settle();
+        const std::string what = c.urls.join(u' ').toStdString();
+        EXPECT_EQ(log.contains(toggled), c.toggles) << what;
+        EXPECT_EQ(rig.windows.settingsOpens, c.settingsOpens) << what;
+        EXPECT_EQ(rig.delegate->modeManager().activeMode().key, c.activeKey) << what;
+        EXPECT_TRUE(log.contains(QStringLiteral("Deeplink url: ") + c.urls.first())) << what;
+    }
+}
+
+TEST_F(AppDelegateDictation, FileURLsTakeOnlyRegularAudioFiles) {
+    // No model: an accepted file gets as far as offering the model's download.
+    const QString audio = DictationRig::writeAudioFile(SpeechSamples::tone(0.5, 440.0, 0.3f));
+    const QString text = QDir(TestEnvironment::home()).filePath(QStringLiteral("notes.wav"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not audio at all, only text\n");
+    }
+    const QString folder = TestEnvironment::home();
+    const QString started = QStringLiteral("Present recording view: Transcribe from file");
+    struct Case {
+        QString url;
+        bool transcribes;
+    };
+    const Case cases[] = {
+        {QUrl::fromLocalFile(text).toString(), false},
+        {QUrl::fromLocalFile(folder).toString(), false},
+        {QStringLiteral("file:///dev/zero"), false},
+        {QUrl::fromLocalFile(folder + QStringLiteral("/missing.wav")).toString(), false},
+        {QUrl::fromLocalFile(audio).toString(), true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        rig.delegate->openURLs({c.url});
+        rig.settle();
+        TestEnvironment::waitUntil([&] { return log.contains(started); }, c.transcribes ? 10s : 200ms);
+        EXPECT_EQ(log.contains(started), c.transcribes) << c.url.toStdString();
+    }
+}
+
+} // namespace

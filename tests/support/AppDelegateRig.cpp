@@ -1,0 +1,53 @@
+#include "support/AppDelegateRig.h"
+
+#include "Audio/AudioManager.h"
+#include "support/MemoryPasteboard.h"
+#include "support/RecordingSystemLog.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+
+AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient) {
+    AudioSettings::selectedDeviceID.write(QStringLiteral("mic"));
+    PlatformServices services;
+    services.systemLog = std::make_shared<RecordingSystemLog>();
+    services.alertPresenter = alerts;
+    services.crashReporter = reporter;
+    auto item = std::make_unique<RecordingStatusItem>();
+    statusItem = item.get();
+    services.statusItem = std::move(item);
+    services.pasteboard = std::make_shared<MemoryPasteboard>();
+    auto registry = std::make_unique<RecordingShortcutRegistry>(UserDefaults::standard());
+    shortcuts = registry.get();
+    services.shortcutRegistry = std::move(registry);
+    services.httpClient = std::move(httpClient);
+    services.audioBackend = backend;
+    services.workspace = workspace;
+    services.soundPlayer = sounds;
+    services.launchOnLogin = launchOnLogin;
+    delegate = std::make_unique<AppDelegate>(std::move(services));
+    delegate->setWindows(&windows);
+}
+
+AppDelegateRig::~AppDelegateRig() {
+    delegate.reset();
+}
+
+void AppDelegateRig::launch() {
+    delegate->applicationDidFinishLaunching();
+    settle();
+}
+
+void AppDelegateRig::settle() {
+    for (int i = 0; i < 5; ++i) {
+        TestEnvironment::processEvents();
+    }
+}
+
+QStringList AppDelegateRig::menuTitles() const {
+    QStringList titles;
+    for (const QAction* action : delegate->menu().actions()) {
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return titles;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The real application binary started for a test: on the session's display, with the test's
+// home folders, a runtime folder of its own (so its single-instance socket is the test's own),
+// and the output collected. `runAgain` starts a second copy with arguments, as a user would.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+
+class RunningApp {
+public:
+    RunningApp();
+    ~RunningApp();
+
+    bool start();
+    // Waits until the output holds the line; true when it does.
+    bool waitForLine(const QString& line, std::chrono::milliseconds timeout);
+    // Waits until the lines appear in this order after `from` (an index into lines()).
+    bool waitForSequence(const QStringList& sequence, std::chrono::milliseconds timeout);
+    QStringList lines();
+    QString output();
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+    // Runs a second start with the arguments from `workingFolder`; its exit code, or -1 when it
+    // did not end within the timeout.
+    int runAgain(const QStringList& arguments, const QString& workingFolder = {}, int timeoutMs = 10000);
+
+private:
+    QProcessEnvironment environment() const;
+
+    QTemporaryDir runtime_;
+    QProcess process_;
+    QString output_;
+};
