@@ -234,6 +234,14 @@ void collectSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
     query->channels = info->volume.channels;
 }
 
+// Reads one source's state; the caller holds the loop's lock.
+SourceQuery querySource(Connection& connection, const QByteArray& name) {
+    SourceQuery query{&connection, {}, {}, {}, {}, false};
+    connection.await(
+        pa_context_get_source_info_by_name(connection.context(), name.constData(), &collectSource, &query));
+    return query;
+}
+
 // Reads a sink's state; the caller holds the loop's lock.
 SinkQuery querySink(Connection& connection, const QByteArray& name) {
     SinkQuery query;
@@ -482,9 +490,7 @@ PulseAudioBackend::openRecordStream(const QString& sourceName, const RecordStrea
     SourceQuery query{live.get(), {}, {}, {}, {}, false};
     {
         Connection::Lock lock(live->loop());
-        const QByteArray name = sourceName.toUtf8();
-        live->await(
-            pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
+        query = querySource(*live, sourceName.toUtf8());
     }
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice,
@@ -504,10 +510,8 @@ Result<float, AudioBackendError> PulseAudioBackend::sourceVolume(const QString& 
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SourceQuery query{live.get(), {}, {}, {}, {}, false};
     const QByteArray name = sourceName.toUtf8();
-    live->await(
-        pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
+    const SourceQuery query = querySource(*live, name);
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sourceName));
     }
@@ -520,10 +524,8 @@ Result<void, AudioBackendError> PulseAudioBackend::setSourceVolume(const QString
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SourceQuery query{live.get(), {}, {}, {}, {}, false};
     const QByteArray name = sourceName.toUtf8();
-    live->await(
-        pa_context_get_source_info_by_name(live->context(), name.constData(), &collectSource, &query));
+    const SourceQuery query = querySource(*live, name);
     if (!query.found) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sourceName));
     }
