@@ -9,6 +9,7 @@
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
+#include "Core/DictationCompletion.h"
 #include "Core/ErrorReporting.h"
 #include "Core/KeyboardManager.h"
 #include "Core/KeyboardOutput.h"
@@ -21,8 +22,12 @@
 #include "Core/WhisperState.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
+#include "Modes/CloudState.h"
+#include "Modes/LlamaState.h"
 #include "Modes/ModeManager.h"
 #include "Platform/DetachedShortcutRegistry.h"
+#include "Speech/ax/AxHubModelDownloader.h"
+#include "Speech/ax/WhisperAxEngine.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -64,12 +69,15 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     audioManager_ = std::make_unique<AudioManager>(services_.audioBackend);
     settingsManager_ = std::make_unique<SettingsManager>();
     modelManager_ = std::make_unique<ModelManager>(services_.httpClient, services_.secretStore);
+    modelManager_->setAxModelDownloader(std::make_shared<AxHubModelDownloader>(services_.httpClient));
     axManager_ = std::make_unique<AxManager>();
     clipboardManager_ = std::make_unique<ClipboardManager>(services_.keyMonitor.get());
     modeManager_ = std::make_unique<ModeManager>(*modelManager_, *axManager_, clipboardManager_.get());
     recorder_ = std::make_unique<Recorder>([this] { return modeManager_->activeMode().useSystemAudio; },
                                            *audioManager_, services_.audioBackend);
     historyManager_ = std::make_unique<HistoryManager>();
+    cloudState_ = std::make_unique<CloudState>(*modeManager_, *services_.httpClient);
+    llamaState_ = std::make_unique<LlamaState>();
     keyboardOutput_ = std::make_unique<KeyboardOutput>(services_.keySink, services_.keyboardLayout);
     textDelivery_ = std::make_unique<TextDelivery>(*keyboardOutput_);
 
@@ -81,6 +89,7 @@ AppDelegate::~AppDelegate() {
         QCoreApplication::processEvents();
     }
     observations_.clear();
+    completion_.reset();
     whisperState_.reset();
     setPasteboard(nullptr);
     setContextServices({});
@@ -117,6 +126,14 @@ void AppDelegate::applicationDidFinishLaunching() {
         std::make_unique<WhisperState>([this] { onRecordingComplete(); }, *recorder_, *modeManager_,
                                        *modelManager_, *settingsManager_, *axManager_);
     whisperState_->setTextDelivery(textDelivery_.get());
+    whisperState_->setAxEngineFactory(WhisperAxEngine::factory());
+    completion_ = std::make_unique<DictationCompletion>(DictationCompletion::Services{
+        *whisperState_, *modeManager_, *modelManager_, *cloudState_, *llamaState_,
+        [this] {
+            return DictationCompletion::CapturedContext{applicationState_.activeClipboardContent(),
+                                                        applicationState_.activeSelectionContent()};
+        },
+        [this] { hideRecordingView(); }, [this](const QString& name) { setStatusIcon(name); }});
 
     const auto observe = [this](const EventName& name, EventHandler handler) {
         observations_.push_back(observeNotificationScoped(name, std::move(handler)));

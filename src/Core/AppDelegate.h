@@ -35,10 +35,12 @@ class AppWindows;
 class AudioManager;
 class AxManager;
 class ClipboardManager;
+class CloudState;
+class DictationCompletion;
 class HistoryManager;
 class KeyboardManager;
 class KeyboardOutput;
-class LanguageModelProcessing;
+class LlamaState;
 class ModeManager;
 class ModelManager;
 class PushToTalkHold;
@@ -62,9 +64,6 @@ public:
 
     // Wiring, before applicationDidFinishLaunching.
     void setWindows(AppWindows* windows) { windows_ = windows; }
-    void setLanguageModelProcessing(LanguageModelProcessing* processing) {
-        languageModelProcessing_ = processing;
-    }
 
     void applicationDidFinishLaunching();
 
@@ -78,6 +77,8 @@ public:
     HistoryManager& historyManager() { return *historyManager_; }
     ClipboardManager& clipboardManager() { return *clipboardManager_; }
     AxManager& axManager() { return *axManager_; }
+    CloudState& cloudState() { return *cloudState_; }
+    LlamaState& llamaState() { return *llamaState_; }
     UpdaterManager* updaterManager() { return updaterManager_.get(); }
     ApplicationState& applicationState() { return applicationState_; }
     WhisperState* whisperState() { return whisperState_.get(); }
@@ -153,12 +154,10 @@ private:
     std::shared_future<void> runTask(std::function<void()> task);
     void onMain(std::function<void()> work);
     void installKeyHandlers();
-    void finishWithoutLanguageModel();
     bool mayOpenAsAudioFile(const QString& path) const;
 
     PlatformServices services_;
     AppWindows* windows_ = nullptr;
-    LanguageModelProcessing* languageModelProcessing_ = nullptr;
 
     ApplicationState applicationState_;
     QMenu menu_;
@@ -175,11 +174,14 @@ private:
     std::unique_ptr<ModeManager> modeManager_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<HistoryManager> historyManager_;
+    std::unique_ptr<CloudState> cloudState_;
+    std::unique_ptr<LlamaState> llamaState_;
     std::unique_ptr<KeyboardOutput> keyboardOutput_;
     std::unique_ptr<TextDelivery> textDelivery_;
     std::unique_ptr<PushToTalkHold> toggleHold_;
     // Created at the end of launching.
     std::unique_ptr<WhisperState> whisperState_;
+    std::unique_ptr<DictationCompletion> completion_;
 
     std::vector<Observation> observations_;
     QThreadPool tasks_;

@@ -11,14 +11,15 @@
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Core/AppWindows.h"
+#include "Core/DictationCompletion.h"
 #include "Core/KeyboardManager.h"
-#include "Core/LanguageModelProcessing.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/PushToTalkHold.h"
 #include "Core/TimeUtilities.h"
 #include "Core/WhisperState.h"
 #include "Models/ModelManager.h"
+#include "Modes/LlamaState.h"
 #include "Modes/ModeManager.h"
 
 #include <QFileInfo>
@@ -157,9 +158,8 @@ void AppDelegate::loadLanguageModelIfNeeded() {
                        appDelegateErrorDescription(AppDelegateError::loadModelFailed));
         return;
     }
-    if (languageModelProcessing_) {
-        languageModelProcessing_->loadLocalModel(*model);
-    }
+    // A failure is logged by the state; the completion then delivers the transcript and says why.
+    (void)llamaState_->loadModel(*model);
 }
 
 void AppDelegate::resetContext() {
@@ -236,38 +236,11 @@ void AppDelegate::continueRecording() {
 }
 
 void AppDelegate::onRecordingComplete() {
-    postNotification(AppEvent::recordingComplete);
-    const Mode mode = modeManager_->activeMode();
-    const QString text = whisperState_->resultText();
-    const bool useLanguageModel =
-        mode.languageModelEnabled &&
-        (!text.isEmpty() || (mode.contextFromClipboard && !readClipboardText().isEmpty()));
-    if (useLanguageModel) {
-        if (const auto model = modelManager_->getLanguageModel(mode.languageModelID);
-            model && languageModelProcessing_) {
-            languageModelProcessing_->process(mode, *model);
-            return;
-        }
-    }
-    finishWithoutLanguageModel();
-}
-
-void AppDelegate::finishWithoutLanguageModel() {
-    logInfo(QStringLiteral("Updating state to complete"));
-    whisperState_->updateState(RecordingState::complete);
-    logInfo(QStringLiteral("Pasting"));
-    whisperState_->deliverText(whisperState_->resultText());
-    if (AppSwitches::closeRecordingViewEnabled.read()) {
-        hideRecordingView();
-    }
+    completion_->onRecordingComplete();
 }
 
 void AppDelegate::onRecordingError() {
-    setStatusIcon(QStringLiteral("Icon"));
-    hideRecordingView();
-    showErrorAlert(QStringLiteral("Could not start recording"),
-                   QStringLiteral("Turn on Error logging in the Settings panel and try again.\n\n"
-                                  "If the problem persists, please report it with the log attached."));
+    completion_->onRecordingError();
 }
 
 void AppDelegate::startTranscribeFromFile(const QVariant& object) {

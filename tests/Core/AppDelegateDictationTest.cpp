@@ -4,6 +4,8 @@
 #include "Core/KeyboardManager.h"
 #include "Core/TimeUtilities.h"
 #include "Core/WhisperState.h"
+#include "Models/Model.h"
+#include "Modes/LlamaState.h"
 #include "Modes/ModeManager.h"
 #include "support/AppDelegateRig.h"
 #include "support/DictationRig.h"
@@ -16,6 +18,7 @@
 #include <QUrl>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -192,6 +195,47 @@ TEST_F(AppDelegateDictation, FileRequestsTranscribeTheFileOrAskForOne) {
     ASSERT_EQ(rig.windows.openPanels, 1);
     rig.windows.panelCallback(audio);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return saved.size() == 2; }, 240s));
+}
+
+TEST_F(AppDelegateDictation, AModeWithALocalLanguageModelDeliversTheModelsAnswer) {
+    ASSERT_TRUE(installModel());
+    const Model local = Model::mistral7bInstructV02();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PARLAVINETTO_STORIES_MODEL), local.localURL()));
+    Mode rewriting = rig.delegate->modeManager().createMode(QStringLiteral("Rewrite"));
+    rewriting.languageModelEnabled = true;
+    rewriting.languageModelID = local.id;
+    rewriting.prompt = QStringLiteral("Once upon a time");
+    rewriting.contextFromClipboard = true;
+    ASSERT_TRUE(rig.delegate->modeManager().saveMode(rewriting));
+    rig.delegate->modeManager().setActiveMode(rewriting.key, false);
+    rig.settle();
+    const QString audio = DictationRig::writeAudioFile(SpeechSamples::tone(1.0, 440.0, 0.3f));
+    ASSERT_FALSE(audio.isEmpty());
+    QStringList saved;
+    const Observation savedObservation = observeNotificationScoped(
+        AppEvent::recordingSaved, [&](const QVariant& object) { saved << object.toUrl().toLocalFile(); });
+    std::vector<RecordingState> states;
+    QObject::connect(state(), &WhisperState::currentStateChanged,
+                     [&](RecordingState changed) { states.push_back(changed); });
+
+    // The transcript of a tone may be empty; the clipboard text keeps the model in play.
+    rig.pasteboard->copyTextFromElsewhere(QStringLiteral("a little girl"));
+    ASSERT_TRUE(waitFor(rig.delegate->transcribeFromFile(audio)));
+    ASSERT_TRUE(rig.delegate->llamaState().model().has_value()) << "the mode's model is loaded first";
+    EXPECT_EQ(rig.delegate->llamaState().model()->id, local.id);
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return !states.empty() && states.back() == RecordingState::complete && saved.size() >= 2; },
+        240s))
+        << "the metadata is written again with the answer";
+
+    QFile metadataFile(QDir(saved.back()).filePath(QStringLiteral("meta.json")));
+    ASSERT_TRUE(metadataFile.open(QIODevice::ReadOnly));
+    const auto metadata = nlohmann::json::parse(metadataFile.readAll().toStdString(), nullptr, false);
+    ASSERT_TRUE(metadata.contains("llmResult")) << metadata.dump();
+    const QString answer = QString::fromStdString(metadata["llmResult"].get<std::string>());
+    EXPECT_FALSE(answer.isEmpty());
+    EXPECT_EQ(state()->resultText(), answer);
+    EXPECT_EQ(std::count(states.begin(), states.end(), RecordingState::printing), 1);
 }
 
 TEST_F(AppDelegateDictation, URLActions) {

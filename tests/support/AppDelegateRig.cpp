@@ -1,7 +1,7 @@
 #include "support/AppDelegateRig.h"
 
 #include "Audio/AudioManager.h"
-#include "support/MemoryPasteboard.h"
+#include "support/RecordingHttpClient.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TestEnvironment.h"
 
@@ -16,11 +16,11 @@ AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient) {
     auto item = std::make_unique<RecordingStatusItem>();
     statusItem = item.get();
     services.statusItem = std::move(item);
-    services.pasteboard = std::make_shared<MemoryPasteboard>();
+    services.pasteboard = pasteboard;
     auto registry = std::make_unique<RecordingShortcutRegistry>(UserDefaults::standard());
     shortcuts = registry.get();
     services.shortcutRegistry = std::move(registry);
-    services.httpClient = std::move(httpClient);
+    services.httpClient = httpClient ? std::move(httpClient) : std::make_shared<RecordingHttpClient>();
     services.audioBackend = backend;
     services.workspace = workspace;
     services.soundPlayer = sounds;

@@ -2,11 +2,13 @@
 
 // The application delegate wired with the platform doubles: a recorded status item, shortcut
 // registry, sound player, launch-at-login switch, alerts, crash reporter, a memory clipboard and
-// a fake sound server whose microphone is "mic", and recorded windows.
+// a fake sound server whose microphone is "mic", and recorded windows. Without an HTTP client given,
+// a recording one that fails every request.
 
 #include "Core/AppDelegate.h"
 #include "support/FakeAudioBackend.h"
 #include "support/FakeWorkspace.h"
+#include "support/MemoryPasteboard.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingAppWindows.h"
 #include "support/RecordingCrashReporter.h"
@@ -35,6 +37,7 @@ public:
     std::shared_ptr<RecordingLaunchOnLogin> launchOnLogin = std::make_shared<RecordingLaunchOnLogin>();
     std::shared_ptr<FakeAudioBackend> backend = std::make_shared<FakeAudioBackend>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     RecordingStatusItem* statusItem = nullptr;
     RecordingShortcutRegistry* shortcuts = nullptr;
     std::unique_ptr<AppDelegate> delegate;
