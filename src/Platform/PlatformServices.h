@@ -9,6 +9,7 @@
 #include "Platform/BrowserUrlSource.h"
 #include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
+#include "Platform/InputSources.h"
 #include "Platform/KeyMonitor.h"
 #include "Platform/KeySink.h"
 #include "Platform/KeyboardLayout.h"
@@ -38,6 +39,7 @@ struct PlatformServices {
     std::unique_ptr<KeyMonitor> keyMonitor = nullptr;
     std::shared_ptr<KeySink> keySink = nullptr;
     std::shared_ptr<KeyboardLayout> keyboardLayout = nullptr;
+    std::shared_ptr<InputSources> inputSources = nullptr;
     std::shared_ptr<HttpClient> httpClient = nullptr;
     std::shared_ptr<SecretStore> secretStore = nullptr;
     std::shared_ptr<AudioBackend> audioBackend;

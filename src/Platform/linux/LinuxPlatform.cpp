@@ -22,6 +22,7 @@
 #include "Platform/linux/XInputKeyMonitor.h"
 #include "Platform/linux/XTestKeySink.h"
 #include "Platform/linux/XdgLaunchOnLogin.h"
+#include "Platform/linux/XkbInputSources.h"
 #include "Platform/linux/XkbKeyboardLayout.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ PlatformServices createLinuxPlatformServices() {
     services.keyMonitor = XInputKeyMonitor::create();
     services.keySink = XTestKeySink::create();
     services.keyboardLayout = XkbKeyboardLayout::create();
+    services.inputSources = XkbInputSources::create();
     services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
