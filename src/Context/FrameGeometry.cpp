@@ -1,7 +1,5 @@
 #include "Context/FrameGeometry.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 
 QPointF rectCenter(const QRectF& rect) {
@@ -26,13 +24,4 @@ bool isContained(const QRectF& rect, const QRectF& other) {
 bool rectContainsPoint(const QRectF& rect, QPointF point) {
     return point.x() >= rect.x() && point.x() < rect.x() + rect.width() && point.y() >= rect.y() &&
            point.y() < rect.y() + rect.height();
-}
-
-QRectF flippedToScreenCoordinates(const QRectF& rect) {
-    const auto screens = QGuiApplication::screens();
-    if (screens.isEmpty()) {
-        return rect;
-    }
-    const double height = screens.first()->geometry().height();
-    return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // Rectangle arithmetic in the accessibility coordinates (origin at the top left of the main
-// screen, y growing downwards) and the conversion to screen coordinates with the origin at the
-// bottom left. Any thread, except flippedToScreenCoordinates (it asks the screen list).
+// screen, y growing downwards); Core/Geometry converts them to screen coordinates. Any thread.
 
 #include <QPointF>
 #include <QRectF>
@@ -15,5 +14,3 @@ QRectF intersectRects(const QRectF& a, const QRectF& b);
 bool isContained(const QRectF& rect, const QRectF& other);
 // Inside, or on the left or top edge; a point on the right or bottom edge is outside.
 bool rectContainsPoint(const QRectF& rect, QPointF point);
-// y becomes the first screen's height minus y minus the height; unchanged without a screen.
-QRectF flippedToScreenCoordinates(const QRectF& rect);

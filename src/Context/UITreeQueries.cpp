@@ -3,6 +3,7 @@
 
 #include "Context/UITree.h"
 #include "Context/FrameGeometry.h"
+#include "Core/Geometry.h"
 #include "Core/TextUtilities.h"
 
 #include <QSet>
@@ -318,7 +319,7 @@ ElementPtr UITree::element(QPointF screenPoint) const {
     double bestArea = 0;
     for (const ElementPtr& candidate : searchElements(QStringLiteral("*"))) {
         const auto visible = bounds(*candidate);
-        if (!visible || !rectContainsPoint(flippedToScreenCoordinates(*visible), screenPoint)) {
+        if (!visible || !rectContainsPoint(Geometry::flippedToScreenCoordinates(*visible), screenPoint)) {
             continue;
         }
         const double area = visible->width() * visible->height();
