@@ -272,6 +272,30 @@ pa_volume_t toPulseVolume(float volume) {
 const AudioBackendError serverUnavailable{AudioBackendError::Kind::serverUnavailable,
                                           QStringLiteral("The sound server is not available")};
 
+// `work(connection, name, found)` for the device that `query` finds, run under the lock of the
+// connection's loop; a missing server or device gives its error instead.
+template <typename Query, typename Work>
+auto onDevice(const std::shared_ptr<Connection>& live, const QString& deviceName, Query query, Work work)
+    -> decltype(work(*live, QByteArray(), query(*live, QByteArray()))) {
+    if (!live) {
+        return fail(serverUnavailable);
+    }
+    Connection::Lock lock(live->loop());
+    const QByteArray name = deviceName.toUtf8();
+    const auto found = query(*live, name);
+    if (!found.found) {
+        return fail(makeError(AudioBackendError::Kind::noSuchDevice, deviceName));
+    }
+    return work(*live, name, found);
+}
+
+// Starts an operation that reports success through signalSuccess and waits for it.
+template <typename Start> bool awaitSuccess(Connection& live, Start start) {
+    SuccessWait wait{&live};
+    live.await(start(&wait));
+    return wait.success;
+}
+
 // A record stream; its callbacks run on the main loop's thread with the loop's lock held.
 class PulseRecordStream final : public RecordStream {
 public:
@@ -505,89 +529,57 @@ PulseAudioBackend::openRecordStream(const QString& sourceName, const RecordStrea
 }
 
 Result<float, AudioBackendError> PulseAudioBackend::sourceVolume(const QString& sourceName) {
-    auto live = connection();
-    if (!live) {
-        return fail(serverUnavailable);
-    }
-    Connection::Lock lock(live->loop());
-    const QByteArray name = sourceName.toUtf8();
-    const SourceQuery query = querySource(*live, name);
-    if (!query.found) {
-        return fail(makeError(AudioBackendError::Kind::noSuchDevice, sourceName));
-    }
-    return query.volumes.front();
+    return onDevice(
+        connection(), sourceName, &querySource,
+        [](Connection&, const QByteArray&, const SourceQuery& query) -> Result<float, AudioBackendError> {
+            return query.volumes.front();
+        });
 }
 
 Result<void, AudioBackendError> PulseAudioBackend::setSourceVolume(const QString& sourceName, float volume) {
-    auto live = connection();
-    if (!live) {
-        return fail(serverUnavailable);
-    }
-    Connection::Lock lock(live->loop());
-    const QByteArray name = sourceName.toUtf8();
-    const SourceQuery query = querySource(*live, name);
-    if (!query.found) {
-        return fail(makeError(AudioBackendError::Kind::noSuchDevice, sourceName));
-    }
-    pa_cvolume levels;
-    pa_cvolume_set(&levels, uint8_t(query.sources.front().format.channels), toPulseVolume(volume));
-    SuccessWait wait{live.get()};
-    live->await(pa_context_set_source_volume_by_name(live->context(), name.constData(), &levels,
-                                                     &signalSuccess, &wait));
-    if (!wait.success) {
-        return fail(makeError(AudioBackendError::Kind::operationFailed, live->lastError()));
-    }
-    return {};
+    return onDevice(
+        connection(), sourceName, &querySource,
+        [volume](Connection& live, const QByteArray& name,
+                 const SourceQuery& query) -> Result<void, AudioBackendError> {
+            pa_cvolume levels;
+            pa_cvolume_set(&levels, uint8_t(query.sources.front().format.channels), toPulseVolume(volume));
+            if (!awaitSuccess(live, [&](SuccessWait* wait) {
+                    return pa_context_set_source_volume_by_name(live.context(), name.constData(), &levels,
+                                                                &signalSuccess, wait);
+                })) {
+                return fail(makeError(AudioBackendError::Kind::operationFailed, live.lastError()));
+            }
+            return {};
+        });
 }
 
 Result<float, AudioBackendError> PulseAudioBackend::sinkVolume(const QString& sinkName) {
-    auto live = connection();
-    if (!live) {
-        return fail(serverUnavailable);
-    }
-    Connection::Lock lock(live->loop());
-    const QByteArray name = sinkName.toUtf8();
-    const SinkQuery query = querySink(*live, name);
-    if (!query.found) {
-        return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
-    }
-    return query.volume;
+    return onDevice(connection(), sinkName, &querySink,
+                    [](Connection&, const QByteArray&,
+                       const SinkQuery& query) -> Result<float, AudioBackendError> { return query.volume; });
 }
 
 Result<void, AudioBackendError> PulseAudioBackend::setSinkVolume(const QString& sinkName, float volume) {
-    auto live = connection();
-    if (!live) {
-        return fail(serverUnavailable);
-    }
-    Connection::Lock lock(live->loop());
-    const QByteArray name = sinkName.toUtf8();
-    const SinkQuery query = querySink(*live, name);
-    if (!query.found) {
-        return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
-    }
-    pa_cvolume levels;
-    pa_cvolume_set(&levels, query.channels, toPulseVolume(volume));
-    SuccessWait wait{live.get()};
-    live->await(pa_context_set_sink_volume_by_name(live->context(), name.constData(), &levels, &signalSuccess,
-                                                   &wait));
-    if (!wait.success) {
-        return fail(makeError(AudioBackendError::Kind::operationFailed, live->lastError()));
-    }
-    return {};
+    return onDevice(connection(), sinkName, &querySink,
+                    [volume](Connection& live, const QByteArray& name,
+                             const SinkQuery& query) -> Result<void, AudioBackendError> {
+                        pa_cvolume levels;
+                        pa_cvolume_set(&levels, query.channels, toPulseVolume(volume));
+                        if (!awaitSuccess(live, [&](SuccessWait* wait) {
+                                return pa_context_set_sink_volume_by_name(live.context(), name.constData(),
+                                                                          &levels, &signalSuccess, wait);
+                            })) {
+                            return fail(
+                                makeError(AudioBackendError::Kind::operationFailed, live.lastError()));
+                        }
+                        return {};
+                    });
 }
 
 Result<bool, AudioBackendError> PulseAudioBackend::sinkMuted(const QString& sinkName) {
-    auto live = connection();
-    if (!live) {
-        return fail(serverUnavailable);
-    }
-    Connection::Lock lock(live->loop());
-    const QByteArray name = sinkName.toUtf8();
-    const SinkQuery query = querySink(*live, name);
-    if (!query.found) {
-        return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
-    }
-    return query.muted;
+    return onDevice(connection(), sinkName, &querySink,
+                    [](Connection&, const QByteArray&,
+                       const SinkQuery& query) -> Result<bool, AudioBackendError> { return query.muted; });
 }
 
 Result<void, AudioBackendError> PulseAudioBackend::setSinkMuted(const QString& sinkName, bool muted) {
@@ -596,11 +588,11 @@ Result<void, AudioBackendError> PulseAudioBackend::setSinkMuted(const QString& s
         return fail(serverUnavailable);
     }
     Connection::Lock lock(live->loop());
-    SuccessWait wait{live.get()};
     const QByteArray name = sinkName.toUtf8();
-    live->await(pa_context_set_sink_mute_by_name(live->context(), name.constData(), muted ? 1 : 0,
-                                                 &signalSuccess, &wait));
-    if (!wait.success) {
+    if (!awaitSuccess(*live, [&](SuccessWait* wait) {
+            return pa_context_set_sink_mute_by_name(live->context(), name.constData(), muted ? 1 : 0,
+                                                    &signalSuccess, wait);
+        })) {
         return fail(makeError(AudioBackendError::Kind::noSuchDevice, sinkName));
     }
     return {};
