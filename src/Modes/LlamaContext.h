@@ -36,6 +36,7 @@ public:
         std::uint32_t contextLength = 4096;
         std::uint32_t batchSize = 2048;
         int threads = 0; // 0: threadCount(processorCount())
+        bool operator==(const Parameters&) const = default;
     };
 
     // min(8, max(1, processors - 2)).

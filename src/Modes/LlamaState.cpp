@@ -4,6 +4,7 @@
 #include "Platform/MainQueue.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 
 LlamaState::LlamaState(QObject* parent) : QObject(parent) {}
@@ -31,14 +32,24 @@ void LlamaState::setCurrentState(ModelState state) {
     MainQueue::async(this, [this, state] { Q_EMIT currentStateChanged(state); });
 }
 
+LlamaState::LoadedFile LlamaState::describe(const QString& path, const LlamaContext::Parameters& parameters) {
+    const QFileInfo info(path);
+    return {info.absoluteFilePath(), info.exists() ? info.size() : -1, info.lastModified(), parameters};
+}
+
 Result<void, LlamaError> LlamaState::loadModel(const Model& model) {
     return loadModel(model, LlamaContext::Parameters());
 }
 
-Result<void, LlamaError> LlamaState::loadModel(const Model& model, const LlamaContext::Parameters& parameters) {
+Result<void, LlamaError> LlamaState::loadModel(const Model& model,
+                                               const LlamaContext::Parameters& parameters) {
+    const LoadedFile file = describe(model.localURL(), parameters);
     {
         std::lock_guard lock(mutex_);
         model_ = model;
+        if (llamaContext_ && loadedFile_ == file) {
+            return {};
+        }
     }
     auto created = LlamaContext::createContext(model.localURL(), parameters);
     if (!created) {
@@ -50,6 +61,7 @@ Result<void, LlamaError> LlamaState::loadModel(const Model& model, const LlamaCo
     {
         std::lock_guard lock(mutex_);
         previous = std::exchange(llamaContext_, std::move(created).value());
+        loadedFile_ = file;
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include "Modes/LlamaContext.h"
 #include "Modes/LlamaError.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -32,7 +33,9 @@ public:
     std::optional<Model> model() const;
     ModelState currentState() const;
 
-    // Loads the model's file. On failure the context held before stays in use.
+    // Loads the model's file. On failure the context held before stays in use. A context made
+    // from the same unchanged file with the same parameters is kept instead of loading it again,
+    // so that a dictation does not wait for the model it already has.
     Result<void, LlamaError> loadModel(const Model& model);
     Result<void, LlamaError> loadModel(const Model& model, const LlamaContext::Parameters& parameters);
 
@@ -46,10 +49,20 @@ Q_SIGNALS:
     void currentStateChanged(ModelState state);
 
 private:
+    // What a context was made from: the file as it was then, and the parameters.
+    struct LoadedFile {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        LlamaContext::Parameters parameters;
+        bool operator==(const LoadedFile&) const = default;
+    };
+    static LoadedFile describe(const QString& path, const LlamaContext::Parameters& parameters);
     void setCurrentState(ModelState state);
 
     mutable std::mutex mutex_;
     std::optional<Model> model_;
     ModelState currentState_ = ModelState::initializing;
     std::shared_ptr<LlamaContext> llamaContext_;
+    std::optional<LoadedFile> loadedFile_;
 };

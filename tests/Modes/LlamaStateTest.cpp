@@ -7,6 +7,7 @@
 #include "support/SystemLogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,32 @@ TEST(LlamaStateTest, AFailedLoadKeepsTheEarlierContext) {
     ASSERT_EQ(run.completions.size(), 1u);
     EXPECT_TRUE(run.completions.front().startsWith(QStringLiteral(", there was")))
         << "the earlier context runs";
+}
+
+TEST(LlamaStateTest, AnUnchangedFileWithTheSameParametersKeepsItsContext) {
+    LlamaState state;
+    const Model model = installedModel(QStringLiteral("stories"), storiesBytes());
+    SystemLogCapture log;
+    const auto loads = [&] { return log.messages().filter(QStringLiteral("Using 1 threads")).size(); };
+
+    ASSERT_TRUE(state.loadModel(model, fewThreads()));
+    ASSERT_TRUE(state.loadModel(model, fewThreads()));
+    EXPECT_EQ(loads(), 1) << "the second load keeps the context";
+
+    ASSERT_TRUE(state.loadModel(model, fewThreads(1024)));
+    EXPECT_EQ(loads(), 2) << "other parameters make a new context";
+
+    QFile file(model.localURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_TRUE(state.loadModel(model, fewThreads(1024)));
+    EXPECT_EQ(loads(), 3) << "a file written since is loaded again";
+
+    const Generation run = complete(state, QStringLiteral("Once upon a time"));
+    ASSERT_EQ(run.completions.size(), 1u);
+    EXPECT_TRUE(run.completions.front().startsWith(QStringLiteral(", there was")));
 }
 
 TEST(LlamaStateTest, ALargerModelFollowsAnInstruction) {
