@@ -155,6 +155,39 @@ std::optional<std::vector<AXConvertedValue>> multipleAttributeValues(const AXUIE
     return unpackAll(*reply.value);
 }
 
+std::vector<AXElementValues> readElements(const std::vector<AXUIElement>& elements, const QStringList& names,
+                                          bool actionNames) {
+    std::vector<AXElementValues> results(elements.size());
+    const auto backend = sharedAxBackend();
+    if (!backend) {
+        return results;
+    }
+    // Elements that are none get no request, as with the single reads.
+    std::vector<AXUIElement> asked;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i]) {
+            asked.push_back(elements[i]);
+            positions.push_back(i);
+        }
+    }
+    if (asked.empty()) {
+        return results;
+    }
+    const auto readouts = backend->readElements(asked, names, actionNames);
+    for (std::size_t i = 0; i < readouts.size() && i < positions.size(); ++i) {
+        const AXElementReadout& readout = readouts[i];
+        AXElementValues& result = results[positions[i]];
+        if (readout.values.error == kAXErrorSuccess && readout.values.value) {
+            result.values = unpackAll(*readout.values.value);
+        }
+        if (readout.actionNames && readout.actionNames->value) {
+            result.actionNames = textList(*readout.actionNames);
+        }
+    }
+    return results;
+}
+
 Result<std::vector<AXConvertedValue>, AXError> attributeValuesResult(const AXUIElement& element,
                                                                      const QString& name, qint64 maxValues) {
     const auto reply = withBackend<AXReply<AXArray>>(element, [&](AxBackend& backend) {

@@ -11,6 +11,9 @@ namespace {
 
 using ElementPtr = std::shared_ptr<UIElement>;
 
+// How many visible elements get their texts read in one batch.
+constexpr std::size_t kTextBatchSize = 128;
+
 // The host of the browser-based code editor whose page is walked like any other element.
 const QString kCodeEditorHost = QStringLiteral("github.dev");
 
@@ -104,14 +107,7 @@ std::vector<ElementPtr> BuildUITree::children(const UIElement& element, const Ru
         if (!elements) {
             return {};
         }
-        std::vector<ElementPtr> result;
-        result.reserve(elements->size());
-        for (const AXUIElement& child : *elements) {
-            if (auto snapshot = UIElement::fromLightElement(child)) {
-                result.push_back(std::move(snapshot));
-            }
-        }
-        return result;
+        return UIElement::fromLightElements(*elements);
     }
     return {};
 }
@@ -151,6 +147,13 @@ std::shared_ptr<UITree> BuildUITree::buildWindowTree(const ElementPtr& window,
     };
 
     auto tree = UITree::make(window);
+    // The texts of the visible elements are read together, a batch at a time, and always before
+    // the walk ends; nothing the walk decides depends on them.
+    std::vector<ElementPtr> textsToRead;
+    const auto readTexts = [&] {
+        UIElement::fetchSearchAttributes(textsToRead);
+        textsToRead.clear();
+    };
     std::vector<std::pair<ElementPtr, ElementPtr>> stack;
     const auto pushChildren = [&](const ElementPtr& parent) {
         auto kids = children(*parent, app);
@@ -172,11 +175,16 @@ std::shared_ptr<UITree> BuildUITree::buildWindowTree(const ElementPtr& window,
         if (!tree->isVisible(*element)) {
             continue;
         }
+        const bool addressField =
+            safari && element->role() == QLatin1String("AXTextField") &&
+            element->identifier == QStringLiteral("WEB_BROWSER_ADDRESS_AND_SEARCH_FIELD");
         if (fetchSearchAttributes_) {
-            element->fetchSearchAttributes();
+            textsToRead.push_back(element);
+            if (addressField || textsToRead.size() >= kTextBatchSize) {
+                readTexts();
+            }
         }
-        if (safari && element->role() == QLatin1String("AXTextField") &&
-            element->identifier == QStringLiteral("WEB_BROWSER_ADDRESS_AND_SEARCH_FIELD")) {
+        if (addressField) {
             if (!element->value && element->ref()) {
                 element->value = AxAccess::attribute<QString>(element->ref(), QStringLiteral("AXValue"));
             }
@@ -200,6 +208,7 @@ std::shared_ptr<UITree> BuildUITree::buildWindowTree(const ElementPtr& window,
         }
         pushChildren(element);
     }
+    readTexts();
     return tree;
 }
 

@@ -12,3 +12,18 @@ AXUIElement SelfRoutingAxBackend::createApplication(qint64 processIdentifier) {
                ? self_->createApplication(processIdentifier)
                : desktop_->createApplication(processIdentifier);
 }
+
+std::vector<AXElementReadout> SelfRoutingAxBackend::readElements(const std::vector<AXUIElement>& elements,
+                                                                 const QStringList& attributes,
+                                                                 bool actionNames) {
+    if (elements.empty()) {
+        return {};
+    }
+    AxBackend& first = route(elements.front());
+    for (const AXUIElement& element : elements) {
+        if (&route(element) != &first) {
+            return AxBackend::readElements(elements, attributes, actionNames);
+        }
+    }
+    return first.readElements(elements, attributes, actionNames);
+}

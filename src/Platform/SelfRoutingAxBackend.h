@@ -55,6 +55,9 @@ public:
         return route(element).copyElementAtPosition(element, x, y);
     }
     AXReply<qint64> getPid(const AXUIElement& element) override { return route(element).getPid(element); }
+    // To one backend when all elements go there, else one element after another.
+    std::vector<AXElementReadout> readElements(const std::vector<AXUIElement>& elements,
+                                               const QStringList& attributes, bool actionNames) override;
     void runSeries(const AXUIElement& element, const std::function<void()>& work) override {
         route(element).runSeries(element, work);
     }

@@ -5,6 +5,7 @@
 #include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/X11Windows.h"
 
+#include <algorithm>
 #include <future>
 
 namespace {
@@ -125,6 +126,35 @@ AXReply<AXUIElement> AtspiAxBackend::copyElementAtPosition(const AXUIElement& el
 
 AXReply<qint64> AtspiAxBackend::getPid(const AXUIElement& element) {
     return runBounded<AXReply<qint64>>(element, timeout_, &AtspiAttributes::pid);
+}
+
+std::vector<AXElementReadout> AtspiAxBackend::readElements(const std::vector<AXUIElement>& elements,
+                                                           const QStringList& attributes, bool actionNames) {
+    const auto everyElement = [&](AXError error) {
+        AXElementReadout readout{{error, std::nullopt}, std::nullopt};
+        if (actionNames) {
+            readout.actionNames = AXReply<AXArray>{error, std::nullopt};
+        }
+        return std::vector<AXElementReadout>(elements.size(), readout);
+    };
+    if (!std::all_of(elements.begin(), elements.end(),
+                     [](const AXUIElement& e) { return atspiElement(e); })) {
+        return AxBackend::readElements(elements, attributes, actionNames);
+    }
+    if (!AtspiThread::shared().isConnected()) {
+        return everyElement(kAXErrorAPIDisabled);
+    }
+    auto readouts = AtspiThread::shared().run<std::vector<AXElementReadout>>(
+        [elements, attributes, actionNames] {
+            std::vector<const AtspiElement*> atspiElements;
+            atspiElements.reserve(elements.size());
+            for (const AXUIElement& element : elements) {
+                atspiElements.push_back(atspiElement(element));
+            }
+            return AtspiAttributes::readElements(atspiElements, attributes, actionNames);
+        },
+        3 * timeout_);
+    return readouts ? std::move(*readouts) : everyElement(kAXErrorCannotComplete);
 }
 
 void AtspiAxBackend::runSeries(const AXUIElement& /*element*/, const std::function<void()>& work) {
