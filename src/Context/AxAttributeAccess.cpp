@@ -199,6 +199,41 @@ Result<std::vector<AXConvertedValue>, AXError> attributeValuesResult(const AXUIE
     return unpackAll(*reply.value);
 }
 
+std::vector<Result<std::vector<AXConvertedValue>, AXError>>
+attributeValuesResults(const std::vector<AXUIElement>& elements, const QString& name, qint64 maxValues) {
+    std::vector<Result<std::vector<AXConvertedValue>, AXError>> results;
+    results.reserve(elements.size());
+    const auto backend = sharedAxBackend();
+    std::vector<AXUIElement> asked;
+    for (const AXUIElement& element : elements) {
+        if (element) {
+            asked.push_back(element);
+        }
+    }
+    auto replies = backend && !asked.empty() ? backend->copyAttributeValuesOfEach(asked, name, 0, maxValues)
+                                             : std::vector<AXReply<AXArray>>();
+    std::size_t next = 0;
+    for (const AXUIElement& element : elements) {
+        if (!backend) {
+            results.push_back(fail(kAXErrorAPIDisabled));
+        } else if (!element) {
+            results.push_back(fail(kAXErrorIllegalArgument));
+        } else if (next >= replies.size()) {
+            results.push_back(fail(kAXErrorFailure));
+        } else {
+            const AXReply<AXArray>& reply = replies[next++];
+            if (reply.error != kAXErrorSuccess) {
+                results.push_back(fail(reply.error));
+            } else if (!reply.value) {
+                results.push_back(fail(kAXErrorNoValue));
+            } else {
+                results.push_back(unpackAll(*reply.value));
+            }
+        }
+    }
+    return results;
+}
+
 std::optional<std::vector<AXConvertedValue>> attributeValues(const AXUIElement& element, const QString& name,
                                                              qint64 maxValues) {
     auto result = attributeValuesResult(element, name, maxValues);

@@ -188,6 +188,10 @@ std::optional<std::vector<AXConvertedValue>> attributeValues(const AXUIElement& 
                                                              qint64 maxValues);
 Result<std::vector<AXConvertedValue>, AXError> attributeValuesResult(const AXUIElement& element,
                                                                      const QString& name, qint64 maxValues);
+// attributeValuesResult for many elements, in order, with the requests made together where the
+// backend can.
+std::vector<Result<std::vector<AXConvertedValue>, AXError>>
+attributeValuesResults(const std::vector<AXUIElement>& elements, const QString& name, qint64 maxValues);
 
 AXReply<AXObject> copyParameterizedAttribute(const AXUIElement& element, const QString& name,
                                              const AXObject& parameter);

@@ -152,6 +152,18 @@ public:
         (void)element;
         work();
     }
+    // For each element in order, what copyAttributeValues with these arguments answers; a backend
+    // may send the requests together. One after another by default.
+    virtual std::vector<AXReply<AXArray>> copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements,
+                                                                    const QString& attribute, qint64 index,
+                                                                    qint64 maxValues) {
+        std::vector<AXReply<AXArray>> replies;
+        replies.reserve(elements.size());
+        for (const AXUIElement& element : elements) {
+            replies.push_back(copyAttributeValues(element, attribute, index, maxValues));
+        }
+        return replies;
+    }
     // How long requests on the element wait for the application; the backend's own bound by default.
     virtual AXError setMessagingTimeout(const AXUIElement& element, float seconds) {
         (void)element;

@@ -13,17 +13,30 @@ AXUIElement SelfRoutingAxBackend::createApplication(qint64 processIdentifier) {
                : desktop_->createApplication(processIdentifier);
 }
 
+AxBackend* SelfRoutingAxBackend::commonRoute(const std::vector<AXUIElement>& elements) {
+    AxBackend* common = nullptr;
+    for (const AXUIElement& element : elements) {
+        AxBackend* backend = &route(element);
+        if (common && backend != common) {
+            return nullptr;
+        }
+        common = backend;
+    }
+    return common;
+}
+
 std::vector<AXElementReadout> SelfRoutingAxBackend::readElements(const std::vector<AXUIElement>& elements,
                                                                  const QStringList& attributes,
                                                                  bool actionNames) {
-    if (elements.empty()) {
-        return {};
-    }
-    AxBackend& first = route(elements.front());
-    for (const AXUIElement& element : elements) {
-        if (&route(element) != &first) {
-            return AxBackend::readElements(elements, attributes, actionNames);
-        }
-    }
-    return first.readElements(elements, attributes, actionNames);
+    AxBackend* common = commonRoute(elements);
+    return common ? common->readElements(elements, attributes, actionNames)
+                  : AxBackend::readElements(elements, attributes, actionNames);
+}
+
+std::vector<AXReply<AXArray>>
+SelfRoutingAxBackend::copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements,
+                                                const QString& attribute, qint64 index, qint64 maxValues) {
+    AxBackend* common = commonRoute(elements);
+    return common ? common->copyAttributeValuesOfEach(elements, attribute, index, maxValues)
+                  : AxBackend::copyAttributeValuesOfEach(elements, attribute, index, maxValues);
 }

@@ -166,6 +166,13 @@ public:
         return AxBackend::readElements(handles, attributes, actionNames);
     }
 
+    std::vector<AXReply<AXArray>> copyAttributeValuesOfEach(const std::vector<AXUIElement>& handles,
+                                                            const QString& attribute, qint64 index,
+                                                            qint64 maxValues) override {
+        batchSlices.push_back({handles, attribute});
+        return AxBackend::copyAttributeValuesOfEach(handles, attribute, index, maxValues);
+    }
+
     AXError setMessagingTimeout(const AXUIElement& handle, float seconds) override {
         messagingTimeouts.emplace_back(handle, seconds);
         return kAXErrorSuccess;
@@ -194,6 +201,11 @@ public:
         bool actionNames;
     };
     std::vector<BatchRead> batchReads;
+    struct BatchSlice {
+        std::vector<AXUIElement> elements;
+        QString attribute;
+    };
+    std::vector<BatchSlice> batchSlices;
     std::vector<std::pair<AXUIElement, float>> messagingTimeouts;
 
 private:

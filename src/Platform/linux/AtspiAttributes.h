@@ -17,6 +17,9 @@ std::vector<AXElementReadout> readElements(const std::vector<const AtspiElement*
                                            const QStringList& attributes, bool actionNames);
 AXReply<AXArray> readSlice(const AtspiElement& element, const QString& attribute, qint64 index,
                            qint64 maxValues);
+// readSlice for each element; the child lists of all elements are asked for together.
+std::vector<AXReply<AXArray>> readSlices(const std::vector<const AtspiElement*>& elements,
+                                         const QString& attribute, qint64 index, qint64 maxValues);
 AXReply<qint64> count(const AtspiElement& element, const QString& attribute);
 AXReply<AXObject> readParameterized(const AtspiElement& element, const QString& attribute,
                                     const AXObject& parameter);

@@ -157,6 +157,32 @@ std::vector<AXElementReadout> AtspiAxBackend::readElements(const std::vector<AXU
     return readouts ? std::move(*readouts) : everyElement(kAXErrorCannotComplete);
 }
 
+std::vector<AXReply<AXArray>>
+AtspiAxBackend::copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements, const QString& attribute,
+                                          qint64 index, qint64 maxValues) {
+    if (!std::all_of(elements.begin(), elements.end(),
+                     [](const AXUIElement& e) { return atspiElement(e); })) {
+        return AxBackend::copyAttributeValuesOfEach(elements, attribute, index, maxValues);
+    }
+    if (!AtspiThread::shared().isConnected()) {
+        return std::vector<AXReply<AXArray>>(elements.size(),
+                                             AXReply<AXArray>{kAXErrorAPIDisabled, std::nullopt});
+    }
+    auto replies = AtspiThread::shared().run<std::vector<AXReply<AXArray>>>(
+        [elements, attribute, index, maxValues] {
+            std::vector<const AtspiElement*> atspiElements;
+            atspiElements.reserve(elements.size());
+            for (const AXUIElement& element : elements) {
+                atspiElements.push_back(atspiElement(element));
+            }
+            return AtspiAttributes::readSlices(atspiElements, attribute, index, maxValues);
+        },
+        timeout_);
+    return replies ? std::move(*replies)
+                   : std::vector<AXReply<AXArray>>(elements.size(),
+                                                   AXReply<AXArray>{kAXErrorCannotComplete, std::nullopt});
+}
+
 void AtspiAxBackend::runSeries(const AXUIElement& /*element*/, const std::function<void()>& work) {
     AtspiThread& thread = AtspiThread::shared();
     if (thread.isCurrent() || !thread.isConnected()) {

@@ -41,6 +41,10 @@ public:
     // three time-outs (then every element answers kAXErrorCannotComplete).
     std::vector<AXElementReadout> readElements(const std::vector<AXUIElement>& elements,
                                                const QStringList& attributes, bool actionNames) override;
+    // Child lists go out together; the caller waits at most one time-out.
+    std::vector<AXReply<AXArray>> copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements,
+                                                            const QString& attribute, qint64 index,
+                                                            qint64 maxValues) override;
     // On the accessibility thread, so that the requests inside make no thread hop each; every
     // AT-SPI call there is bounded by libatspi's own call time-out.
     void runSeries(const AXUIElement& element, const std::function<void()>& work) override;

@@ -261,3 +261,45 @@ std::vector<AXElementReadout> readElements(const std::vector<const AtspiElement*
 }
 
 } // namespace AtspiAttributes
+
+namespace AtspiAttributes {
+
+std::vector<AXReply<AXArray>> readSlices(const std::vector<const AtspiElement*>& elements,
+                                         const QString& attribute, qint64 index, qint64 maxValues) {
+    const bool childList =
+        attribute == QLatin1String("AXChildren") || attribute == QLatin1String("AXChildrenInNavigationOrder");
+    AtspiCallBatch batch;
+    std::vector<std::size_t> calls(elements.size(), none);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (childList && index >= 0 && maxValues >= 0 &&
+            elements[i]->kind == AtspiElement::Kind::accessible) {
+            calls[i] = batch.call(elements[i]->accessible, kAccessible, "GetChildren");
+        }
+    }
+    batch.finish();
+    std::vector<AXReply<AXArray>> replies;
+    replies.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        auto children = calls[i] == none ? std::nullopt : AtspiReply::accessibles(batch.reply(calls[i]));
+        if (!children) {
+            // As a single read does it: child by child, or nothing when the application is too slow.
+            replies.push_back(calls[i] != none && batch.error(calls[i]) == kAXErrorCannotComplete
+                                  ? AXReply<AXArray>{kAXErrorSuccess, AXArray()}
+                                  : readSlice(*elements[i], attribute, index, maxValues));
+            continue;
+        }
+        AXArray slice;
+        for (qint64 position = 0; position < qint64(children->size()); ++position) {
+            AtspiAccessible* child = (*children)[std::size_t(position)];
+            if (position >= index && qint64(slice.size()) < maxValues) {
+                slice.emplace_back(wrapAccessible(child));
+            } else {
+                g_object_unref(child);
+            }
+        }
+        replies.push_back({kAXErrorSuccess, std::move(slice)});
+    }
+    return replies;
+}
+
+} // namespace AtspiAttributes
