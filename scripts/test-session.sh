@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Runs inside a private D-Bus session: starts the services the integration tests use, runs
 # CTest, and stops the services again, whatever the outcome.
+#
+#   dbus-run-session -- bash scripts/test-session.sh BUILD [COMMAND ARGUMENT...]
+#
+# With a command after the build folder, runs that command (from the build folder) in the same
+# session instead of CTest, for one filtered test binary or a benchmark, e.g.
+#   ... test-session.sh build/bench bench/parlavinetto_bench --benchmark_filter=WalkFixture
 set -euo pipefail
 build="$1"
+shift
 
 runtime=$(mktemp -d /tmp/parlavinetto-test.XXXXXX)
 chmod 700 "$runtime"
@@ -50,4 +57,8 @@ mkdir -p "$runtime/keyring-data"
 echo -n parlavinetto-test | XDG_DATA_HOME="$runtime/keyring-data" gnome-keyring-daemon --unlock --components=secrets >"$runtime/keyring.env" 2>/dev/null || true
 
 cd "$build"
-ctest --output-on-failure --no-tests=error -j "$(nproc)"
+if [ "$#" -gt 0 ]; then
+  "$@"
+else
+  ctest --output-on-failure --no-tests=error -j "$(nproc)"
+fi

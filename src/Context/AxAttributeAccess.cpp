@@ -155,6 +155,39 @@ std::optional<std::vector<AXConvertedValue>> multipleAttributeValues(const AXUIE
     return unpackAll(*reply.value);
 }
 
+std::vector<AXElementValues> readElements(const std::vector<AXUIElement>& elements, const QStringList& names,
+                                          bool actionNames) {
+    std::vector<AXElementValues> results(elements.size());
+    const auto backend = sharedAxBackend();
+    if (!backend) {
+        return results;
+    }
+    // Elements that are none get no request, as with the single reads.
+    std::vector<AXUIElement> asked;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i]) {
+            asked.push_back(elements[i]);
+            positions.push_back(i);
+        }
+    }
+    if (asked.empty()) {
+        return results;
+    }
+    const auto readouts = backend->readElements(asked, names, actionNames);
+    for (std::size_t i = 0; i < readouts.size() && i < positions.size(); ++i) {
+        const AXElementReadout& readout = readouts[i];
+        AXElementValues& result = results[positions[i]];
+        if (readout.values.error == kAXErrorSuccess && readout.values.value) {
+            result.values = unpackAll(*readout.values.value);
+        }
+        if (readout.actionNames && readout.actionNames->value) {
+            result.actionNames = textList(*readout.actionNames);
+        }
+    }
+    return results;
+}
+
 Result<std::vector<AXConvertedValue>, AXError> attributeValuesResult(const AXUIElement& element,
                                                                      const QString& name, qint64 maxValues) {
     const auto reply = withBackend<AXReply<AXArray>>(element, [&](AxBackend& backend) {
@@ -164,6 +197,41 @@ Result<std::vector<AXConvertedValue>, AXError> attributeValuesResult(const AXUIE
         return fail(reply.error);
     }
     return unpackAll(*reply.value);
+}
+
+std::vector<Result<std::vector<AXConvertedValue>, AXError>>
+attributeValuesResults(const std::vector<AXUIElement>& elements, const QString& name, qint64 maxValues) {
+    std::vector<Result<std::vector<AXConvertedValue>, AXError>> results;
+    results.reserve(elements.size());
+    const auto backend = sharedAxBackend();
+    std::vector<AXUIElement> asked;
+    for (const AXUIElement& element : elements) {
+        if (element) {
+            asked.push_back(element);
+        }
+    }
+    auto replies = backend && !asked.empty() ? backend->copyAttributeValuesOfEach(asked, name, 0, maxValues)
+                                             : std::vector<AXReply<AXArray>>();
+    std::size_t next = 0;
+    for (const AXUIElement& element : elements) {
+        if (!backend) {
+            results.push_back(fail(kAXErrorAPIDisabled));
+        } else if (!element) {
+            results.push_back(fail(kAXErrorIllegalArgument));
+        } else if (next >= replies.size()) {
+            results.push_back(fail(kAXErrorFailure));
+        } else {
+            const AXReply<AXArray>& reply = replies[next++];
+            if (reply.error != kAXErrorSuccess) {
+                results.push_back(fail(reply.error));
+            } else if (!reply.value) {
+                results.push_back(fail(kAXErrorNoValue));
+            } else {
+                results.push_back(unpackAll(*reply.value));
+            }
+        }
+    }
+    return results;
 }
 
 std::optional<std::vector<AXConvertedValue>> attributeValues(const AXUIElement& element, const QString& name,

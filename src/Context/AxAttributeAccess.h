@@ -175,11 +175,23 @@ template <typename T> std::optional<T> attribute(const AXUIElement& element, con
 // One converted value per name, in order; an attribute that failed is an AXErrorValue entry.
 std::optional<std::vector<AXConvertedValue>> multipleAttributeValues(const AXUIElement& element,
                                                                      const QStringList& names);
+// What multipleAttributeValues and, when asked, actionNames answer for one element of a batch.
+struct AXElementValues {
+    std::optional<std::vector<AXConvertedValue>> values;
+    std::optional<QStringList> actionNames;
+};
+// The batch form for many elements, in order, with the requests made together where the backend can.
+std::vector<AXElementValues> readElements(const std::vector<AXUIElement>& elements, const QStringList& names,
+                                          bool actionNames);
 // A slice of an array attribute from index 0 with at most maxValues entries.
 std::optional<std::vector<AXConvertedValue>> attributeValues(const AXUIElement& element, const QString& name,
                                                              qint64 maxValues);
 Result<std::vector<AXConvertedValue>, AXError> attributeValuesResult(const AXUIElement& element,
                                                                      const QString& name, qint64 maxValues);
+// attributeValuesResult for many elements, in order, with the requests made together where the
+// backend can.
+std::vector<Result<std::vector<AXConvertedValue>, AXError>>
+attributeValuesResults(const std::vector<AXUIElement>& elements, const QString& name, qint64 maxValues);
 
 AXReply<AXObject> copyParameterizedAttribute(const AXUIElement& element, const QString& name,
                                              const AXObject& parameter);

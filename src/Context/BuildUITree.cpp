@@ -11,6 +11,12 @@ namespace {
 
 using ElementPtr = std::shared_ptr<UIElement>;
 
+// How many visible elements get their texts read in one batch.
+constexpr std::size_t kTextBatchSize = 128;
+// How many children of one element a walk reads; how many siblings' child lists it reads at once.
+constexpr qint64 kMaxChildren = 1000;
+constexpr std::size_t kChildListBatchSize = 64;
+
 // The host of the browser-based code editor whose page is walked like any other element.
 const QString kCodeEditorHost = QStringLiteral("github.dev");
 
@@ -86,12 +92,22 @@ std::vector<ElementPtr> BuildUITree::readElements(const std::vector<AXUIElement>
     return result;
 }
 
-std::vector<ElementPtr> BuildUITree::children(const UIElement& element, const RunningApplication& app) {
+std::vector<ElementPtr> BuildUITree::children(const UIElement& element, const RunningApplication& app,
+                                              ChildLists* ahead) {
     if (!element.ref()) {
         return {};
     }
-    for (const QString& attribute : childAttributes(element, app)) {
-        auto values = AxAccess::attributeValuesResult(element.ref(), attribute, 1000);
+    const QStringList attributes = childAttributes(element, app);
+    for (const QString& attribute : attributes) {
+        std::optional<Result<std::vector<AXConvertedValue>, AXError>> readAhead;
+        if (ahead && attribute == attributes.front()) {
+            if (const auto found = ahead->find(element.id()); found != ahead->end()) {
+                readAhead.emplace(std::move(found->second));
+                ahead->erase(found);
+            }
+        }
+        auto values = readAhead ? std::move(*readAhead)
+                                : AxAccess::attributeValuesResult(element.ref(), attribute, kMaxChildren);
         if (!values) {
             const AXError code = values.error();
             if (code == kAXErrorAttributeUnsupported || code == kAXErrorNotImplemented ||
@@ -104,14 +120,7 @@ std::vector<ElementPtr> BuildUITree::children(const UIElement& element, const Ru
         if (!elements) {
             return {};
         }
-        std::vector<ElementPtr> result;
-        result.reserve(elements->size());
-        for (const AXUIElement& child : *elements) {
-            if (auto snapshot = UIElement::fromLightElement(child)) {
-                result.push_back(std::move(snapshot));
-            }
-        }
-        return result;
+        return UIElement::fromLightElements(*elements);
     }
     return {};
 }
@@ -151,9 +160,43 @@ std::shared_ptr<UITree> BuildUITree::buildWindowTree(const ElementPtr& window,
     };
 
     auto tree = UITree::make(window);
+    // The texts of the visible elements are read together, a batch at a time, and always before
+    // the walk ends; nothing the walk decides depends on them.
+    std::vector<ElementPtr> textsToRead;
+    const auto readTexts = [&] {
+        UIElement::fetchSearchAttributes(textsToRead);
+        textsToRead.clear();
+    };
     std::vector<std::pair<ElementPtr, ElementPtr>> stack;
+    // When an element is about to be descended, the child lists of the siblings after it on the
+    // stack are asked for in the same batch (the walk descends most of them right after).
+    ChildLists ahead;
+    const auto readChildListsAhead = [&](const ElementPtr& element, const ElementPtr& parent) {
+        if (ahead.count(element->id()) > 0 || !element->ref()) {
+            return;
+        }
+        const QString attribute = childAttributes(*element, app).front();
+        std::vector<ElementPtr> batch{element};
+        for (auto it = stack.rbegin();
+             it != stack.rend() && it->second == parent && batch.size() < kChildListBatchSize; ++it) {
+            const ElementPtr& sibling = it->first;
+            if (sibling->ref() && sibling->role() != QLatin1String("AXImage") &&
+                ahead.count(sibling->id()) == 0 && childAttributes(*sibling, app).front() == attribute) {
+                batch.push_back(sibling);
+            }
+        }
+        std::vector<AXUIElement> refs;
+        refs.reserve(batch.size());
+        for (const ElementPtr& each : batch) {
+            refs.push_back(each->ref());
+        }
+        auto lists = AxAccess::attributeValuesResults(refs, attribute, kMaxChildren);
+        for (std::size_t i = 0; i < batch.size() && i < lists.size(); ++i) {
+            ahead.emplace(batch[i]->id(), std::move(lists[i]));
+        }
+    };
     const auto pushChildren = [&](const ElementPtr& parent) {
-        auto kids = children(*parent, app);
+        auto kids = children(*parent, app, &ahead);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             stack.emplace_back(std::move(*it), parent);
         }
@@ -172,11 +215,16 @@ std::shared_ptr<UITree> BuildUITree::buildWindowTree(const ElementPtr& window,
         if (!tree->isVisible(*element)) {
             continue;
         }
+        const bool addressField =
+            safari && element->role() == QLatin1String("AXTextField") &&
+            element->identifier == QStringLiteral("WEB_BROWSER_ADDRESS_AND_SEARCH_FIELD");
         if (fetchSearchAttributes_) {
-            element->fetchSearchAttributes();
+            textsToRead.push_back(element);
+            if (addressField || textsToRead.size() >= kTextBatchSize) {
+                readTexts();
+            }
         }
-        if (safari && element->role() == QLatin1String("AXTextField") &&
-            element->identifier == QStringLiteral("WEB_BROWSER_ADDRESS_AND_SEARCH_FIELD")) {
+        if (addressField) {
             if (!element->value && element->ref()) {
                 element->value = AxAccess::attribute<QString>(element->ref(), QStringLiteral("AXValue"));
             }
@@ -198,8 +246,10 @@ std::shared_ptr<UITree> BuildUITree::buildWindowTree(const ElementPtr& window,
             }
             continue;
         }
+        readChildListsAhead(element, parent);
         pushChildren(element);
     }
+    readTexts();
     return tree;
 }
 

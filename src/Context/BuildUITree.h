@@ -12,6 +12,7 @@
 // keeps what it has: an application that reports an endless or very slow hierarchy cannot hold
 // a capture up.
 
+#include "Context/AxAttributeAccess.h"
 #include "Context/UITree.h"
 #include "Platform/Workspace.h"
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class BuildUITree {
@@ -58,8 +60,13 @@ public:
     bool wasTruncated() const { return truncated_; }
 
 private:
-    std::shared_ptr<UITree> walkWindow(const std::shared_ptr<UIElement>& window, const RunningApplication& app);
-    std::vector<std::shared_ptr<UIElement>> children(const UIElement& element, const RunningApplication& app);
+    // Child lists read ahead for the elements with these ids, each used once.
+    using ChildLists = std::unordered_map<QString, Result<std::vector<AXConvertedValue>, AXError>>;
+
+    std::shared_ptr<UITree> walkWindow(const std::shared_ptr<UIElement>& window,
+                                       const RunningApplication& app);
+    std::vector<std::shared_ptr<UIElement>> children(const UIElement& element, const RunningApplication& app,
+                                                     ChildLists* ahead = nullptr);
     std::vector<std::shared_ptr<UIElement>> readElements(const std::vector<AXUIElement>& elements) const;
 
     const bool fetchSearchAttributes_;

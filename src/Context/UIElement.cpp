@@ -45,6 +45,17 @@ std::optional<RequiredFields> requiredFields(const std::vector<AXConvertedValue>
     return RequiredFields{std::move(*role), *position, *size};
 }
 
+const QStringList& lightAttributes() {
+    static const QStringList attributes{kRole,    kPosition,        kSize,      kSubrole,
+                                        kEnabled, kActivationPoint, kIdentifier};
+    return attributes;
+}
+
+const QStringList& searchAttributes() {
+    static const QStringList attributes{kTitle, kValue, kDescription, kHelp, kPlaceholderValue};
+    return attributes;
+}
+
 QString describeOptional(const std::optional<QString>& text) {
     return text ? *text : QStringLiteral("<nil>");
 }
@@ -114,25 +125,44 @@ std::shared_ptr<UIElement> UIElement::fromElement(const AXUIElement& element) {
 }
 
 std::shared_ptr<UIElement> UIElement::fromLightElement(const AXUIElement& element) {
-    const auto values = AxAccess::multipleAttributeValues(
-        element, {kRole, kPosition, kSize, kSubrole, kEnabled, kActivationPoint, kIdentifier});
-    if (!values) {
+    const auto values = AxAccess::multipleAttributeValues(element, lightAttributes());
+    if (!values || !requiredFields(*values)) {
         return nullptr;
     }
-    auto required = requiredFields(*values);
-    if (!required) {
-        return nullptr;
+    return fromLightValues(element, *values, AxAccess::actionNames(element));
+}
+
+std::vector<std::shared_ptr<UIElement>>
+UIElement::fromLightElements(const std::vector<AXUIElement>& elements) {
+    const auto read = AxAccess::readElements(elements, lightAttributes(), true);
+    std::vector<std::shared_ptr<UIElement>> snapshots;
+    snapshots.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size() && i < read.size(); ++i) {
+        if (read[i].values) {
+            if (auto snapshot = fromLightValues(elements[i], *read[i].values, read[i].actionNames)) {
+                snapshots.push_back(std::move(snapshot));
+            }
+        }
     }
-    auto actions = AxAccess::actionNames(element);
-    return std::make_shared<UIElement>(element, std::nullopt, std::move(required->role),
-                                       entry<QString>(*values, 3), required->position, required->size,
-                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                       std::nullopt, entry<bool>(*values, 4), entry<QPointF>(*values, 5),
-                                       entry<QString>(*values, 6), std::move(actions), std::nullopt);
+    return snapshots;
 }
 
 std::shared_ptr<UIElement> UIElement::fromElement(const AXUIElement& element, bool full) {
     return full ? fromElement(element) : fromLightElement(element);
+}
+
+std::shared_ptr<UIElement> UIElement::fromLightValues(const AXUIElement& element,
+                                                      const std::vector<AXConvertedValue>& values,
+                                                      std::optional<QStringList> actions) {
+    auto required = requiredFields(values);
+    if (!required) {
+        return nullptr;
+    }
+    return std::make_shared<UIElement>(element, std::nullopt, std::move(required->role),
+                                       entry<QString>(values, 3), required->position, required->size,
+                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, entry<bool>(values, 4), entry<QPointF>(values, 5),
+                                       entry<QString>(values, 6), std::move(actions), std::nullopt);
 }
 
 void UIElement::fetchSearchAttributes() {
@@ -142,8 +172,29 @@ void UIElement::fetchSearchAttributes() {
     if (captureAttributeNames.load()) {
         attributes = AxAccess::attributeNames(ref_);
     }
-    const auto values =
-        AxAccess::multipleAttributeValues(ref_, {kTitle, kValue, kDescription, kHelp, kPlaceholderValue});
+    setSearchAttributes(AxAccess::multipleAttributeValues(ref_, searchAttributes()));
+}
+
+void UIElement::fetchSearchAttributes(const std::vector<std::shared_ptr<UIElement>>& elements) {
+    std::vector<AXUIElement> refs;
+    refs.reserve(elements.size());
+    for (const auto& element : elements) {
+        refs.push_back(element->ref_);
+    }
+    const auto read = AxAccess::readElements(refs, searchAttributes(), false);
+    for (std::size_t i = 0; i < elements.size() && i < read.size(); ++i) {
+        UIElement& element = *elements[i];
+        if (!element.ref_) {
+            continue;
+        }
+        if (captureAttributeNames.load()) {
+            element.attributes = AxAccess::attributeNames(element.ref_);
+        }
+        element.setSearchAttributes(read[i].values);
+    }
+}
+
+void UIElement::setSearchAttributes(const std::optional<std::vector<AXConvertedValue>>& values) {
     if (!values) {
         title = value = description = help = placeholderValue = std::nullopt;
         return;

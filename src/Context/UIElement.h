@@ -8,6 +8,7 @@
 // bounded by the backend's time-out. Snapshots may be made on any thread and are then only read;
 // nothing in them is locked. A read that fails answers nullptr and writes no message.
 
+#include "Context/AxAttributeAccess.h"
 #include "Context/XmlElement.h"
 #include "Platform/AxBackend.h"
 
@@ -43,6 +44,9 @@ public:
     // The light read (without the texts); nullptr without role, position or size.
     static std::shared_ptr<UIElement> fromLightElement(const AXUIElement& element);
     static std::shared_ptr<UIElement> fromElement(const AXUIElement& element, bool full);
+    // The light reads of many elements, made together; an element that cannot be read is left out.
+    static std::vector<std::shared_ptr<UIElement>>
+    fromLightElements(const std::vector<AXUIElement>& elements);
 
     // A fresh version-4 UUID in upper-case text form.
     static QString newIdentifier();
@@ -62,6 +66,8 @@ public:
     // The text read: fills title, value, description, help and placeholderValue again (all none
     // when the request fails), and the attribute names while captureAttributeNames is on.
     void fetchSearchAttributes();
+    // The text reads of many snapshots, made together; each as the snapshot's own would be.
+    static void fetchSearchAttributes(const std::vector<std::shared_ptr<UIElement>>& elements);
 
     bool isTextInput() const;
     bool isContentElement() const;
@@ -96,6 +102,11 @@ public:
     std::vector<std::pair<QString, QString>> customAttributes;
 
 private:
+    static std::shared_ptr<UIElement> fromLightValues(const AXUIElement& element,
+                                                      const std::vector<AXConvertedValue>& values,
+                                                      std::optional<QStringList> actions);
+    void setSearchAttributes(const std::optional<std::vector<AXConvertedValue>>& values);
+
     const QString id_;
     const AXUIElement ref_;
     const QString role_;

@@ -95,6 +95,12 @@ template <typename T> struct AXReply {
     std::optional<T> value;
 };
 
+// What one element of a batch read answers: its attribute values and, when asked, its action names.
+struct AXElementReadout {
+    AXReply<AXArray> values;
+    std::optional<AXReply<AXArray>> actionNames;
+};
+
 class AxBackend {
 public:
     virtual ~AxBackend() = default;
@@ -123,12 +129,40 @@ public:
     virtual AXError performAction(const AXUIElement& element, const QString& action) = 0;
     virtual AXReply<AXUIElement> copyElementAtPosition(const AXUIElement& element, float x, float y) = 0;
     virtual AXReply<qint64> getPid(const AXUIElement& element) = 0;
+    // For each element in order, what copyMultipleAttributeValues with these attributes answers
+    // and, with actionNames, what copyActionNames answers. A backend may send the requests of all
+    // elements together; the answers are the ones single requests give. One after another by default.
+    virtual std::vector<AXElementReadout> readElements(const std::vector<AXUIElement>& elements,
+                                                       const QStringList& attributes, bool actionNames) {
+        std::vector<AXElementReadout> readouts;
+        readouts.reserve(elements.size());
+        for (const AXUIElement& element : elements) {
+            AXElementReadout readout{copyMultipleAttributeValues(element, attributes), std::nullopt};
+            if (actionNames) {
+                readout.actionNames = copyActionNames(element);
+            }
+            readouts.push_back(std::move(readout));
+        }
+        return readouts;
+    }
     // Runs a series of requests about the element's application as one piece of work, where the
     // backend makes them cheapest; each request inside still answers on its own. Blocks until the
     // work is done. On the caller's thread by default.
     virtual void runSeries(const AXUIElement& element, const std::function<void()>& work) {
         (void)element;
         work();
+    }
+    // For each element in order, what copyAttributeValues with these arguments answers; a backend
+    // may send the requests together. One after another by default.
+    virtual std::vector<AXReply<AXArray>> copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements,
+                                                                    const QString& attribute, qint64 index,
+                                                                    qint64 maxValues) {
+        std::vector<AXReply<AXArray>> replies;
+        replies.reserve(elements.size());
+        for (const AXUIElement& element : elements) {
+            replies.push_back(copyAttributeValues(element, attribute, index, maxValues));
+        }
+        return replies;
     }
     // How long requests on the element wait for the application; the backend's own bound by default.
     virtual AXError setMessagingTimeout(const AXUIElement& element, float seconds) {

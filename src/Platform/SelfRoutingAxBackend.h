@@ -55,14 +55,22 @@ public:
         return route(element).copyElementAtPosition(element, x, y);
     }
     AXReply<qint64> getPid(const AXUIElement& element) override { return route(element).getPid(element); }
+    // To one backend when all elements go there, else one element after another.
+    std::vector<AXElementReadout> readElements(const std::vector<AXUIElement>& elements,
+                                               const QStringList& attributes, bool actionNames) override;
     void runSeries(const AXUIElement& element, const std::function<void()>& work) override {
         route(element).runSeries(element, work);
     }
+    std::vector<AXReply<AXArray>> copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements,
+                                                            const QString& attribute, qint64 index,
+                                                            qint64 maxValues) override;
     AXError setMessagingTimeout(const AXUIElement& element, float seconds) override {
         return route(element).setMessagingTimeout(element, seconds);
     }
 
 private:
+    // The backend all the elements go to; none when they go to both.
+    AxBackend* commonRoute(const std::vector<AXUIElement>& elements);
     AxBackend& route(const AXUIElement& element) { return ownedBySelf_(element) ? *self_ : *desktop_; }
 
     std::shared_ptr<AxBackend> desktop_;

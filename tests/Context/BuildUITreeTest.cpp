@@ -329,3 +329,79 @@ TEST_F(BuildUITreeTest, NoDockOnThisDesktopGivesNoDockTree) {
 }
 
 } // namespace
+
+namespace {
+
+// A window with two rows of three buttons each; the second row's buttons have a child each.
+class BuildUITreeBatchTest : public BuildUITreeTest {
+protected:
+    void SetUp() override {
+        BuildUITreeTest::SetUp();
+        for (int r = 0; r < 2; ++r) {
+            auto row = ui->element(QStringLiteral("row%1").arg(r), "AXGroup", {0, r * 50.0, 300, 50});
+            std::vector<AXUIElement> buttons;
+            for (int b = 0; b < 3; ++b) {
+                const QString name = QStringLiteral("button%1%2").arg(r).arg(b);
+                auto button = ui->element(name, "AXButton", {b * 100.0, r * 50.0, 100, 50});
+                ui->setText(button, "AXTitle", name);
+                if (r == 1) {
+                    auto inner = ui->element(name + "-inner", "AXStaticText", {b * 100.0, r * 50.0, 10, 10});
+                    ui->setText(inner, "AXValue", name + "-inner text");
+                    ui->setChildren(button, {inner});
+                }
+                buttons.push_back(button);
+            }
+            ui->setChildren(row, buttons);
+            rows.push_back(row);
+        }
+        ui->setChildren(windowRef, rows);
+    }
+    std::vector<AXUIElement> rows;
+};
+
+TEST_F(BuildUITreeBatchTest, SiblingsAreReadInBatchesAndGiveTheSameTreeAsSingleReads) {
+    const auto tree = walk();
+    // Depth first, children last to first.
+    EXPECT_EQ(names(tree),
+              QStringList({"window", "row1", "button12", "button12-inner", "button11", "button11-inner",
+                           "button10", "button10-inner", "row0", "button02", "button01", "button00"}));
+    for (const auto& element : tree->allElements()) {
+        const QString name = static_cast<const FakeAxElement&>(*element->ref()).name;
+        if (element->role() == "AXButton") {
+            EXPECT_EQ(element->title, name);
+        } else if (element->role() == "AXStaticText") {
+            EXPECT_EQ(element->value, name + " text");
+        }
+    }
+    // One light batch per parent, and the child lists of the three buttons of a row in one batch.
+    const auto batchOf = [&](const QString& first) {
+        for (const auto& batch : backend->batchSlices) {
+            if (static_cast<const FakeAxElement&>(*batch.elements.front()).name == first) {
+                return batch.elements.size();
+            }
+        }
+        return std::size_t(0);
+    };
+    EXPECT_EQ(batchOf("row0"), 2U) << "both rows";
+    EXPECT_EQ(batchOf("button10"), 3U);
+    std::size_t lightBatches = 0;
+    for (const auto& batch : backend->batchReads) {
+        lightBatches += batch.actionNames ? 1 : 0;
+    }
+    EXPECT_EQ(lightBatches, 1U + 2U + 3U) << "the window's, each row's and each second-row button's children";
+}
+
+TEST_F(BuildUITreeBatchTest, AWalkCutShortStillHasTheTextsOfEveryVisibleElementItKept) {
+    BuildUITree builder(true, false);
+    builder.maxElements = 5;
+    const auto tree = builder.buildWindowTree(windowRef, app);
+    EXPECT_TRUE(builder.wasTruncated());
+    EXPECT_EQ(names(tree), QStringList({"window", "row0", "button02", "button01", "button00"}));
+    for (const auto& element : tree->allElements()) {
+        if (element->role() == "AXButton") {
+            EXPECT_EQ(element->title, static_cast<const FakeAxElement&>(*element->ref()).name);
+        }
+    }
+}
+
+} // namespace

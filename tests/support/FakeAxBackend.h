@@ -159,6 +159,20 @@ public:
         return {kAXErrorSuccess, element(handle).pid};
     }
 
+    // Recorded, then answered element by element through the single requests.
+    std::vector<AXElementReadout> readElements(const std::vector<AXUIElement>& handles,
+                                               const QStringList& attributes, bool actionNames) override {
+        batchReads.push_back({handles, attributes, actionNames});
+        return AxBackend::readElements(handles, attributes, actionNames);
+    }
+
+    std::vector<AXReply<AXArray>> copyAttributeValuesOfEach(const std::vector<AXUIElement>& handles,
+                                                            const QString& attribute, qint64 index,
+                                                            qint64 maxValues) override {
+        batchSlices.push_back({handles, attribute});
+        return AxBackend::copyAttributeValuesOfEach(handles, attribute, index, maxValues);
+    }
+
     AXError setMessagingTimeout(const AXUIElement& handle, float seconds) override {
         messagingTimeouts.emplace_back(handle, seconds);
         return kAXErrorSuccess;
@@ -181,6 +195,17 @@ public:
     QStringList performedActions;
     std::vector<std::pair<float, float>> hitTests;
     int actionNameRequests = 0;
+    struct BatchRead {
+        std::vector<AXUIElement> elements;
+        QStringList attributes;
+        bool actionNames;
+    };
+    std::vector<BatchRead> batchReads;
+    struct BatchSlice {
+        std::vector<AXUIElement> elements;
+        QString attribute;
+    };
+    std::vector<BatchSlice> batchSlices;
     std::vector<std::pair<AXUIElement, float>> messagingTimeouts;
 
 private:

@@ -11,8 +11,15 @@ namespace AtspiAttributes {
 AXReply<AXObject> read(const AtspiElement& element, const QString& attribute);
 // One entry per name; an attribute that cannot be read is a boxed error at its position.
 AXReply<AXArray> readMany(const AtspiElement& element, const QStringList& attributes);
+// readMany and, with actionNames, actionNames for each element, the requests of all elements sent
+// together.
+std::vector<AXElementReadout> readElements(const std::vector<const AtspiElement*>& elements,
+                                           const QStringList& attributes, bool actionNames);
 AXReply<AXArray> readSlice(const AtspiElement& element, const QString& attribute, qint64 index,
                            qint64 maxValues);
+// readSlice for each element; the child lists of all elements are asked for together.
+std::vector<AXReply<AXArray>> readSlices(const std::vector<const AtspiElement*>& elements,
+                                         const QString& attribute, qint64 index, qint64 maxValues);
 AXReply<qint64> count(const AtspiElement& element, const QString& attribute);
 AXReply<AXObject> readParameterized(const AtspiElement& element, const QString& attribute,
                                     const AXObject& parameter);

@@ -5,6 +5,7 @@
 #include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/X11Windows.h"
 
+#include <algorithm>
 #include <future>
 
 namespace {
@@ -125,6 +126,61 @@ AXReply<AXUIElement> AtspiAxBackend::copyElementAtPosition(const AXUIElement& el
 
 AXReply<qint64> AtspiAxBackend::getPid(const AXUIElement& element) {
     return runBounded<AXReply<qint64>>(element, timeout_, &AtspiAttributes::pid);
+}
+
+std::vector<AXElementReadout> AtspiAxBackend::readElements(const std::vector<AXUIElement>& elements,
+                                                           const QStringList& attributes, bool actionNames) {
+    const auto everyElement = [&](AXError error) {
+        AXElementReadout readout{{error, std::nullopt}, std::nullopt};
+        if (actionNames) {
+            readout.actionNames = AXReply<AXArray>{error, std::nullopt};
+        }
+        return std::vector<AXElementReadout>(elements.size(), readout);
+    };
+    if (!std::all_of(elements.begin(), elements.end(),
+                     [](const AXUIElement& e) { return atspiElement(e); })) {
+        return AxBackend::readElements(elements, attributes, actionNames);
+    }
+    if (!AtspiThread::shared().isConnected()) {
+        return everyElement(kAXErrorAPIDisabled);
+    }
+    auto readouts = AtspiThread::shared().run<std::vector<AXElementReadout>>(
+        [elements, attributes, actionNames] {
+            std::vector<const AtspiElement*> atspiElements;
+            atspiElements.reserve(elements.size());
+            for (const AXUIElement& element : elements) {
+                atspiElements.push_back(atspiElement(element));
+            }
+            return AtspiAttributes::readElements(atspiElements, attributes, actionNames);
+        },
+        3 * timeout_);
+    return readouts ? std::move(*readouts) : everyElement(kAXErrorCannotComplete);
+}
+
+std::vector<AXReply<AXArray>>
+AtspiAxBackend::copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements, const QString& attribute,
+                                          qint64 index, qint64 maxValues) {
+    if (!std::all_of(elements.begin(), elements.end(),
+                     [](const AXUIElement& e) { return atspiElement(e); })) {
+        return AxBackend::copyAttributeValuesOfEach(elements, attribute, index, maxValues);
+    }
+    if (!AtspiThread::shared().isConnected()) {
+        return std::vector<AXReply<AXArray>>(elements.size(),
+                                             AXReply<AXArray>{kAXErrorAPIDisabled, std::nullopt});
+    }
+    auto replies = AtspiThread::shared().run<std::vector<AXReply<AXArray>>>(
+        [elements, attribute, index, maxValues] {
+            std::vector<const AtspiElement*> atspiElements;
+            atspiElements.reserve(elements.size());
+            for (const AXUIElement& element : elements) {
+                atspiElements.push_back(atspiElement(element));
+            }
+            return AtspiAttributes::readSlices(atspiElements, attribute, index, maxValues);
+        },
+        timeout_);
+    return replies ? std::move(*replies)
+                   : std::vector<AXReply<AXArray>>(elements.size(),
+                                                   AXReply<AXArray>{kAXErrorCannotComplete, std::nullopt});
 }
 
 void AtspiAxBackend::runSeries(const AXUIElement& /*element*/, const std::function<void()>& work) {

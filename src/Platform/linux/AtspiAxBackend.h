@@ -37,6 +37,14 @@ public:
     AXError performAction(const AXUIElement& element, const QString& action) override;
     AXReply<AXUIElement> copyElementAtPosition(const AXUIElement& element, float x, float y) override;
     AXReply<qint64> getPid(const AXUIElement& element) override;
+    // The requests of all elements go out together, in three rounds; the caller waits at most
+    // three time-outs (then every element answers kAXErrorCannotComplete).
+    std::vector<AXElementReadout> readElements(const std::vector<AXUIElement>& elements,
+                                               const QStringList& attributes, bool actionNames) override;
+    // Child lists go out together; the caller waits at most one time-out.
+    std::vector<AXReply<AXArray>> copyAttributeValuesOfEach(const std::vector<AXUIElement>& elements,
+                                                            const QString& attribute, qint64 index,
+                                                            qint64 maxValues) override;
     // On the accessibility thread, so that the requests inside make no thread hop each; every
     // AT-SPI call there is bounded by libatspi's own call time-out.
     void runSeries(const AXUIElement& element, const std::function<void()>& work) override;

@@ -1,5 +1,6 @@
 #include "Platform/linux/AtspiElement.h"
 
+#include "Platform/linux/AtspiCalls.h"
 #include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/AtspiVocabulary.h"
 
@@ -66,6 +67,27 @@ bool hasState(AtspiAccessible* accessible, int state) {
 }
 
 std::vector<AtspiAccessible*> childrenOf(AtspiAccessible* accessible, int index, int maxCount) {
+    const auto slice = [&](std::vector<AtspiAccessible*> all) {
+        std::vector<AtspiAccessible*> children;
+        for (int i = 0; i < int(all.size()); ++i) {
+            if (i >= std::max(index, 0) && int(children.size()) < maxCount) {
+                children.push_back(all[std::size_t(i)]);
+            } else {
+                g_object_unref(all[std::size_t(i)]);
+            }
+        }
+        return children;
+    };
+    // The whole list in one request; child by child where the application does not answer it.
+    AtspiCallBatch batch;
+    const std::size_t call = batch.call(accessible, "org.a11y.atspi.Accessible", "GetChildren");
+    batch.finish();
+    if (auto all = AtspiReply::accessibles(batch.reply(call))) {
+        return slice(std::move(*all));
+    }
+    if (batch.error(call) == kAXErrorCannotComplete) {
+        return {};
+    }
     std::vector<AtspiAccessible*> children;
     AtspiError error;
     const int count = atspi_accessible_get_child_count(accessible, error.out());

@@ -4,8 +4,7 @@
 
 namespace {
 
-// Method calls to other applications give up after this long; a newly started one gets longer.
-constexpr int methodCallTimeoutMs = 1500;
+// A newly started application gets longer to answer.
 constexpr int startupTimeoutMs = 3000;
 
 gboolean runTask(gpointer data) {
@@ -37,7 +36,7 @@ void AtspiThread::main() {
     const int status = atspi_init();
     if (status == 0 || status == 1) {
         atspi_set_main_context(context_);
-        atspi_set_timeout(methodCallTimeoutMs, startupTimeoutMs);
+        atspi_set_timeout(callTimeoutMs, startupTimeoutMs);
     }
     {
         std::lock_guard lock(startMutex_);

@@ -19,6 +19,9 @@ typedef struct _GMainLoop GMainLoop;
 
 class AtspiThread {
 public:
+    // Method calls to other applications give up after this long.
+    static constexpr int callTimeoutMs = 1500;
+
     // The process's accessibility thread, started on first use; it lives until the process ends.
     static AtspiThread& shared();
 
