@@ -214,22 +214,20 @@ attributeValuesResults(const std::vector<AXUIElement>& elements, const QString& 
                                              : std::vector<AXReply<AXArray>>();
     std::size_t next = 0;
     for (const AXUIElement& element : elements) {
+        AXError error = kAXErrorFailure;
         if (!backend) {
-            results.push_back(fail(kAXErrorAPIDisabled));
+            error = kAXErrorAPIDisabled;
         } else if (!element) {
-            results.push_back(fail(kAXErrorIllegalArgument));
-        } else if (next >= replies.size()) {
-            results.push_back(fail(kAXErrorFailure));
-        } else {
+            error = kAXErrorIllegalArgument;
+        } else if (next < replies.size()) {
             const AXReply<AXArray>& reply = replies[next++];
-            if (reply.error != kAXErrorSuccess) {
-                results.push_back(fail(reply.error));
-            } else if (!reply.value) {
-                results.push_back(fail(kAXErrorNoValue));
-            } else {
-                results.push_back(unpackAll(*reply.value));
+            if (reply.error == kAXErrorSuccess && reply.value) {
+                results.emplace_back(unpackAll(*reply.value));
+                continue;
             }
+            error = reply.error != kAXErrorSuccess ? reply.error : kAXErrorNoValue;
         }
+        results.emplace_back(fail(error));
     }
     return results;
 }
