@@ -1,11 +1,13 @@
-// Latency of the eager streaming transcriber: from the moment a spoken word's end has been
-// captured to the moment the word is confirmed. Audio arrives in real time from a fixed list;
-// each pass costs a real whisper.cpp decode (the tests' generated model) and "hears" exactly the
-// words whose end the pass's audio holds, so the figure is the agreement's own delay plus the
-// decode time. Reported with the time of one pass, measured in the same run.
+// Latency of the streaming transcribers, the eager one and the engine's own: from the moment a
+// spoken word's end has been captured to the moment the word is confirmed. Audio arrives in real
+// time from a fixed list; each pass costs a real whisper.cpp decode (the tests' generated model)
+// and "hears" exactly the words whose end the pass's audio holds, from the pass's clip start on,
+// one segment per word, so the figure is the confirmation rule's own delay plus the decode time.
+// Reported with the time of one pass, measured in the same run.
 
 #include "Speech/EagerAudioStreamTranscriber.h"
 #include "Speech/ax/WhisperAxEngine.h"
+#include "Speech/ax/WhisperAxStreamTranscriber.h"
 #include "support/WhisperModelFixture.h"
 
 #include <QCoreApplication>
@@ -72,17 +74,20 @@ public:
         passSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
         ++passes;
         const float heard = float(samples.size()) / float(AxAudio::sampleRate);
-        AxSegment segment;
-        std::vector<AxWordTiming> words;
+        const float clipStart = options.clipTimestamps.empty() ? 0.0f : options.clipTimestamps.front();
+        AxResult result;
         for (int i = 0; i < wordCount; ++i) {
             const float start = float(i) * wordSpacing;
-            if (start + 0.3f <= heard) {
-                words.push_back({QStringLiteral(" w%1").arg(i), {1000 + i}, start, start + 0.3f, 0.9f});
+            if (start >= clipStart && start + 0.3f <= heard) {
+                const QString text = QStringLiteral(" w%1").arg(i);
+                AxSegment segment;
+                segment.start = start;
+                segment.end = start + 0.3f;
+                segment.text = text;
+                segment.words = std::vector<AxWordTiming>{{text, {1000 + i}, start, start + 0.3f, 0.9f}};
+                result.segments.push_back(segment);
             }
         }
-        segment.words = words;
-        AxResult result;
-        result.segments.push_back(segment);
         return std::optional<AxResult>(result);
     }
     double passSeconds = 0;
@@ -92,8 +97,7 @@ private:
     std::shared_ptr<WhisperAxEngine> engine_;
 };
 
-void wordEndToConfirmation(benchmark::State& state) {
-    eagerApplication();
+Result<std::shared_ptr<WhisperAxEngine>, QString> fixtureEngine() {
     const QString folder = QDir::tempPath() + QStringLiteral("/parlavinetto-eager-bench");
     QDir().mkpath(folder);
     WhisperModelFixture::write(folder + QStringLiteral("/ggml-fixture.bin"));
@@ -101,7 +105,22 @@ void wordEndToConfirmation(benchmark::State& state) {
     settings.modelFolder = folder;
     settings.verboseLogging = false;
     settings.load = true;
-    auto engine = WhisperAxEngine::create(settings);
+    return WhisperAxEngine::create(settings);
+}
+
+void reportLatencies(benchmark::State& state, double latencyTotal, int confirmed, double passTotal,
+                     int passCount) {
+    const double latencyMs = confirmed ? 1000 * latencyTotal / confirmed : 0;
+    const double passMs = passCount ? 1000 * passTotal / passCount : 0;
+    state.counters["words_confirmed"] = confirmed;
+    state.counters["word_end_to_confirmed_ms"] = latencyMs;
+    state.counters["pass_ms"] = passMs;
+    state.counters["latency/pass"] = passMs > 0 ? latencyMs / passMs : 0;
+}
+
+void wordEndToConfirmation(benchmark::State& state) {
+    eagerApplication();
+    auto engine = fixtureEngine();
     if (!engine) {
         state.SkipWithError("the generated model does not load");
         return;
@@ -153,13 +172,54 @@ void wordEndToConfirmation(benchmark::State& state) {
         passTotal += oracle->passSeconds;
         passCount += oracle->passes;
     }
-    const double latencyMs = confirmed ? 1000 * latencyTotal / confirmed : 0;
-    const double passMs = passCount ? 1000 * passTotal / passCount : 0;
-    state.counters["words_confirmed"] = confirmed;
-    state.counters["word_end_to_confirmed_ms"] = latencyMs;
-    state.counters["pass_ms"] = passMs;
-    state.counters["latency/pass"] = passMs > 0 ? latencyMs / passMs : 0;
+    reportLatencies(state, latencyTotal, confirmed, passTotal, passCount);
 }
 BENCHMARK(wordEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The engine's stream transcriber, whose segments here are single words: a word is confirmed
+// once two later ones have been heard.
+void segmentEndToConfirmation(benchmark::State& state) {
+    auto engine = fixtureEngine();
+    if (!engine) {
+        state.SkipWithError("the generated model does not load");
+        return;
+    }
+    double latencyTotal = 0;
+    int confirmed = 0;
+    double passTotal = 0;
+    int passCount = 0;
+    for (auto _ : state) {
+        auto audio = std::make_shared<RealTimeAudio>();
+        auto oracle = std::make_shared<OracleTranscriber>(engine.value());
+        std::vector<double> latencies;
+        AxDecodingOptions options;
+        options.language = QStringLiteral("en");
+        AxStreamTranscriberSettings settings;
+        settings.useVAD = false;
+        auto transcriber = std::make_shared<WhisperAxStreamTranscriber>(
+            audio, oracle, options, settings,
+            [&](const AxStreamTranscriberState& before, const AxStreamTranscriberState& after) {
+                const double at = std::chrono::duration<double>(Clock::now() - audio->start()).count();
+                for (size_t i = before.confirmedSegments.size(); i < after.confirmedSegments.size(); ++i) {
+                    latencies.push_back(at - after.confirmedSegments[i].end);
+                }
+            });
+        audio->begin();
+        const auto begin = Clock::now();
+        std::thread loop([&] { (void)transcriber->startStreamTranscription(); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(audioSeconds + 3.0));
+        transcriber->stopStreamTranscription();
+        loop.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        for (double latency : latencies) {
+            latencyTotal += latency;
+        }
+        confirmed += int(latencies.size());
+        passTotal += oracle->passSeconds;
+        passCount += oracle->passes;
+    }
+    reportLatencies(state, latencyTotal, confirmed, passTotal, passCount);
+}
+BENCHMARK(segmentEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Loading the speech model of the active mode, with the speech-detection bridge, and unloading
 // it after the idle delay.
 
+#include "Audio/PVAudioProcessor.h"
 #include "Core/AppFolders.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
@@ -27,12 +28,13 @@ ParladiarizeConfig speechDetectionConfig(const QString& modelPath) {
     return config;
 }
 
-AxEngineSettings axEngineSettings(const Model& model) {
+AxEngineSettings axEngineSettings(const Model& model, Recorder& recorder) {
     AxEngineSettings settings;
     settings.modelVariant = QString(model.id).remove(QStringLiteral("ax-"));
     settings.modelFolder = model.localURL();
     settings.downloadBase = applicationSupportFolderURL();
     settings.tokenizerFolder = settings.downloadBase;
+    settings.audioProcessor = std::make_shared<PVAudioProcessor>(&recorder, StreamType::microphone);
     return settings;
 }
 
@@ -127,7 +129,7 @@ Result<void, WhisperStateError> WhisperState::loadAxEngine(const Model& model) {
     if (!factory) {
         return failed(QStringLiteral("no engine is available for model ") + model.id);
     }
-    auto created = factory(axEngineSettings(model));
+    auto created = factory(axEngineSettings(model, recorder_));
     if (!created) {
         return failed(created.error());
     }

@@ -4,6 +4,7 @@
 // (engine `ax`): an engine object made from its settings that prewarms, loads and unloads the
 // models of one folder and transcribes samples with decoding options. The dictation calls every
 // operation from a background task and waits for it; each may fail with an error text.
+// The engine is given the audio source its stream transcribers listen to.
 
 #include "Core/Result.h"
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class AxAudioProcessing;
 
 struct AxEngineSettings {
     QString modelVariant;       // the model's id without "ax-"
@@ -23,6 +26,8 @@ struct AxEngineSettings {
     bool prewarm = false;
     bool load = false;
     bool backgroundDownload = false;
+    // The microphone source of the engine's stream transcribers; none: they cannot listen.
+    std::shared_ptr<AxAudioProcessing> audioProcessor;
 };
 
 struct AxDecodingOptions {
@@ -74,6 +79,8 @@ public:
     virtual Result<void, QString> prewarmModels() = 0;
     virtual Result<void, QString> loadModels() = 0;
     virtual void unloadModels() = 0;
+    // The audio source of the settings the engine was made with.
+    virtual std::shared_ptr<AxAudioProcessing> audioProcessor() const = 0;
     // None when the engine produced no result.
     virtual Result<std::optional<AxTranscriptionResult>, QString>
     transcribe(const std::vector<float>& samples, const AxDecodingOptions& options) = 0;

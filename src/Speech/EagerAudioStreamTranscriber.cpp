@@ -152,17 +152,5 @@ Result<void, AxError> EagerAudioStreamTranscriber::transcribeNewAudio() {
 }
 
 std::optional<bool> EagerAudioStreamTranscriber::earlyStopAnswer(const AxProgress& progress) const {
-    // A report without an average log-probability skips that comparison.
-    const int window = compressionCheckWindow_;
-    if (window >= 0 && size_t(window) < progress.tokens.size() &&
-        decodingOptions_.compressionRatioThreshold) {
-        const std::vector<int> latest(progress.tokens.end() - window, progress.tokens.end());
-        if (AxWordOps::compressionRatio(latest) > decodingOptions_.compressionRatioThreshold) {
-            return false;
-        }
-    }
-    if (progress.avgLogprob && *progress.avgLogprob < decodingOptions_.logProbThreshold) {
-        return false;
-    }
-    return std::nullopt;
+    return AxWordOps::earlyStopAnswer(progress, compressionCheckWindow_, decodingOptions_);
 }

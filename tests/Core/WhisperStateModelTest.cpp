@@ -1,6 +1,7 @@
 // Loading the active mode's speech model (cloud, whisper.cpp, CoreML-style engine), the
 // speech-detection bridge, and the idle unload timer.
 
+#include "Audio/PVAudioProcessor.h"
 #include "Core/ErrorReporting.h"
 #include "Core/WhisperState.h"
 #include "Models/Model.h"
@@ -150,6 +151,9 @@ TEST_F(WhisperStateModelTest, AxEngineIsCreatedPrewarmedAndLoaded) {
     EXPECT_EQ(asked->modelVariant, QStringLiteral("small.en"));
     EXPECT_EQ(asked->modelFolder, Model::axSmallEn().localURL());
     EXPECT_FALSE(asked->prewarm || asked->load || asked->download);
+    const auto processor = std::dynamic_pointer_cast<PVAudioProcessor>(asked->audioProcessor);
+    ASSERT_TRUE(processor) << "the engine listens to the recorder";
+    EXPECT_EQ(processor->streamType(), StreamType::microphone);
     EXPECT_EQ(engine->prewarmCount(), 1);
     EXPECT_EQ(engine->loadCount(), 1);
     EXPECT_EQ(rig.whisperState->loadedModel(), Model::axSmallEn().id);

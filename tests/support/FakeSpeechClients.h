@@ -112,6 +112,7 @@ public:
         std::lock_guard lock(mutex_);
         ++unloadCount_;
     }
+    std::shared_ptr<AxAudioProcessing> audioProcessor() const override { return nullptr; }
     Result<std::optional<AxTranscriptionResult>, QString>
     transcribe(const std::vector<float>& samples, const AxDecodingOptions& options) override {
         std::lock_guard lock(mutex_);

@@ -62,6 +62,20 @@ float compressionRatio(const std::vector<int>& tokens) {
     return float(bytes.size()) / float(compressed);
 }
 
+std::optional<bool> earlyStopAnswer(const AxProgress& progress, int window,
+                                    const AxDecodingOptions& options) {
+    if (window >= 0 && size_t(window) < progress.tokens.size() && options.compressionRatioThreshold != 0.0f) {
+        const std::vector<int> latest(progress.tokens.end() - window, progress.tokens.end());
+        if (compressionRatio(latest) > options.compressionRatioThreshold) {
+            return false;
+        }
+    }
+    if (progress.avgLogprob && *progress.avgLogprob < options.logProbThreshold) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 QString joinedWords(const std::vector<AxWordTiming>& words) {
     QString text;
     for (const AxWordTiming& word : words) {

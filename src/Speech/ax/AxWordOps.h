@@ -26,6 +26,13 @@ std::vector<AxWordTiming> differentSuffix(const std::vector<AxWordTiming>& first
 // Byte size of the tokens as 32-bit integers over the size of their zlib compression.
 float compressionRatio(const std::vector<int>& tokens);
 
+// The early-stop test of a progress report: false (stop decoding) when the latest `window`
+// tokens compress better than the options' compression-ratio threshold (tested only when the
+// report holds more than `window` tokens), or when the report's average log-probability is below
+// the log-probability threshold (skipped for a report without one); otherwise no answer. A
+// compression-ratio threshold of 0 is none.
+std::optional<bool> earlyStopAnswer(const AxProgress& progress, int window, const AxDecodingOptions& options);
+
 QString joinedWords(const std::vector<AxWordTiming>& words);
 
 // One result out of the passes: the confirmed words first, then the words of the latest

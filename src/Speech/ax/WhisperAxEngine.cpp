@@ -88,6 +88,10 @@ void WhisperAxEngine::unloadModels() {
     context_.reset();
 }
 
+std::shared_ptr<AxAudioProcessing> WhisperAxEngine::audioProcessor() const {
+    return settings_.audioProcessor;
+}
+
 bool WhisperAxEngine::isLoaded() const {
     std::lock_guard lock(mutex_);
     return context_ != nullptr;

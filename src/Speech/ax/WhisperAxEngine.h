@@ -38,6 +38,7 @@ public:
     Result<void, QString> prewarmModels() override;
     Result<void, QString> loadModels() override;
     void unloadModels() override;
+    std::shared_ptr<AxAudioProcessing> audioProcessor() const override;
     bool isLoaded() const;
 
     Result<std::optional<AxTranscriptionResult>, QString>
