@@ -28,6 +28,7 @@
 #include "Platform/DetachedShortcutRegistry.h"
 #include "Speech/ax/AxHubModelDownloader.h"
 #include "Speech/ax/WhisperAxEngine.h"
+#include "Speech/ax/WhisperAxStreamTranscriber.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -127,6 +128,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                        *modelManager_, *settingsManager_, *axManager_);
     whisperState_->setTextDelivery(textDelivery_.get());
     whisperState_->setAxEngineFactory(WhisperAxEngine::factory());
+    whisperState_->setStreamTranscriberFactory(WhisperAxStreamTranscriber::factory(*recorder_));
     completion_ = std::make_unique<DictationCompletion>(DictationCompletion::Services{
         *whisperState_, *modeManager_, *modelManager_, *cloudState_, *llamaState_,
         [this] {
