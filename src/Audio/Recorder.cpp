@@ -3,9 +3,9 @@
 #include "Audio/OutputMuting.h"
 #include "Audio/SampleLevels.h"
 #include "Core/AppFolders.h"
-#include "Core/TimeUtilities.h"
 #include "Core/Logging.h"
 #include "Core/SampleUtilities.h"
+#include "Core/TimeUtilities.h"
 #include "Core/WavEncoding.h"
 #include "Platform/MainQueue.h"
 
@@ -230,16 +230,7 @@ void Recorder::stopSystemAudio() {
 void Recorder::stopRecording(std::function<void()> done) {
     stopDelay_.disconnect();
     connect(&stopDelay_, &QTimer::timeout, this, [this, done = std::move(done)] {
-        coreAudioManager_.stop();
-        tearDownCapture();
-        stopSystemAudio();
-        {
-            std::lock_guard lock(mutex_);
-            ++checkpointGeneration_;
-        }
-        if (RecorderSettings::adjustOutputVolume.read()) {
-            unmuteOutput(*backend_);
-        }
+        endCapture();
         if (done) {
             done();
         }
@@ -248,6 +239,10 @@ void Recorder::stopRecording(std::function<void()> done) {
 }
 
 void Recorder::cancelRecording() {
+    endCapture();
+}
+
+void Recorder::endCapture() {
     // The direct input stops first so that no buffer arrives after the converter's flush.
     coreAudioManager_.stop();
     tearDownCapture();

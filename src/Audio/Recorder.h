@@ -106,6 +106,9 @@ private:
     // Appends what the converter still holds to the microphone samples, then drops the converter.
     void flushConverter();
     void stopSystemAudio();
+    // Stops every capture of the recording, drops pending checkpoints and gives the output its
+    // volume back; the end of both a stop and a cancel.
+    void endCapture();
     std::vector<float> processConvertedBuffer(const PcmBufferPtr& buffer);
     int64_t now() const;
 

@@ -167,7 +167,13 @@ struct ServerNames {
     std::optional<QString> defaultSink;
 };
 
-void readServerInfo(ServerNames& names) {
+// The server's default source and sink; none of them without a server.
+ServerNames readServerNames(const std::shared_ptr<Connection>& live) {
+    ServerNames names{live.get(), {}, {}};
+    if (!live) {
+        return names;
+    }
+    Connection::Lock lock(live->loop());
     auto* operation = pa_context_get_server_info(
         names.connection->context(),
         [](pa_context*, const pa_server_info* info, void* userdata) {
@@ -184,6 +190,7 @@ void readServerInfo(ServerNames& names) {
         },
         &names);
     names.connection->await(operation);
+    return names;
 }
 
 struct SourceQuery {
@@ -468,25 +475,11 @@ Result<std::vector<AudioSourceInfo>, AudioBackendError> PulseAudioBackend::input
 }
 
 std::optional<QString> PulseAudioBackend::defaultSourceName() {
-    auto live = connection();
-    if (!live) {
-        return std::nullopt;
-    }
-    Connection::Lock lock(live->loop());
-    ServerNames names{live.get(), {}, {}};
-    readServerInfo(names);
-    return names.defaultSource;
+    return readServerNames(connection()).defaultSource;
 }
 
 std::optional<QString> PulseAudioBackend::defaultSinkName() {
-    auto live = connection();
-    if (!live) {
-        return std::nullopt;
-    }
-    Connection::Lock lock(live->loop());
-    ServerNames names{live.get(), {}, {}};
-    readServerInfo(names);
-    return names.defaultSink;
+    return readServerNames(connection()).defaultSink;
 }
 
 std::optional<QString> PulseAudioBackend::defaultSinkMonitorName() {
