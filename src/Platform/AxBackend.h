@@ -95,6 +95,23 @@ template <typename T> struct AXReply {
     std::optional<T> value;
 };
 
+// At most `maxValues` values of an array reply from `index` on; the reply's error, or
+// kAXErrorIllegalArgument when its value is not an array.
+inline AXReply<AXArray> arraySlice(const AXReply<AXObject>& reply, qint64 index, qint64 maxValues) {
+    if (reply.error != kAXErrorSuccess) {
+        return {reply.error, std::nullopt};
+    }
+    const AXArray* array = reply.value ? std::get_if<AXArray>(&reply.value->value) : nullptr;
+    if (!array) {
+        return {kAXErrorIllegalArgument, std::nullopt};
+    }
+    AXArray slice;
+    for (qint64 i = index; i < qint64(array->size()) && i - index < maxValues; ++i) {
+        slice.push_back((*array)[std::size_t(i)]);
+    }
+    return {kAXErrorSuccess, std::move(slice)};
+}
+
 // What one element of a batch read answers: its attribute values and, when asked, its action names.
 struct AXElementReadout {
     AXReply<AXArray> values;

@@ -377,19 +377,7 @@ AXReply<AXArray> QtAccessibilityAxBackend::copyAttributeValues(const AXUIElement
     if (index < 0 || maxValues < 0) {
         return {kAXErrorIllegalArgument, std::nullopt};
     }
-    auto reply = copyAttributeValue(element, attribute);
-    if (reply.error != kAXErrorSuccess) {
-        return {reply.error, std::nullopt};
-    }
-    const AXArray* array = std::get_if<AXArray>(&reply.value->value);
-    if (!array) {
-        return {kAXErrorIllegalArgument, std::nullopt};
-    }
-    AXArray slice;
-    for (qint64 i = index; i < qint64(array->size()) && i - index < maxValues; ++i) {
-        slice.push_back((*array)[std::size_t(i)]);
-    }
-    return {kAXErrorSuccess, std::move(slice)};
+    return arraySlice(copyAttributeValue(element, attribute), index, maxValues);
 }
 
 AXReply<AXObject> QtAccessibilityAxBackend::copyParameterizedAttributeValue(const AXUIElement& element,

@@ -85,19 +85,7 @@ public:
     AXReply<AXArray> copyAttributeValues(const AXUIElement& handle, const QString& attribute, qint64 index,
                                          qint64 maxValues) override {
         sliceRequests.push_back({attribute, index, maxValues});
-        auto reply = copyAttributeValue(handle, attribute);
-        if (reply.error != kAXErrorSuccess) {
-            return {reply.error, std::nullopt};
-        }
-        const AXArray* array = std::get_if<AXArray>(&reply.value->value);
-        if (!array) {
-            return {kAXErrorIllegalArgument, std::nullopt};
-        }
-        AXArray slice;
-        for (qint64 i = index; i < qint64(array->size()) && i < index + maxValues; ++i) {
-            slice.push_back((*array)[std::size_t(i)]);
-        }
-        return {kAXErrorSuccess, std::move(slice)};
+        return arraySlice(copyAttributeValue(handle, attribute), index, maxValues);
     }
     AXReply<AXObject> copyParameterizedAttributeValue(const AXUIElement& handle, const QString& attribute,
                                                       const AXObject& parameter) override {

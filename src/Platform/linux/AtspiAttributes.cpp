@@ -364,7 +364,9 @@ AXReply<AXObject> read(const AtspiElement& element, const QString& attribute) {
 }
 
 AXReply<AXArray> readMany(const AtspiElement& element, const QStringList& attributes) {
-    const auto stop = [](AXError error) { return error == kAXErrorInvalidUIElement || error == kAXErrorCannotComplete; };
+    const auto stop = [](AXError error) {
+        return error == kAXErrorInvalidUIElement || error == kAXErrorCannotComplete;
+    };
     AXArray values;
     if (element.kind != AtspiElement::Kind::accessible) {
         for (const QString& attribute : attributes) {
@@ -372,7 +374,8 @@ AXReply<AXArray> readMany(const AtspiElement& element, const QStringList& attrib
             if (stop(reply.error)) {
                 return {reply.error, std::nullopt};
             }
-            values.push_back(reply.error == kAXErrorSuccess ? std::move(*reply.value) : axBoxedError(reply.error));
+            values.push_back(reply.error == kAXErrorSuccess ? std::move(*reply.value)
+                                                            : axBoxedError(reply.error));
         }
         return {kAXErrorSuccess, std::move(values)};
     }
@@ -380,7 +383,8 @@ AXReply<AXArray> readMany(const AtspiElement& element, const QStringList& attrib
     AtspiError roleError;
     const AtspiRoleFacts facts = roleFacts(element.accessible, roleError);
     if (roleError.failed()) {
-        return {roleError.code() == kAXErrorFailure ? kAXErrorInvalidUIElement : roleError.code(), std::nullopt};
+        return {roleError.code() == kAXErrorFailure ? kAXErrorInvalidUIElement : roleError.code(),
+                std::nullopt};
     }
     std::optional<QRectF> frame;
     if (attributes.contains(QStringLiteral("AXPosition")) && attributes.contains(QStringLiteral("AXSize"))) {
@@ -409,7 +413,8 @@ AXReply<AXArray> readMany(const AtspiElement& element, const QStringList& attrib
         if (stop(reply.error)) {
             return {reply.error, std::nullopt};
         }
-        values.push_back(reply.error == kAXErrorSuccess ? std::move(*reply.value) : axBoxedError(reply.error));
+        values.push_back(reply.error == kAXErrorSuccess ? std::move(*reply.value)
+                                                        : axBoxedError(reply.error));
     }
     return {kAXErrorSuccess, std::move(values)};
 }
@@ -430,19 +435,7 @@ AXReply<AXArray> readSlice(const AtspiElement& element, const QString& attribute
                                          int(std::min<qint64>(maxValues, INT_MAX)));
         return {kAXErrorSuccess, std::get<AXArray>(elementList(children).value)};
     }
-    auto reply = read(element, attribute);
-    if (reply.error != kAXErrorSuccess) {
-        return {reply.error, std::nullopt};
-    }
-    const AXArray* array = std::get_if<AXArray>(&reply.value->value);
-    if (!array) {
-        return {kAXErrorIllegalArgument, std::nullopt};
-    }
-    AXArray slice;
-    for (qint64 i = index; i < qint64(array->size()) && i - index < maxValues; ++i) {
-        slice.push_back((*array)[std::size_t(i)]);
-    }
-    return {kAXErrorSuccess, std::move(slice)};
+    return arraySlice(read(element, attribute), index, maxValues);
 }
 
 AXReply<qint64> count(const AtspiElement& element, const QString& attribute) {
