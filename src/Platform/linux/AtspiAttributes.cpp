@@ -151,8 +151,7 @@ QString documentAddress(AtspiAccessible* accessible, bool& isDocument) {
 }
 
 AXReply<AXObject> valueOf(AtspiAccessible* accessible, const AtspiRoleFacts& facts, const QString& role) {
-    if (role == QLatin1String("AXCheckBox") || role == QLatin1String("AXRadioButton") ||
-        facts.role == ATSPI_ROLE_CHECK_MENU_ITEM || facts.role == ATSPI_ROLE_RADIO_MENU_ITEM) {
+    if (valueIsCheckedState(role, facts)) {
         const bool on =
             hasState(accessible, ATSPI_STATE_CHECKED) || hasState(accessible, ATSPI_STATE_PRESSED);
         return success(AXNumber{on ? 1.0 : 0.0});

@@ -54,9 +54,7 @@ AXReply<AXObject> nonEmptyText(AtspiCallBatch& batch, std::size_t call) {
 }
 
 AXReply<AXObject> valueOf(AtspiCallBatch& batch, const ElementCalls& calls, const QString& role) {
-    const int atspiRole = calls.facts.role;
-    if (role == QLatin1String("AXCheckBox") || role == QLatin1String("AXRadioButton") ||
-        atspiRole == ATSPI_ROLE_CHECK_MENU_ITEM || atspiRole == ATSPI_ROLE_RADIO_MENU_ITEM) {
+    if (valueIsCheckedState(role, calls.facts)) {
         const bool on = calls.has(ATSPI_STATE_CHECKED) || calls.has(ATSPI_STATE_PRESSED);
         return success(AXNumber{on ? 1.0 : 0.0});
     }

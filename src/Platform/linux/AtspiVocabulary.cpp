@@ -149,6 +149,11 @@ QString axRoleForAtspi(const AtspiRoleFacts& facts) {
     }
 }
 
+bool valueIsCheckedState(const QString& axRole, const AtspiRoleFacts& facts) {
+    return axRole == QLatin1String("AXCheckBox") || axRole == QLatin1String("AXRadioButton") ||
+           facts.role == ATSPI_ROLE_CHECK_MENU_ITEM || facts.role == ATSPI_ROLE_RADIO_MENU_ITEM;
+}
+
 std::optional<QString> axSubroleForAtspi(const AtspiRoleFacts& facts) {
     switch (static_cast<AtspiRole>(facts.role)) {
     case ATSPI_ROLE_PASSWORD_TEXT:

@@ -18,6 +18,9 @@ struct AtspiRoleFacts {
 QString axRoleForAtspi(const AtspiRoleFacts& facts);
 // None when the role has no subrole.
 std::optional<QString> axSubroleForAtspi(const AtspiRoleFacts& facts);
+// Whether the element's value is its checked or pressed state (1 or 0), given its role in both
+// vocabularies: check boxes, radio buttons and their menu items.
+bool valueIsCheckedState(const QString& axRole, const AtspiRoleFacts& facts);
 
 // "click", "press", "activate" and the like become "AXPress"; "showMenu" becomes "AXShowMenu";
 // any other name becomes "AX" followed by its words capitalised ("scroll left": "AXScrollLeft").
