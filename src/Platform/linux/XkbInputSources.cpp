@@ -1,9 +1,10 @@
 #include "Platform/linux/XkbInputSources.h"
 
+#include "Platform/linux/XkbGroups.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XKBstr.h>
 
 namespace {
 
@@ -40,15 +41,6 @@ RulesNames readRulesNames(Display* display) {
     return names;
 }
 
-QString atomName(Display* display, Atom atom) {
-    QString name;
-    if (char* text = XGetAtomName(display, atom)) {
-        name = QString::fromUtf8(text);
-        XFree(text);
-    }
-    return name;
-}
-
 } // namespace
 
 std::shared_ptr<XkbInputSources> XkbInputSources::create() {
@@ -66,39 +58,33 @@ XkbInputSources::XkbInputSources(std::unique_ptr<X11Connection> connection)
 
 std::vector<InputSource> XkbInputSources::readSources() {
     Display* display = session_->connection->display();
+    const QStringList groupNames = XkbGroups::names(display);
+    const RulesNames rules = readRulesNames(display);
     std::vector<InputSource> sources;
-    XkbDescPtr desc = XkbAllocKeyboard();
-    if (desc == nullptr) {
-        return sources;
-    }
-    if (XkbGetNames(display, XkbGroupNamesMask, desc) == Success && desc->names) {
-        const RulesNames rules = readRulesNames(display);
-        for (int group = 0; group < XkbNumKbdGroups && desc->names->groups[group] != None; ++group) {
-            QString id = QStringLiteral("xkb:") + rules.layouts.value(group);
-            if (const QString variant = rules.variants.value(group); !variant.isEmpty()) {
-                id += u'(' + variant + u')';
-            }
-            const QVariantMap properties{
-                {InputSource::idProperty, id},
-                {InputSource::nameProperty, atomName(display, desc->names->groups[group])},
-                {InputSource::categoryProperty, QStringLiteral("KeyboardLayout")},
-                {InputSource::selectCapableProperty, true},
-            };
-            const std::weak_ptr<Session> weakSession = session_;
-            sources.emplace_back(properties, [weakSession, group] {
-                const auto session = weakSession.lock();
-                if (!session) {
-                    return -1;
-                }
-                const std::lock_guard lock(session->mutex);
-                if (!XkbLockGroup(session->connection->display(), XkbUseCoreKbd, unsigned(group))) {
-                    return -1;
-                }
-                return session->connection->sync();
-            });
+    for (int group = 0; group < groupNames.size(); ++group) {
+        QString id = QStringLiteral("xkb:") + rules.layouts.value(group);
+        if (const QString variant = rules.variants.value(group); !variant.isEmpty()) {
+            id += u'(' + variant + u')';
         }
+        const QVariantMap properties{
+            {InputSource::idProperty, id},
+            {InputSource::nameProperty, groupNames[group]},
+            {InputSource::categoryProperty, QStringLiteral("KeyboardLayout")},
+            {InputSource::selectCapableProperty, true},
+        };
+        const std::weak_ptr<Session> weakSession = session_;
+        sources.emplace_back(properties, [weakSession, group] {
+            const auto session = weakSession.lock();
+            if (!session) {
+                return -1;
+            }
+            const std::lock_guard lock(session->mutex);
+            if (!XkbLockGroup(session->connection->display(), XkbUseCoreKbd, unsigned(group))) {
+                return -1;
+            }
+            return session->connection->sync();
+        });
     }
-    XkbFreeKeyboard(desc, 0, True);
     return sources;
 }
 
@@ -114,10 +100,9 @@ std::optional<std::vector<InputSource>> XkbInputSources::inputSources() {
 std::optional<InputSource> XkbInputSources::currentKeyboardInputSource() {
     const std::lock_guard lock(session_->mutex);
     std::vector<InputSource> sources = readSources();
-    XkbStateRec state{};
-    if (XkbGetState(session_->connection->display(), XkbUseCoreKbd, &state) != Success ||
-        std::size_t(state.group) >= sources.size()) {
+    const auto group = XkbGroups::current(session_->connection->display());
+    if (!group || std::size_t(*group) >= sources.size()) {
         return std::nullopt;
     }
-    return sources[std::size_t(state.group)];
+    return sources[std::size_t(*group)];
 }

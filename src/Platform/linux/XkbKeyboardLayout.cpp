@@ -1,10 +1,7 @@
 #include "Platform/linux/XkbKeyboardLayout.h"
 
 #include "Platform/linux/X11Keymap.h"
-
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XKBstr.h>
+#include "Platform/linux/XkbGroups.h"
 
 std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::create() {
     auto connection = X11Connection::open();
@@ -17,37 +14,19 @@ std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::create() {
 XkbKeyboardLayout::XkbKeyboardLayout(std::unique_ptr<X11Connection> connection)
     : connection_(std::move(connection)) {}
 
-int XkbKeyboardLayout::currentGroup() const {
-    XkbStateRec state{};
-    if (XkbGetState(connection_->display(), XkbUseCoreKbd, &state) != Success) {
-        return 0;
-    }
-    return state.group;
-}
-
 std::optional<QString> XkbKeyboardLayout::translate(int carbonKeyCode) const {
     const std::lock_guard lock(mutex_);
     const auto keymap = X11Keymap::load(connection_->display());
-    return keymap.text(carbonKeyCode, currentGroup());
+    return keymap.text(carbonKeyCode, XkbGroups::current(connection_->display()).value_or(0));
 }
 
 std::optional<QString> XkbKeyboardLayout::currentLayoutName() const {
     const std::lock_guard lock(mutex_);
     Display* display = connection_->display();
-    XkbDescPtr desc = XkbAllocKeyboard();
-    if (desc == nullptr) {
+    const QStringList names = XkbGroups::names(display);
+    const QString name = names.value(XkbGroups::current(display).value_or(0));
+    if (name.isNull()) {
         return std::nullopt;
     }
-    std::optional<QString> name;
-    if (XkbGetNames(display, XkbGroupNamesMask, desc) == Success && desc->names) {
-        const Atom atom = desc->names->groups[currentGroup() % XkbNumKbdGroups];
-        if (atom != None) {
-            if (char* text = XGetAtomName(display, atom)) {
-                name = QString::fromUtf8(text);
-                XFree(text);
-            }
-        }
-    }
-    XkbFreeKeyboard(desc, 0, True);
     return name;
 }

@@ -19,7 +19,6 @@ public:
 
 private:
     explicit XkbKeyboardLayout(std::unique_ptr<X11Connection> connection);
-    int currentGroup() const;
 
     mutable std::mutex mutex_;
     std::unique_ptr<X11Connection> connection_;
