@@ -77,7 +77,6 @@ public:
     HistoryManager& historyManager() { return *historyManager_; }
     ClipboardManager& clipboardManager() { return *clipboardManager_; }
     AxManager& axManager() { return *axManager_; }
-    CloudState& cloudState() { return *cloudState_; }
     LlamaState& llamaState() { return *llamaState_; }
     UpdaterManager* updaterManager() { return updaterManager_.get(); }
     ApplicationState& applicationState() { return applicationState_; }
