@@ -23,14 +23,6 @@ struct GateCase {
     bool passRuns;
 };
 
-std::vector<float> speechAt(size_t size, std::vector<size_t> loud, float level = 0.9f) {
-    std::vector<float> energy(size, 0.1f);
-    for (size_t index : loud) {
-        energy[index] = level;
-    }
-    return energy;
-}
-
 class EagerLoopStep : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(EagerLoopStep, RunsAPassOnlyForMoreThanASecondOfNewAudioWithSpeechEnergy) {

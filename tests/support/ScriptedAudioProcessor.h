@@ -7,6 +7,7 @@
 #include "Speech/ax/AxAudioProcessing.h"
 
 #include <mutex>
+#include <vector>
 
 class ScriptedAudioProcessor : public AxAudioProcessing {
 public:
@@ -76,3 +77,12 @@ private:
     int starts_ = 0;
     int stops_ = 0;
 };
+
+// Relative energies for setEnergy: quiet (0.1) everywhere but at the `loud` entries.
+inline std::vector<float> speechAt(size_t size, const std::vector<size_t>& loud, float level = 0.9f) {
+    std::vector<float> energy(size, 0.1f);
+    for (size_t index : loud) {
+        energy[index] = level;
+    }
+    return energy;
+}
