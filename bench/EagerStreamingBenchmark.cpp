@@ -108,15 +108,31 @@ Result<std::shared_ptr<WhisperAxEngine>, QString> fixtureEngine() {
     return WhisperAxEngine::create(settings);
 }
 
-void reportLatencies(benchmark::State& state, double latencyTotal, int confirmed, double passTotal,
-                     int passCount) {
-    const double latencyMs = confirmed ? 1000 * latencyTotal / confirmed : 0;
-    const double passMs = passCount ? 1000 * passTotal / passCount : 0;
-    state.counters["words_confirmed"] = confirmed;
-    state.counters["word_end_to_confirmed_ms"] = latencyMs;
-    state.counters["pass_ms"] = passMs;
-    state.counters["latency/pass"] = passMs > 0 ? latencyMs / passMs : 0;
-}
+// The latencies and passes of all iterations, reported as averages.
+struct LatencyTally {
+    double latencyTotal = 0;
+    int confirmed = 0;
+    double passTotal = 0;
+    int passCount = 0;
+
+    void add(const std::vector<double>& latencies, const OracleTranscriber& oracle) {
+        for (double latency : latencies) {
+            latencyTotal += latency;
+        }
+        confirmed += int(latencies.size());
+        passTotal += oracle.passSeconds;
+        passCount += oracle.passes;
+    }
+
+    void report(benchmark::State& state) const {
+        const double latencyMs = confirmed ? 1000 * latencyTotal / confirmed : 0;
+        const double passMs = passCount ? 1000 * passTotal / passCount : 0;
+        state.counters["words_confirmed"] = confirmed;
+        state.counters["word_end_to_confirmed_ms"] = latencyMs;
+        state.counters["pass_ms"] = passMs;
+        state.counters["latency/pass"] = passMs > 0 ? latencyMs / passMs : 0;
+    }
+};
 
 void wordEndToConfirmation(benchmark::State& state) {
     eagerApplication();
@@ -125,10 +141,7 @@ void wordEndToConfirmation(benchmark::State& state) {
         state.SkipWithError("the generated model does not load");
         return;
     }
-    double latencyTotal = 0;
-    int confirmed = 0;
-    double passTotal = 0;
-    int passCount = 0;
+    LatencyTally tally;
     for (auto _ : state) {
         auto audio = std::make_shared<RealTimeAudio>();
         auto oracle = std::make_shared<OracleTranscriber>(engine.value());
@@ -165,14 +178,9 @@ void wordEndToConfirmation(benchmark::State& state) {
         }
         loop.join();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
-        for (double latency : latencies) {
-            latencyTotal += latency;
-        }
-        confirmed += int(latencies.size());
-        passTotal += oracle->passSeconds;
-        passCount += oracle->passes;
+        tally.add(latencies, *oracle);
     }
-    reportLatencies(state, latencyTotal, confirmed, passTotal, passCount);
+    tally.report(state);
 }
 BENCHMARK(wordEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -184,10 +192,7 @@ void segmentEndToConfirmation(benchmark::State& state) {
         state.SkipWithError("the generated model does not load");
         return;
     }
-    double latencyTotal = 0;
-    int confirmed = 0;
-    double passTotal = 0;
-    int passCount = 0;
+    LatencyTally tally;
     for (auto _ : state) {
         auto audio = std::make_shared<RealTimeAudio>();
         auto oracle = std::make_shared<OracleTranscriber>(engine.value());
@@ -211,14 +216,9 @@ void segmentEndToConfirmation(benchmark::State& state) {
         transcriber->stopStreamTranscription();
         loop.join();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
-        for (double latency : latencies) {
-            latencyTotal += latency;
-        }
-        confirmed += int(latencies.size());
-        passTotal += oracle->passSeconds;
-        passCount += oracle->passes;
+        tally.add(latencies, *oracle);
     }
-    reportLatencies(state, latencyTotal, confirmed, passTotal, passCount);
+    tally.report(state);
 }
 BENCHMARK(segmentEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
