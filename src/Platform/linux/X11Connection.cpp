@@ -8,9 +8,11 @@
 namespace {
 
 std::mutex errorsMutex;
+// Never destroyed: a connection may close during the process's exit, from a thread that is
+// still typing, after the static objects are gone.
 std::map<Display*, int>& pendingErrors() {
-    static std::map<Display*, int> errors;
-    return errors;
+    static auto* errors = new std::map<Display*, int>;
+    return *errors;
 }
 
 int keepError(Display* display, XErrorEvent* event) {
