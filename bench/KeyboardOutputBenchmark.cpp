@@ -2,7 +2,7 @@
 // (10 ms per character, 20 ms with Shift): the ratio `measured/paced` is the overhead of the
 // typing loop. Keys go to a sink that only counts them, so nothing reaches a real display.
 
-#include "Core/KeyboardOutput.h"
+#include "App/KeyboardOutput.h"
 
 #include <QString>
 #include <atomic>

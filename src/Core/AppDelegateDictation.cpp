@@ -2,6 +2,8 @@
 // preparation, the start chain with the context capture, cancel and continue, the completion
 // callback, and file transcription requests.
 
+#include "App/DictationCompletion.h"
+#include "App/WhisperState.h"
 #include "Audio/Recorder.h"
 #include "Context/AxManager.h"
 #include "Context/ClipboardManager.h"
@@ -11,13 +13,11 @@
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Core/AppWindows.h"
-#include "Core/DictationCompletion.h"
 #include "Core/KeyboardManager.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/PushToTalkHold.h"
 #include "Core/TimeUtilities.h"
-#include "Core/WhisperState.h"
 #include "Models/ModelManager.h"
 #include "Modes/LlamaState.h"
 #include "Modes/ModeManager.h"

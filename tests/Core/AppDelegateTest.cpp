@@ -1,11 +1,11 @@
 #include "Core/AppDelegate.h"
 
+#include "App/WhisperState.h"
 #include "Context/ContextServices.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Core/KeyboardManager.h"
 #include "Core/UpdaterManager.h"
-#include "Core/WhisperState.h"
 #include "Modes/ModeManager.h"
 #include "support/AppDelegateRig.h"
 #include "support/LogCapture.h"

@@ -5,12 +5,12 @@
 // manager, a mode manager with a scripted active mode, and the dictation state itself with its
 // completion callback and recordingSaved counted.
 
+#include "App/WhisperState.h"
 #include "Audio/AudioManager.h"
 #include "Audio/Recorder.h"
 #include "Context/AxManager.h"
 #include "Core/NotificationCenter.h"
 #include "Core/SettingsManager.h"
-#include "Core/WhisperState.h"
 #include "Models/ModelManager.h"
 #include "support/FakeAudioBackend.h"
 #include "support/ScriptedModeManager.h"

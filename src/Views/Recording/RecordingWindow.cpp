@@ -1,8 +1,8 @@
 #include "Views/Recording/RecordingWindow.h"
 
+#include "App/WhisperState.h"
 #include "Core/AppEvents.h"
 #include "Core/ApplicationState.h"
-#include "Core/WhisperState.h"
 
 #include <QCursor>
 #include <QGuiApplication>

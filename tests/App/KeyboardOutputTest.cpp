@@ -1,4 +1,4 @@
-#include "Core/KeyboardOutput.h"
+#include "App/KeyboardOutput.h"
 
 #include "support/FakeKeyboardLayout.h"
 #include "support/RecordingKeySink.h"

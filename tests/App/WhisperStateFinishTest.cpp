@@ -1,8 +1,8 @@
 // Finishing a dictation: result.txt, meta.json and recordingSaved, and every failure path that
 // must still end the dictation.
 
+#include "App/WhisperState.h"
 #include "Core/Alerts.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"

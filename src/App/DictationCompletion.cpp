@@ -1,11 +1,11 @@
-#include "Core/DictationCompletion.h"
+#include "App/DictationCompletion.h"
 
+#include "App/WhisperState.h"
 #include "Context/ClipboardText.h"
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Core/Logging.h"
-#include "Core/WhisperState.h"
 #include "Models/ModelManager.h"
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"

@@ -1,13 +1,13 @@
 // Transcription: trimming, the recording's WAV file, the vocabulary hints and the choice of the
 // recognition path by the active mode's speech model.
 
+#include "App/WhisperState.h"
 #include "Audio/Recorder.h"
 #include "Context/AxManager.h"
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SettingsManager.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Models/ModelID.h"
 #include "Modes/ModeManager.h"

@@ -1,10 +1,10 @@
-#include "Core/WhisperState.h"
+#include "App/WhisperState.h"
 
+#include "App/TextDelivery.h"
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
 #include "Core/SettingsManager.h"
 #include "Core/TextCleanup.h"
-#include "Core/TextDelivery.h"
 #include "Core/TimeUtilities.h"
 #include "Modes/ModeManager.h"
 #include "Platform/MainQueue.h"

@@ -1,4 +1,4 @@
-#include "Core/KeyboardOutput.h"
+#include "App/KeyboardOutput.h"
 
 #include <QTextBoundaryFinder>
 #include <chrono>

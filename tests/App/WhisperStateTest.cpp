@@ -1,7 +1,7 @@
 // The dictation state: construction, state changes from any thread, the shown progress and the
 // settings it declares.
 
-#include "Core/WhisperState.h"
+#include "App/WhisperState.h"
 
 #include "Core/AppEvents.h"
 #include "support/DictationRig.h"

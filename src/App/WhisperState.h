@@ -26,9 +26,9 @@
 // cancel, file transcription), WhisperStateDispatch.cpp (the recognition paths) and
 // WhisperStateFinish.cpp (result files and metadata).
 
+#include "App/RecordingState.h"
 #include "Audio/EnergyChunk.h"
 #include "Audio/RecorderError.h"
-#include "Core/RecordingState.h"
 #include "Core/Result.h"
 #include "History/RecordingMetadata.h"
 #include "History/RecordingSegment.h"

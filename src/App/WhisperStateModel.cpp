@@ -1,12 +1,12 @@
 // Loading the speech model of the active mode, with the speech-detection bridge, and unloading
 // it after the idle delay.
 
+#include "App/WhisperState.h"
 #include "Audio/PVAudioProcessor.h"
 #include "Core/AppFolders.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"

@@ -1,4 +1,4 @@
-#include "Core/SegmentsText.h"
+#include "App/SegmentsText.h"
 
 #include <optional>
 

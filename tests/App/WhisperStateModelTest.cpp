@@ -1,9 +1,9 @@
 // Loading the active mode's speech model (cloud, whisper.cpp, CoreML-style engine), the
 // speech-detection bridge, and the idle unload timer.
 
+#include "App/WhisperState.h"
 #include "Audio/PVAudioProcessor.h"
 #include "Core/ErrorReporting.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Platform/UserDefaults.h"
 #include "support/DictationRig.h"

@@ -1,15 +1,15 @@
 // Live text while recording: the cloud streams, the CoreML-style stream transcribers and the
 // local loop over the recorder's energy chunks, and their ends at stop and cancel.
 
+#include "App/SegmentsText.h"
+#include "App/WhisperState.h"
 #include "Audio/Recorder.h"
 #include "Context/AxManager.h"
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
-#include "Core/SegmentsText.h"
 #include "Core/SettingsManager.h"
 #include "Core/TimeUtilities.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Modes/IntelligenceProvider.h"
 #include "Modes/ModeManager.h"

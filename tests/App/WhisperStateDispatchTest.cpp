@@ -1,8 +1,8 @@
 // The choice of the recognition path by the active mode's speech model, what each path is given,
 // and the CoreML-style stream result with its tails.
 
+#include "App/WhisperState.h"
 #include "Core/SettingsManager.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Platform/UserDefaults.h"
 #include "support/DictationRig.h"

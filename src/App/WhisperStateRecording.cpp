@@ -1,11 +1,11 @@
 // Recording start, stop and cancel, trimming to speech, and the transcription of a file.
 
+#include "App/WhisperState.h"
 #include "Audio/Recorder.h"
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SampleUtilities.h"
-#include "Core/WhisperState.h"
 #include "Modes/ModeManager.h"
 #include "Speech/vad/Parladiarize.h"
 

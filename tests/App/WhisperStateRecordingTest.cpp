@@ -1,8 +1,8 @@
 // Recording start, stop and cancel, the long-recording test, and the transcription of a file.
 
+#include "App/WhisperState.h"
 #include "Core/Alerts.h"
 #include "Core/AudioDuration.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"

@@ -1,13 +1,13 @@
 // Finishing a transcription: clean-up, result.txt, meta.json, recordingSaved and the hand-over
 // to the completion callback.
 
+#include "App/WhisperState.h"
 #include "Audio/AudioManager.h"
 #include "Core/AppEvents.h"
 #include "Core/AtomicFile.h"
 #include "Core/AudioDuration.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
-#include "Core/WhisperState.h"
 #include "Models/Model.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"

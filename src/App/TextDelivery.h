@@ -8,7 +8,7 @@
 // so the clipboard ends as it was before the first. Main thread; deliverText() may be called
 // from any thread and returns at once.
 
-#include "Core/KeyboardOutput.h"
+#include "App/KeyboardOutput.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/UserDefaults.h"
 

@@ -2,13 +2,13 @@
 // (streamed from a loopback server) or by the local stories model, shown while it streams,
 // delivered and written into the recording's metadata; failures deliver the transcript.
 
-#include "Core/DictationCompletion.h"
+#include "App/DictationCompletion.h"
 
+#include "App/TextDelivery.h"
 #include "Context/ClipboardText.h"
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
-#include "Core/TextDelivery.h"
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"
 #include "Platform/linux/QtHttpClient.h"

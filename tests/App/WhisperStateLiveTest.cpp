@@ -1,7 +1,7 @@
 // Live text while recording: a cloud dictation against the scripted streaming server, its
 // failures, the stream transcribers' throttle and the local loop's fallback.
 
-#include "Core/WhisperState.h"
+#include "App/WhisperState.h"
 #include "Models/Model.h"
 #include "Platform/linux/QtWebSocketClient.h"
 #include "Speech/CloudSpeechSettings.h"

@@ -1,4 +1,4 @@
-#include "Core/TextDelivery.h"
+#include "App/TextDelivery.h"
 
 #include "Context/ClipboardText.h"
 #include "Core/Logging.h"

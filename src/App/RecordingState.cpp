@@ -1,4 +1,4 @@
-#include "Core/RecordingState.h"
+#include "App/RecordingState.h"
 
 QString recordingStateName(RecordingState state) {
     switch (state) {
