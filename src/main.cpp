@@ -1,5 +1,5 @@
-#include "Core/AppDelegate.h"
-#include "Core/InstanceChannel.h"
+#include "App/AppDelegate.h"
+#include "App/InstanceChannel.h"
 #include "Core/Logging.h"
 #include "Platform/linux/DesktopEntryFile.h"
 #include "Platform/linux/LinuxPlatform.h"

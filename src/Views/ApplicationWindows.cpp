@@ -1,6 +1,6 @@
 #include "Views/ApplicationWindows.h"
 
-#include "Core/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Core/Logging.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"

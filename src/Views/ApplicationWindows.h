@@ -4,7 +4,7 @@
 // history, settings, onboarding and model download windows. The content of the last four is a
 // short placeholder until their own views are written.
 
-#include "Core/AppWindows.h"
+#include "App/AppWindows.h"
 
 #include <QFileDialog>
 #include <QPointer>

@@ -3,12 +3,12 @@
 // field, the clipboard coming back after a delivery, and the copy-key monitor. These tests press
 // keys on the shared display, so they run one at a time (see tests/CMakeLists.txt).
 
+#include "App/KeyboardManager.h"
 #include "App/KeyboardOutput.h"
+#include "App/PushToTalkHold.h"
 #include "App/TextDelivery.h"
 #include "Context/ClipboardText.h"
 #include "Core/AppSwitches.h"
-#include "Core/KeyboardManager.h"
-#include "Core/PushToTalkHold.h"
 #include "Platform/linux/QtPasteboard.h"
 #include "Platform/linux/X11ShortcutRegistry.h"
 #include "Platform/linux/XInputKeyMonitor.h"

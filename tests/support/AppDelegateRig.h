@@ -5,7 +5,7 @@
 // a fake sound server whose microphone is "mic", and recorded windows. Without an HTTP client given,
 // a recording one that fails every request.
 
-#include "Core/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "support/FakeAudioBackend.h"
 #include "support/FakeWorkspace.h"
 #include "support/MemoryPasteboard.h"

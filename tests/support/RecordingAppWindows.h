@@ -3,7 +3,7 @@
 // Windows double: counts what the delegate asked to open, keeps the models offered for download
 // and the open panel's callback, and says whether a recording window "exists".
 
-#include "Core/AppWindows.h"
+#include "App/AppWindows.h"
 
 #include <QStringList>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "Views/Recording/RecordingWindow.h"
 
+#include "App/ApplicationState.h"
 #include "App/WhisperState.h"
 #include "Core/AppEvents.h"
-#include "Core/ApplicationState.h"
 
 #include <QCursor>
 #include <QGuiApplication>

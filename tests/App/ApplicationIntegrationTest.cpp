@@ -55,9 +55,9 @@ public:
             if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
                 !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
                 display_ = QStringLiteral(":%1").arg(number);
-                server_.start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                       QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                                                       QStringLiteral("tcp")});
+                server_.start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"),
+                                                       QStringLiteral("0"), QStringLiteral("640x480x24"),
+                                                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
                 socket_ = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
                 break;
             }

@@ -1,4 +1,4 @@
-#include "Core/UpdaterManager.h"
+#include "App/UpdaterManager.h"
 
 #include "Core/Alerts.h"
 #include "Core/Logging.h"

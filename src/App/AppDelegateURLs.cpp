@@ -1,6 +1,6 @@
 // The actions of the application's own URL scheme, and audio files handed to the application.
 
-#include "Core/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Core/Logging.h"
 #include "Modes/ModeManager.h"
 

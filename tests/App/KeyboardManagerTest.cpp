@@ -1,4 +1,4 @@
-#include "Core/KeyboardManager.h"
+#include "App/KeyboardManager.h"
 
 #include "support/RecordingShortcutRegistry.h"
 

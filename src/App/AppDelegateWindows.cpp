@@ -1,11 +1,11 @@
 // The windows the delegate opens (through the views' AppWindows), the accessibility trust
 // check, and the mode switcher with its navigation shortcuts.
 
+#include "App/AppDelegate.h"
+#include "App/AppWindows.h"
+#include "App/KeyboardManager.h"
 #include "Context/ContextServices.h"
-#include "Core/AppDelegate.h"
 #include "Core/AppEvents.h"
-#include "Core/AppWindows.h"
-#include "Core/KeyboardManager.h"
 #include "Core/Logging.h"
 #include "History/HistoryManager.h"
 

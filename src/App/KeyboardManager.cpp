@@ -1,4 +1,4 @@
-#include "Core/KeyboardManager.h"
+#include "App/KeyboardManager.h"
 
 KeyboardManager::KeyboardManager(ShortcutRegistry& registry, UserDefaults& defaults, QObject* parent)
     : QObject(parent), registry_(registry), defaults_(defaults) {}

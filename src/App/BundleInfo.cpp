@@ -1,4 +1,4 @@
-#include "Core/BundleInfo.h"
+#include "App/BundleInfo.h"
 
 #ifndef PARLAVINETTO_COMMIT_ID
 #define PARLAVINETTO_COMMIT_ID ""

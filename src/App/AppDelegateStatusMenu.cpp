@@ -1,13 +1,13 @@
 // The status item: the image and sound of each dictation state, the status menu with its mode
 // submenu, the two click modes, and choosing a mode.
 
+#include "App/AppDelegate.h"
+#include "App/BundleInfo.h"
+#include "App/KeyboardManager.h"
+#include "App/UpdaterManager.h"
 #include "App/WhisperState.h"
-#include "Core/AppDelegate.h"
 #include "Core/AppSwitches.h"
-#include "Core/BundleInfo.h"
-#include "Core/KeyboardManager.h"
 #include "Core/Logging.h"
-#include "Core/UpdaterManager.h"
 #include "Models/Language.h"
 #include "Modes/ModeManager.h"
 

@@ -1,4 +1,4 @@
-#include "Core/PushToTalkHold.h"
+#include "App/PushToTalkHold.h"
 
 #include "Core/AppSwitches.h"
 

@@ -1,4 +1,4 @@
-#include "Core/BundleInfo.h"
+#include "App/BundleInfo.h"
 
 #include <gtest/gtest.h>
 

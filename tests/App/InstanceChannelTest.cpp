@@ -1,4 +1,4 @@
-#include "Core/InstanceChannel.h"
+#include "App/InstanceChannel.h"
 
 #include "support/TestEnvironment.h"
 

@@ -15,7 +15,7 @@
 // icon, sounds and menu), AppDelegateWindows.cpp (windows and the mode switcher) and
 // AppDelegateURLs.cpp (URL actions).
 
-#include "Core/ApplicationState.h"
+#include "App/ApplicationState.h"
 #include "Core/NotificationCenter.h"
 #include "Platform/MainQueue.h"
 #include "Platform/PlatformServices.h"

@@ -1,4 +1,4 @@
-#include "Core/ApplicationState.h"
+#include "App/ApplicationState.h"
 
 QString ApplicationState::activeClipboardContent() const {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
-#include "Core/PushToTalkHold.h"
+#include "App/PushToTalkHold.h"
 
+#include "App/KeyboardManager.h"
 #include "Core/AppSwitches.h"
-#include "Core/KeyboardManager.h"
 #include "support/RecordingShortcutRegistry.h"
 
 #include <gtest/gtest.h>
