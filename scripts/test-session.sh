@@ -25,10 +25,12 @@ cleanup() {
 trap cleanup EXIT
 
 # X display with a window manager and a status area (tray).
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it to the pipe, so that sessions
+# started at the same time never race for one number.
+mkfifo "$runtime/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$runtime/displayfd" >"$runtime/xvfb.log" 2>&1 &
 pids+=($!)
+read -r display <"$runtime/displayfd"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 export DISPLAY=":$display"
 openbox >"$runtime/openbox.log" 2>&1 &
