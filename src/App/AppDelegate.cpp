@@ -25,6 +25,7 @@
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"
 #include "Modes/ModeManager.h"
+#include "Modes/ParlavinettoServiceKey.h"
 #include "Platform/DetachedShortcutRegistry.h"
 #include "Speech/ax/AxHubModelDownloader.h"
 #include "Speech/ax/WhisperAxEngine.h"
@@ -77,7 +78,8 @@ AppDelegate::AppDelegate(PlatformServices services, QObject* parent)
     recorder_ = std::make_unique<Recorder>([this] { return modeManager_->activeMode().useSystemAudio; },
                                            *audioManager_, services_.audioBackend);
     historyManager_ = std::make_unique<HistoryManager>();
-    cloudState_ = std::make_unique<CloudState>(*modeManager_, *services_.httpClient);
+    cloudState_ = std::make_unique<CloudState>(*modeManager_, *services_.httpClient,
+                                               ParlavinettoServiceKey::headerSource(services_.secretStore));
     llamaState_ = std::make_unique<LlamaState>();
     keyboardOutput_ = std::make_unique<KeyboardOutput>(services_.keySink, services_.keyboardLayout);
     textDelivery_ = std::make_unique<TextDelivery>(*keyboardOutput_);

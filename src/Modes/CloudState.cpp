@@ -30,6 +30,48 @@ bool isLoopback(const QString& host) {
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
 }
 
+const QString invalidURLTitle = QStringLiteral("Invalid URL");
+
+struct Endpoint {
+    QString scheme;
+    QString host;
+    int port = -1;
+};
+
+// A provider's own host: "host[:port]", reached over https (plain http for Ollama, and for a
+// loopback host when tests ask for it).
+Result<Endpoint, QString> providerEndpoint(const IntelligenceProvider& provider, bool plainHttpForLoopback) {
+    QString host = provider.host;
+    int port = -1;
+    static const QRegularExpression hostAndPort(QStringLiteral(R"(^(.*):(\d{1,5})$)"));
+    if (const QRegularExpressionMatch match = hostAndPort.match(host); match.hasMatch()) {
+        host = match.captured(1);
+        port = match.captured(2).toInt();
+    }
+    if (!isValidHost(host) || port == 0 || port > 65535) {
+        return fail(
+            QStringLiteral("The %1 API host \"%2\" is not a valid host").arg(provider.name, provider.host));
+    }
+    const bool plain =
+        provider.id == IntelligenceProvider::ollama().id || (plainHttpForLoopback && isLoopback(host));
+    return Endpoint{plain ? QStringLiteral("http") : QStringLiteral("https"), host, port};
+}
+
+// The service address of the settings. Its key travels in the headers, so plain http is taken
+// only for this machine.
+Result<Endpoint, QString> serviceEndpoint(const IntelligenceProvider& provider, const QString& address) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const bool secure = url.scheme() == QLatin1String("https");
+    const bool plainOnThisMachine = url.scheme() == QLatin1String("http") && isLoopback(url.host());
+    if (!url.isValid() || !(secure || plainOnThisMachine) || !isValidHost(url.host()) ||
+        !url.userInfo().isEmpty() || !(url.path().isEmpty() || url.path() == QLatin1String("/")) ||
+        url.hasQuery() || url.hasFragment()) {
+        return fail(
+            QStringLiteral("The %1 API address \"%2\" is not a valid address").arg(provider.name, address));
+    }
+    return Endpoint{url.scheme(), url.host(), url.port()};
+}
+
 void appendExamples(std::vector<ChatMessage>& messages, const std::vector<PromptExample>& examples) {
     for (const PromptExample& example : examples) {
         if (example.input.isEmpty() || example.output.isEmpty()) {
@@ -42,8 +84,8 @@ void appendExamples(std::vector<ChatMessage>& messages, const std::vector<Prompt
 
 } // namespace
 
-CloudState::CloudState(ModeManager& modeManager, HttpClient& httpClient, HeaderSource makerHeaders)
-    : modeManager_(modeManager), httpClient_(httpClient), makerHeaders_(std::move(makerHeaders)) {}
+CloudState::CloudState(ModeManager& modeManager, HttpClient& httpClient, HeaderSource serviceHeaders)
+    : modeManager_(modeManager), httpClient_(httpClient), serviceHeaders_(std::move(serviceHeaders)) {}
 
 ChatBody CloudState::makeOpenAIChatBody(const Model& model, const QString& prompt,
                                         const std::vector<PromptExample>& examples, const QString& input) {
@@ -79,43 +121,31 @@ ChatBody CloudState::makeAnthropicChatBody(const Model& model, const QString& pr
     return body;
 }
 
-Result<HttpRequest, QString> CloudState::makeRequest(const ChatBody& body, const Model& model) const {
+Result<HttpRequest, CloudState::RequestFailure> CloudState::makeRequest(const ChatBody& body,
+                                                                        const Model& model) const {
     const IntelligenceProvider& provider = model.provider;
+    const bool service = provider.id == IntelligenceProvider::parlavinetto().id;
+    const Result<Endpoint, QString> endpoint = service ? serviceEndpoint(provider, serviceAddress.read())
+                                                       : providerEndpoint(provider, plainHttpForLoopback_);
+    if (!endpoint) {
+        return fail(RequestFailure{invalidURLTitle, endpoint.error()});
+    }
     const QString path = model.completionPath.value_or(QStringLiteral("/not-found"));
-
-    QString host = provider.host;
-    int port = -1;
-    static const QRegularExpression hostAndPort(QStringLiteral(R"(^(.*):(\d{1,5})$)"));
-    if (const QRegularExpressionMatch match = hostAndPort.match(host); match.hasMatch()) {
-        host = match.captured(1);
-        port = match.captured(2).toInt();
-    }
     static const QRegularExpression pathPattern(QStringLiteral(R"(^/[A-Za-z0-9._~!$&'()*+,;=:@%/-]*$)"));
-    if (!isValidHost(host) || port == 0 || port > 65535) {
-        return fail(
-            QStringLiteral("The %1 API host \"%2\" is not a valid host").arg(provider.name, provider.host));
-    }
     if (!pathPattern.match(path).hasMatch() || path.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
-        return fail(QStringLiteral("The %1 API path \"%2\" is not a valid path").arg(provider.name, path));
+        return fail(RequestFailure{
+            invalidURLTitle,
+            QStringLiteral("The %1 API path \"%2\" is not a valid path").arg(provider.name, path)});
     }
-
-    const bool plain =
-        provider.id == IntelligenceProvider::ollama().id || (plainHttpForLoopback_ && isLoopback(host));
     QUrl url;
-    url.setScheme(plain ? QStringLiteral("http") : QStringLiteral("https"));
-    url.setHost(host);
-    url.setPort(port);
+    url.setScheme(endpoint.value().scheme);
+    url.setHost(endpoint.value().host);
+    url.setPort(endpoint.value().port);
     url.setPath(path, QUrl::StrictMode);
     if (!url.isValid()) {
-        return fail(QStringLiteral("The %1 API address is not valid").arg(provider.name));
+        return fail(RequestFailure{invalidURLTitle,
+                                   QStringLiteral("The %1 API address is not valid").arg(provider.name)});
     }
-
-    HttpRequest request;
-    request.url = url;
-    request.method = "POST";
-    request.body = body.encoded();
-    request.timeout = requestTimeout;
-    request.redirects = HttpRequest::Redirects::sameOriginOnly;
 
     Headers headers;
     const bool hasKey = model.APIKey && !model.APIKey->isEmpty();
@@ -126,10 +156,26 @@ Result<HttpRequest, QString> CloudState::makeRequest(const ChatBody& body, const
     if (hasKey && provider.id == IntelligenceProvider::anthropic().id) {
         headers = {{"x-api-key", model.APIKey->toUtf8()}, {"anthropic-version", "2023-06-01"}};
     }
-    if (provider.id == IntelligenceProvider::parlavinetto().id) {
-        headers = makerHeaders_ ? makerHeaders_() : Headers();
+    if (service) {
+        Result<Headers, QString> supplied =
+            serviceHeaders_
+                ? serviceHeaders_()
+                : Result<Headers, QString>(
+                      fail(QStringLiteral("No key of the %1 service is available").arg(provider.name)));
+        if (!supplied) {
+            return fail(RequestFailure{QStringLiteral("Missing %1 service key").arg(provider.name),
+                                       supplied.error()});
+        }
+        headers = std::move(supplied).value();
     }
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+
+    HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.body = body.encoded();
+    request.timeout = requestTimeout;
+    request.redirects = HttpRequest::Redirects::sameOriginOnly;
     request.headers = headers;
     return request;
 }
@@ -150,10 +196,11 @@ bool CloudState::process(const QString& prompt, const std::vector<PromptExample>
         model->provider.name, QString(), std::move(onUpdate), std::move(onComplete), std::move(onFailure),
         nullptr});
 
-    Result<HttpRequest, QString> request = makeRequest(body, *model);
+    Result<HttpRequest, RequestFailure> request = makeRequest(body, *model);
     if (!request) {
-        const QString message = request.error();
-        MainQueue::async([call, message] { reportFailure(call, QStringLiteral("Invalid URL"), message); });
+        const RequestFailure failure = request.error();
+        Logging::error({failure.message});
+        MainQueue::async([call, failure] { reportFailure(call, failure.title, failure.message); });
         return true;
     }
     call->task = httpClient_.stream(

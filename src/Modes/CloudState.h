@@ -5,9 +5,15 @@
 // growing answer, then the final one. Every call reads the active language model anew and keeps
 // its own answer; nothing is kept between calls.
 //
+// Requests to the parlavinetto service (the "pv-" models) go to the address of the setting
+// `parlavinettoServiceAddress` and carry the headers of the header source, which reads the
+// service's key; every other provider is reached at its own host.
+//
 // Failures never become the answer: an unreachable service, an HTTP error status, an error body
 // or an error event in the stream is logged, shown in an alert and reported through `onFailure`
-// (then `onComplete` is not called), so the caller can deliver the transcript instead.
+// (then `onComplete` is not called), so the caller can deliver the transcript instead. A request
+// that cannot be made (an invalid address, no key for the parlavinetto service) fails the same
+// way without reaching the network.
 //
 // Threads: main thread only; every callback runs there, after `process` has returned.
 
@@ -16,6 +22,7 @@
 #include "Modes/ChatBody.h"
 #include "Modes/PromptExample.h"
 #include "Platform/HttpClient.h"
+#include "Platform/UserDefaults.h"
 
 #include <QString>
 #include <chrono>
@@ -28,18 +35,30 @@ class ModeManager;
 class CloudState {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
-    // The authorization headers of requests to the maker's service, from the settings.
-    using HeaderSource = std::function<Headers()>;
+    // The authorization headers of requests to the parlavinetto service, or why there are none
+    // (as shown to the user).
+    using HeaderSource = std::function<Result<Headers, QString>()>;
     // The whole answer so far, then the piece just added.
     using UpdateHandler = std::function<void(const QString& answer, const QString& piece)>;
     using CompletionHandler = std::function<void(const QString& answer)>;
     // What went wrong, as shown to the user.
     using FailureHandler = std::function<void(const QString& message)>;
 
+    // Why a request could not be made, as shown in the alert.
+    struct RequestFailure {
+        QString title;
+        QString message;
+    };
+
     // A request fails when no byte moves for this long.
     static constexpr std::chrono::milliseconds requestTimeout{60000};
 
-    CloudState(ModeManager& modeManager, HttpClient& httpClient, HeaderSource makerHeaders = {});
+    // Where the parlavinetto service is reached: "https://" and a host with an optional port
+    // ("http://" only for this machine), no path.
+    static inline const DefaultsKey<QString> serviceAddress{"parlavinettoServiceAddress",
+                                                            QStringLiteral("https://api.parlavinetto.app")};
+
+    CloudState(ModeManager& modeManager, HttpClient& httpClient, HeaderSource serviceHeaders = {});
     virtual ~CloudState() = default;
 
     ModeManager& modeManager() { return modeManager_; }
@@ -55,8 +74,9 @@ public:
     ChatBody makeAnthropicChatBody(const Model& model, const QString& prompt,
                                    const std::vector<PromptExample>& examples, const QString& input);
 
-    // The request for `body`, or why no request can be made (an invalid host or path).
-    Result<HttpRequest, QString> makeRequest(const ChatBody& body, const Model& model) const;
+    // The request for `body`, or why no request can be made (an invalid address or path, or no
+    // headers for the parlavinetto service).
+    Result<HttpRequest, RequestFailure> makeRequest(const ChatBody& body, const Model& model) const;
 
     // Test fixtures listen on plain HTTP: with this on, a provider whose host is a loopback address
     // is reached over "http" as well.
@@ -70,6 +90,6 @@ private:
 
     ModeManager& modeManager_;
     HttpClient& httpClient_;
-    HeaderSource makerHeaders_;
+    HeaderSource serviceHeaders_;
     bool plainHttpForLoopback_ = false;
 };

@@ -11,11 +11,13 @@
 #include "Core/AppSwitches.h"
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"
+#include "Modes/ParlavinettoServiceKey.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "support/DictationRig.h"
 #include "support/FakeKeyboardLayout.h"
 #include "support/FixtureHttpServer.h"
 #include "support/MemoryPasteboard.h"
+#include "support/MemorySecretStore.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingKeySink.h"
 #include "support/TestEnvironment.h"
@@ -80,6 +82,7 @@ protected:
         setAlertPresenter(nullptr);
         TextDelivery::autoPasteEnabled.write(true);
         AppSwitches::closeRecordingViewEnabled.write(false);
+        UserDefaults::standard().removeValue(CloudState::serviceAddress.name());
     }
 
     // Finishes a transcription the way the dictation state does, then runs the completion.
@@ -123,7 +126,8 @@ protected:
     FixtureHttpServer server;
     FixtureModeManager cloudModes{*rig.modelManager, *rig.axManager, *rig.modeManager};
     QtHttpClient http;
-    CloudState cloud{cloudModes, http};
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    CloudState cloud{cloudModes, http, ParlavinettoServiceKey::headerSource(secrets)};
     LlamaState llama;
     int hidden = 0;
     std::vector<QString> icons;
@@ -234,6 +238,48 @@ TEST_F(DictationCompletionTest, ACloudFailureDeliversTheTranscript) {
     EXPECT_TRUE(readMetadata(folder)["llmResult"].is_null());
     EXPECT_EQ(rig.savedFolders().size(), 1u);
     EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(DictationCompletionTest, AParlavinettoModelIsSentTheStoredKeyAndWithoutOneTheTranscriptIsDelivered) {
+    CloudState::serviceAddress.write(server.baseUrl());
+    cloudModes.chatModel = Model::pvGpt4oMini();
+    server.setReply(
+        "POST", "/v1/chat/completions",
+        FixtureHttpServer::Reply::chunked(
+            200, {openAIEvent(QStringLiteral("<pv_response_content>Rewritten.</pv_response_content>"))}));
+    struct Case {
+        const char* name;
+        std::optional<QString> key;
+        QString delivered;
+    };
+    for (const Case& testCase : std::vector<Case>{
+             {"with the key in the keyring", QStringLiteral("pk-e2e-1"), QStringLiteral("Rewritten.")},
+             {"without a key", std::nullopt, QStringLiteral("spoken words")}}) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_TRUE(secrets->remove(ParlavinettoServiceKey::keyringAccount));
+        if (testCase.key) {
+            ASSERT_TRUE(
+                secrets->store(ParlavinettoServiceKey::keyringAccount, QStringLiteral("key"), *testCase.key));
+        }
+        pasteboard->copyTextFromElsewhere(QString());
+        const size_t requestsBefore = server.requests().size();
+        const size_t alertsBefore = alerts->shown().size();
+        finishDictation(QStringLiteral("spoken words"), languageModelMode(Model::pvGpt4oMini().id));
+        ASSERT_TRUE(waitForComplete());
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return readClipboardText() == testCase.delivered; }))
+            << readClipboardText().toStdString();
+        if (testCase.key) {
+            ASSERT_EQ(server.requests().size(), requestsBefore + 1);
+            EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer " + testCase.key->toUtf8());
+            EXPECT_EQ(readMetadata(folder)["llmResult"], "Rewritten.");
+            continue;
+        }
+        EXPECT_EQ(server.requests().size(), requestsBefore);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts->shown().size() == alertsBefore + 1; }));
+        EXPECT_EQ(alerts->shown().back().request.messageText, "Missing parlavinetto service key");
+        EXPECT_TRUE(readMetadata(folder)["llmResult"].is_null());
+        EXPECT_EQ(count(RecordingState::printing), 0);
+    }
 }
 
 TEST_F(DictationCompletionTest, ALocalAnswerIsDeliveredAsTheModelGaveIt) {

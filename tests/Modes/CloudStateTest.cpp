@@ -6,8 +6,10 @@
 #include "Core/Alerts.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
+#include "Modes/ParlavinettoServiceKey.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
+#include "support/MemorySecretStore.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/ScriptedAxManager.h"
 #include "support/TestEnvironment.h"
@@ -56,8 +58,14 @@ protected:
         setAlertPresenter(alerts);
         ASSERT_TRUE(server.start());
         cloud.setPlainHttpForLoopbackHosts(true);
+        CloudState::serviceAddress.write(server.baseUrl());
+        ASSERT_TRUE(secrets->store(ParlavinettoServiceKey::keyringAccount, QStringLiteral("service key"),
+                                   QStringLiteral("pk-live-1")));
     }
-    void TearDown() override { setAlertPresenter(nullptr); }
+    void TearDown() override {
+        setAlertPresenter(nullptr);
+        UserDefaults::standard().removeValue(CloudState::serviceAddress.name());
+    }
 
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
 
@@ -93,7 +101,8 @@ protected:
     ScriptedAxManager ax;
     ChatModeManager modes{models, ax};
     QtHttpClient http;
-    CloudState cloud{modes, http, [] { return CloudState::Headers{{"X-Service-Token", "from-settings"}}; }};
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    CloudState cloud{modes, http, ParlavinettoServiceKey::headerSource(secrets)};
 };
 
 std::string bodyOf(const ChatBody& body) {
@@ -149,14 +158,13 @@ TEST_F(CloudStateTest, EachProviderGetsItsRequest) {
         QList<QPair<QByteArray, QByteArray>> expected; // headers that must be there
         QList<QByteArray> absent;                      // headers that must not
     };
-    const QList<QByteArray> credentialHeaders = {"Authorization", "x-api-key", "anthropic-version",
-                                                 "X-Service-Token"};
+    const QList<QByteArray> credentialHeaders = {"Authorization", "x-api-key", "anthropic-version"};
     const std::vector<Case> cases = {
         {IntelligenceProvider::openai(),
          IntelligenceProvider::openai(),
          QStringLiteral("sk-1"),
          {{"Authorization", "Bearer sk-1"}},
-         {"x-api-key", "X-Service-Token"}},
+         {"x-api-key"}},
         {IntelligenceProvider::groq(),
          IntelligenceProvider::openai(),
          QStringLiteral("gq-2"),
@@ -170,13 +178,13 @@ TEST_F(CloudStateTest, EachProviderGetsItsRequest) {
         {IntelligenceProvider::parlavinetto(),
          IntelligenceProvider::openai(),
          std::nullopt,
-         {{"X-Service-Token", "from-settings"}},
-         {"Authorization", "x-api-key"}},
+         {{"Authorization", "Bearer pk-live-1"}},
+         {"x-api-key", "anthropic-version"}},
         {IntelligenceProvider::parlavinetto(),
          IntelligenceProvider::anthropic(),
          QStringLiteral("ignored"),
-         {{"X-Service-Token", "from-settings"}},
-         {"Authorization", "x-api-key"}},
+         {{"Authorization", "Bearer pk-live-1"}},
+         {"x-api-key", "anthropic-version"}},
         {IntelligenceProvider::ollama(),
          IntelligenceProvider::openai(),
          QStringLiteral("unused"),
@@ -252,6 +260,103 @@ TEST_F(CloudStateTest, AddressesAreBuiltFromAValidHostAndPath) {
         EXPECT_FALSE(cloud.makeRequest(body, broken))
             << bad.host.toStdString() << " " << bad.path.toStdString();
     }
+}
+
+TEST_F(CloudStateTest, TheParlavinettoServiceIsReachedAtTheAddressOfTheSettings) {
+    const Model model = chatModel(IntelligenceProvider::parlavinetto(), IntelligenceProvider::openai(),
+                                  QStringLiteral("provider-host.example"));
+    const ChatBody body = CloudState::makeOpenAIChatBody(model, {}, {}, QStringLiteral("x"));
+    struct Case {
+        QString address;
+        QString url; // empty: no request can be made
+    };
+    for (const Case& testCase : std::vector<Case>{
+             {QStringLiteral("https://relay.example.com:8443"),
+              QStringLiteral("https://relay.example.com:8443/v1/chat/completions")},
+             {QStringLiteral("https://relay.example.com/"),
+              QStringLiteral("https://relay.example.com/v1/chat/completions")},
+             {QStringLiteral("http://127.0.0.1:8080"),
+              QStringLiteral("http://127.0.0.1:8080/v1/chat/completions")},
+             {QStringLiteral("http://localhost"), QStringLiteral("http://localhost/v1/chat/completions")},
+             {QStringLiteral("http://relay.example.com"), QString()},
+             {QStringLiteral("ftp://relay.example.com"), QString()},
+             {QStringLiteral("https://relay.example.com/v2"), QString()},
+             {QStringLiteral("https://relay.example.com?x=1"), QString()},
+             {QStringLiteral("https://user@relay.example.com"), QString()},
+             {QStringLiteral("relay.example.com"), QString()},
+             {QString(), QString()}}) {
+        SCOPED_TRACE(testCase.address.toStdString());
+        CloudState::serviceAddress.write(testCase.address);
+        const auto request = cloud.makeRequest(body, model);
+        if (testCase.url.isEmpty()) {
+            ASSERT_FALSE(request);
+            EXPECT_EQ(request.error().title, "Invalid URL");
+            EXPECT_TRUE(request.error().message.contains(QStringLiteral("not a valid address")));
+            continue;
+        }
+        ASSERT_TRUE(request) << request.error().message.toStdString();
+        EXPECT_EQ(request.value().url.toString(), testCase.url);
+    }
+}
+
+TEST_F(CloudStateTest, TheParlavinettoServiceGetsTheStoredKeyOrNoRequestAtAll) {
+    struct Case {
+        const char* name;
+        std::optional<QString> stored; // none: no keyring item
+        bool keyringFails;
+        QByteArray authorization; // empty: the request fails before it is sent
+        QString messagePart;
+    };
+    const std::vector<Case> cases = {
+        {"a stored key", QStringLiteral("pk-2"), false, "Bearer pk-2", {}},
+        {"white space around the key", QStringLiteral("  pk-3\n"), false, "Bearer pk-3", {}},
+        {"no key", std::nullopt, false, {}, QStringLiteral("account = \"parlavinetto-service\"")},
+        {"an empty key",
+         QStringLiteral(" "),
+         false,
+         {},
+         QStringLiteral("account = \"parlavinetto-service\"")},
+        {"a key that would break its header",
+         QStringLiteral("pk\r\nX-Other: 1"),
+         false,
+         {},
+         QStringLiteral("control character")},
+        {"a keyring that cannot be read",
+         QStringLiteral("pk-4"),
+         true,
+         {},
+         QStringLiteral("could not be read from the keyring: keyring locked")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        secrets->setFailing(false);
+        ASSERT_TRUE(secrets->remove(ParlavinettoServiceKey::keyringAccount));
+        if (testCase.stored) {
+            ASSERT_TRUE(secrets->store(ParlavinettoServiceKey::keyringAccount, QStringLiteral("k"),
+                                       *testCase.stored));
+        }
+        secrets->setFailing(testCase.keyringFails);
+        modes.model = chatModel(IntelligenceProvider::parlavinetto(), IntelligenceProvider::openai(), host());
+        server.setReply("POST", "/v1/chat/completions",
+                        FixtureHttpServer::Reply::chunked(200, {openAIEvent(QStringLiteral("ok"))}));
+        const size_t requestsBefore = server.requests().size();
+        const size_t alertsBefore = alerts->shown().size();
+        const Outcome outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
+        if (!testCase.authorization.isEmpty()) {
+            EXPECT_EQ(outcome.completed, QStringLiteral("ok"));
+            ASSERT_EQ(server.requests().size(), requestsBefore + 1);
+            EXPECT_EQ(server.requests().back().header("Authorization"), testCase.authorization);
+            continue;
+        }
+        EXPECT_FALSE(outcome.completed);
+        ASSERT_TRUE(outcome.failed);
+        EXPECT_TRUE(outcome.failed->contains(testCase.messagePart)) << outcome.failed->toStdString();
+        EXPECT_EQ(server.requests().size(), requestsBefore) << "nothing is sent without the key";
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts->shown().size() == alertsBefore + 1; }));
+        EXPECT_EQ(alerts->shown().back().request.messageText, "Missing parlavinetto service key");
+        EXPECT_EQ(alerts->shown().back().request.informativeText, *outcome.failed);
+    }
+    secrets->setFailing(false);
 }
 
 TEST_F(CloudStateTest, StreamedOpenAIRepliesInAwkwardPieces) {

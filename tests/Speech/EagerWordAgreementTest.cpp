@@ -237,6 +237,17 @@ std::vector<int> varied(size_t count) {
     return tokens;
 }
 
+// 21 tokens of a phrase said over and over, `length` tokens to a round: the window's 20 tokens
+// repeat the phrase, and the shorter the phrase, the better they compress.
+std::vector<int> loop(size_t length) {
+    const std::vector<int> phrase = {286, 1062, 281, 352, 11, 291, 2464, 13, 400, 1025, 3511, 2067};
+    std::vector<int> tokens;
+    for (size_t i = 0; i < 21; ++i) {
+        tokens.push_back(phrase[i % length]);
+    }
+    return tokens;
+}
+
 class EagerEarlyStop : public ::testing::TestWithParam<EarlyStopCase> {};
 
 TEST_P(EagerEarlyStop, StopsARepeatingOrImprobableDecode) {
@@ -262,8 +273,23 @@ INSTANTIATE_TEST_SUITE_P(
                       AxWordOps::compressionRatio(repeated(20)), std::nullopt},
         EarlyStopCase{"LogprobEqualToTheThresholdGoesOn", {}, -1.0f, std::nullopt, std::nullopt},
         EarlyStopCase{"LogprobBelowTheThresholdStops", {}, -1.01f, std::nullopt, false},
-        EarlyStopCase{"ReportWithoutLogprobGoesOn", varied(5), std::nullopt, std::nullopt, std::nullopt}),
+        EarlyStopCase{"ReportWithoutLogprobGoesOn", varied(5), std::nullopt, std::nullopt, std::nullopt},
+        EarlyStopCase{"FourTokenLoopStops", loop(4), -0.5f, std::nullopt, false},
+        EarlyStopCase{"SevenTokenLoopStops", loop(7), -0.5f, std::nullopt, false},
+        EarlyStopCase{"EightTokenLoopStops", loop(8), -0.5f, std::nullopt, false},
+        EarlyStopCase{"NineTokenLoopGoesOn", loop(9), -0.5f, std::nullopt, std::nullopt},
+        EarlyStopCase{"ElevenTokenLoopGoesOn", loop(11), -0.5f, std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<EarlyStopCase>& param) { return std::string(param.param.name); });
+
+TEST(EagerEarlyStop, RatioIsTheTokenBytesOverTheirRawDeflateSize) {
+    const auto window = [](size_t length) {
+        const std::vector<int> tokens = loop(length);
+        return std::vector<int>(tokens.end() - 20, tokens.end());
+    };
+    EXPECT_FLOAT_EQ(AxWordOps::compressionRatio(window(4)), 80.0f / 18.0f);
+    EXPECT_FLOAT_EQ(AxWordOps::compressionRatio(window(8)), 80.0f / 32.0f);
+    EXPECT_EQ(AxWordOps::compressionRatio({}), 0.0f);
+}
 
 TEST(EagerEarlyStop, ProgressOfAPassIsAnsweredAndReachesTheStateOnTheMainThread) {
     Fixture f;

@@ -54,8 +54,9 @@ float compressionRatio(const std::vector<int>& tokens) {
         const int32_t value = tokens[i];
         std::memcpy(bytes.data() + i * sizeof(int32_t), &value, sizeof(value));
     }
-    // qCompress puts a 4-byte length before the zlib stream.
-    const qsizetype compressed = qCompress(bytes).size() - 4;
+    // The ratio is over the raw deflate data: qCompress gives a 4-byte length, then a zlib stream,
+    // which wraps that data in a 2-byte header and a 4-byte checksum (no preset dictionary).
+    const qsizetype compressed = qCompress(bytes).size() - 4 - 2 - 4;
     if (compressed <= 0) {
         return 0;
     }

@@ -23,7 +23,7 @@ std::vector<AxWordTiming> longestCommonPrefix(const std::vector<AxWordTiming>& f
 std::vector<AxWordTiming> differentSuffix(const std::vector<AxWordTiming>& first,
                                           const std::vector<AxWordTiming>& second);
 
-// Byte size of the tokens as 32-bit integers over the size of their zlib compression.
+// Byte size of the tokens as 32-bit integers over the size of their raw deflate compression.
 float compressionRatio(const std::vector<int>& tokens);
 
 // The early-stop test of a progress report: false (stop decoding) when the latest `window`
