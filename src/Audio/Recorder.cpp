@@ -270,16 +270,19 @@ void Recorder::processMicrophoneSampleBuffer(const AudioChunk& chunk) {
         logError(QStringLiteral("Could not resample buffer"));
         return;
     }
-    const auto samples = processConvertedBuffer(converted);
+    appendMicrophoneSamples(processConvertedBuffer(converted), converted);
+}
+
+void Recorder::appendMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer) {
     BufferCallback callback;
     {
         std::lock_guard lock(mutex_);
         microphoneFloatData_.insert(microphoneFloatData_.end(), samples.begin(), samples.end());
-        microphoneBufferData_.push_back(converted);
+        microphoneBufferData_.push_back(buffer);
         callback = microphoneBufferCallback_;
     }
     if (callback) {
-        callback(samples, converted);
+        callback(samples, buffer);
     }
     writeWavFileIfNeeded();
 }
@@ -502,16 +505,6 @@ Result<std::vector<float>, QString> Recorder::processAudioFile(const QString& pa
     std::copy(samples.begin(), samples.end(), buffer->floatChannel(0));
     buffer->setFrameLength(uint32_t(samples.size()));
     publishLevels(samples);
-    BufferCallback callback;
-    {
-        std::lock_guard lock(mutex_);
-        microphoneFloatData_.insert(microphoneFloatData_.end(), samples.begin(), samples.end());
-        microphoneBufferData_.push_back(buffer);
-        callback = microphoneBufferCallback_;
-    }
-    if (callback) {
-        callback(samples, buffer);
-    }
-    writeWavFileIfNeeded();
+    appendMicrophoneSamples(samples, buffer);
     return samples;
 }

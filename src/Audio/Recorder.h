@@ -115,6 +115,9 @@ private:
     std::vector<float> processConvertedBuffer(const PcmBufferPtr& buffer);
     // The level bars of the latest samples, for the wave view (posted to the main thread).
     void publishLevels(const std::vector<float>& samples);
+    // Appends converted microphone samples (and their buffer), hands them to the microphone
+    // callback and writes a checkpoint when one is due; any thread.
+    void appendMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer);
     int64_t now() const;
 
     SystemAudioSwitch usesSystemAudio_;
