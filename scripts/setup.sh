@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libatspi2.0-dev libsecret-1-dev libicu-dev libsndfile1-dev libsoxr-dev
   xvfb xauth x11-xkb-utils openbox trayer pulseaudio pulseaudio-utils dbus dbus-x11 at-spi2-core
   gnome-keyring libsecret-tools espeak-ng sox xdotool xclip curl
+  clang libclang-rt-14-dev
   chromium
 )
 

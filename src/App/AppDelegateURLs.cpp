@@ -6,40 +6,71 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
+namespace {
+
+constexpr QLatin1String schemePrefix("parlavinetto://");
+
+// A link of the application's own scheme: its action, which is what follows the scheme up to
+// the query, exactly as written, and its query. None for any other text, so the scheme is only
+// ever recognised at the start of a link.
+struct SchemeLink {
+    QString action;
+    QUrlQuery query;
+};
+
+std::optional<SchemeLink> schemeLinkOf(const QString& text) {
+    if (!text.startsWith(schemePrefix)) {
+        return std::nullopt;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression queryOrFragment(QStringLiteral("[?#]"));
+    const QString rest = text.mid(schemePrefix.size());
+    const qsizetype end = rest.indexOf(queryOrFragment);
+    return SchemeLink{end < 0 ? rest : rest.left(end), QUrlQuery(url)};
+}
+
+} // namespace
+
 void AppDelegate::openURLs(const QStringList& urls) {
-    static const QString prefix = QStringLiteral("parlavinetto://");
     for (const QString& url : urls) {
-        const QString action = QString(url).remove(prefix);
+        const std::optional<SchemeLink> link = schemeLinkOf(url);
+        const QString action = url.startsWith(schemePrefix) ? url.mid(schemePrefix.size()) : url;
         Logging::info({QStringLiteral("Deeplink url: ") + url});
         Logging::info({QStringLiteral("Deeplink action: ") + action});
-        if (action == QStringLiteral("record")) {
+        if (link && link->action == QStringLiteral("record")) {
             MainQueue::async(this, [this] {
                 Logging::debug({"Deeplink: Toggling record"});
                 toggleRecording();
             });
         }
-        if (action.startsWith(QStringLiteral("mode"))) {
-            const QString key = QString(action).remove(QStringLiteral("mode?key="));
+        if (link && link->action == QStringLiteral("mode")) {
+            const QString key = link->query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
             Logging::info({QStringLiteral("Deeplink: Switching to ") + key + QStringLiteral(" mode")});
             // Only an existing mode's key: the manager never reads outside its modes folder.
             const auto mode = modeManager_->loadMode(key);
             if (!mode) {
                 Logging::error(
                     {QStringLiteral("Couldn't find mode (") + key + QStringLiteral(") on deeplink switch")});
-                return;
+                continue;
             }
             selectMode(*mode);
         }
-        if (action == QStringLiteral("settings")) {
+        if (link && link->action == QStringLiteral("settings")) {
             Logging::info({"Deeplink: Opening settings"});
             openSettingsWindow();
         }
-        if (action.startsWith(QStringLiteral("file://"))) {
-            const QUrl fileURL(action, QUrl::StrictMode);
+        if (url.startsWith(QStringLiteral("file://"))) {
+            const QUrl fileURL(url, QUrl::StrictMode);
             const QString path = fileURL.isLocalFile() ? fileURL.toLocalFile() : QString();
             if (path.isEmpty() || !mayOpenAsAudioFile(path)) {
                 Logging::error({QStringLiteral("Not a readable audio file, not transcribed: ") + url});

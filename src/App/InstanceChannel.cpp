@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
@@ -17,15 +19,49 @@ InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
     connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnection);
 }
 
+namespace {
+
+// A folder that is the user's alone: not a symbolic link, owned by the user, and
+// closed to the group and to others.
+bool isPrivateFolder(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == getuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// The user at the other end of a connected local socket, as the kernel saw it connect or listen.
+bool peerIsSameUser(qintptr descriptor) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return false;
+    }
+    return credentials.uid == getuid();
+}
+
+} // namespace
+
 QString InstanceChannel::defaultSocketPath() {
     QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    const QString name = QStringLiteral("/parlavinetto-") + display + QStringLiteral(".socket");
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
-        return runtime + QStringLiteral("/parlavinetto-") + display + QStringLiteral(".socket");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
+        return runtime + name;
     }
-    return QDir::tempPath() + QStringLiteral("/parlavinetto-%1-").arg(getuid()) + display +
-           QStringLiteral(".socket");
+    const QString folder = QDir::tempPath() + QStringLiteral("/parlavinetto-%1").arg(getuid());
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        logError(QStringLiteral("Could not create the folder for other starts of the application: ") +
+                 folder);
+        return {};
+    }
+    if (!isPrivateFolder(folder)) {
+        logError(QStringLiteral("The folder %1 is not this user's alone; other starts of the application are "
+                                "not looked for there")
+                     .arg(folder));
+        return {};
+    }
+    return folder + name;
 }
 
 QStringList InstanceChannel::argumentsAsURLs(const QStringList& arguments, const QString& workingFolder) {
@@ -43,9 +79,18 @@ QStringList InstanceChannel::argumentsAsURLs(const QStringList& arguments, const
 }
 
 bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int timeoutMs) {
+    if (socketPath_.isEmpty()) {
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        logError(
+            QStringLiteral("Another user listens on %1; the arguments are not handed over").arg(socketPath_));
+        socket.abort();
         return false;
     }
     QByteArray message;
@@ -66,6 +111,9 @@ bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int ti
 }
 
 bool InstanceChannel::listen() {
+    if (socketPath_.isEmpty()) {
+        return false;
+    }
     // Listening replaces an existing socket file, so a live instance is asked first; a file
     // nobody answers on is left over from an instance that ended.
     if (QFileInfo::exists(socketPath_)) {
@@ -85,19 +133,6 @@ bool InstanceChannel::listen() {
              server_.errorString());
     return false;
 }
-
-namespace {
-
-bool peerIsSameUser(qintptr descriptor) {
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-        return false;
-    }
-    return credentials.uid == getuid();
-}
-
-} // namespace
 
 void InstanceChannel::acceptConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {

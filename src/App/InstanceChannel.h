@@ -1,8 +1,10 @@
 #pragma once
 
 // One running application per user and display. The first start listens on a local socket in
-// the user's runtime folder that only the same user can open (and whose peers are checked to be
-// that user); a later start hands its arguments (URLs and files) to it and exits.
+// a folder only the user can enter (the user's runtime folder, or a folder of the user's own in
+// the temporary folder), and checks that its peers are the same user; a later start hands its
+// arguments (URLs and files) to it, once it has checked that the listener is the same user too,
+// and exits.
 //
 // Messages are UTF-8 lines, one argument each, ended by closing the connection; a message longer
 // than 64 KiB is dropped. Main thread.
@@ -20,10 +22,14 @@ public:
     // `socketPath` defaults to defaultSocketPath().
     explicit InstanceChannel(QString socketPath = {}, QObject* parent = nullptr);
 
-    // "$XDG_RUNTIME_DIR/parlavinetto-<display>.socket", or a per-user name in the temporary folder.
+    // "parlavinetto-<display>.socket" in $XDG_RUNTIME_DIR when that is a folder only the user can
+    // enter, else in "parlavinetto-<uid>" of the temporary folder, which is made for it (mode
+    // 0700). Empty, with the reason logged, when that folder is not the user's alone (another
+    // user made it first, or others may enter it): then no start finds another.
     static QString defaultSocketPath();
 
-    // Sends the arguments to a running instance; false when none answers.
+    // Sends the arguments to a running instance of the same user; false when none answers, or
+    // when the listener belongs to another user (it is then told nothing).
     bool sendToRunningInstance(const QStringList& arguments, int timeoutMs = 2000);
     // Starts listening, replacing a socket that no instance answers on; false on failure.
     bool listen();

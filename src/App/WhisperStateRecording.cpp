@@ -181,8 +181,13 @@ void WhisperState::transcribeFile(const QString& path) {
     }
     prepareForNewRecording();
     updateState(RecordingState::processing);
-    std::vector<float> samples = callOnMainThread(this, [this, path] {
-                                     return recorder_.processAudioFile(path);
-                                 }).value_or(std::vector<float>{});
-    transcribe(std::move(samples), true);
+    // Read and converted on this task, so that the window stays responsive however long the file.
+    auto samples = recorder_.processAudioFile(path);
+    if (!samples) {
+        showErrorAlert(QStringLiteral("Could not transcribe file"), samples.error());
+        updateState(RecordingState::ready);
+        scheduleModelUnloadTimer();
+        return;
+    }
+    transcribe(std::move(samples).value(), true);
 }

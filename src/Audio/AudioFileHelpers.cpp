@@ -1,5 +1,7 @@
 #include "Audio/AudioFileHelpers.h"
 
+#include "Audio/AudioFileReader.h"
+#include "Audio/ConversionQuality.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
 
@@ -25,31 +27,46 @@ uint32_t framePosition(double seconds, double rate) {
 } // namespace
 
 PcmBufferPtr readIntoBuffer(const QString& path) {
-    SF_INFO info{};
-    auto file = openFile(path, SFM_READ, info);
-    if (!file || info.channels <= 0 || info.frames < 0 || info.frames > sf_count_t(UINT32_MAX)) {
+    auto opened = AudioFileReader::open(path);
+    if (!opened) {
         return nullptr;
     }
-    const AudioStreamFormat format{AudioSampleType::float32, double(info.samplerate),
-                                   uint32_t(info.channels)};
-    auto buffer = PcmBuffer::make(format, uint32_t(info.frames));
-    if (!buffer) {
-        return nullptr;
+    AudioFileReader& reader = *opened.value();
+    const AudioStreamFormat format = reader.format();
+    // Grows with what is decoded: a header may announce far more than the file holds.
+    std::vector<float> interleaved;
+    interleaved.reserve(std::min<uint64_t>(reader.announcedFrames(), uint64_t(QFileInfo(path).size())) *
+                        format.channels);
+    std::optional<QString> failure;
+    std::vector<float> frames;
+    for (;;) {
+        const auto read = reader.read(frames, ConversionQuality::fileChunkFrames);
+        if (!read) {
+            failure = read.error();
+            break;
+        }
+        if (read.value() == 0) {
+            break;
+        }
+        if (interleaved.size() / format.channels + read.value() > UINT32_MAX) {
+            failure = QStringLiteral("The file holds more frames than one buffer can.");
+            break;
+        }
+        interleaved.insert(interleaved.end(), frames.begin(), frames.end());
     }
-    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
-    const sf_count_t read = sf_readf_float(file.get(), interleaved.data(), info.frames);
-    const auto frames = uint32_t(std::max<sf_count_t>(read, 0));
+    const auto frameCount = uint32_t(interleaved.size() / format.channels);
+    auto buffer = PcmBuffer::make(format, frameCount);
     for (uint32_t c = 0; c < format.channels; ++c) {
         float* channel = buffer->floatChannel(c);
-        for (uint32_t i = 0; i < frames; ++i) {
+        for (uint32_t i = 0; i < frameCount; ++i) {
             channel[i] = interleaved[size_t(i) * format.channels + c];
         }
     }
-    buffer->setFrameLength(frames);
-    if (read == info.frames) {
-        logError(QStringLiteral("Created buffer with format ") + buffer->formatDescription());
+    buffer->setFrameLength(frameCount);
+    if (failure) {
+        logError(QStringLiteral("Cannot read into buffer ") + *failure);
     } else {
-        logError(QStringLiteral("Cannot read into buffer ") + QString::fromUtf8(sf_strerror(file.get())));
+        logError(QStringLiteral("Created buffer with format ") + buffer->formatDescription());
     }
     return buffer;
 }

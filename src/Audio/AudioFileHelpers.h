@@ -10,8 +10,9 @@
 #include <optional>
 #include <vector>
 
-// The whole file in one buffer; none when it cannot be opened. A failed read is logged and
-// the buffer returned with what was read.
+// The whole file in one buffer, read chunk by chunk within AudioFileLimits; none when it cannot
+// be opened or its format is outside the limits. A failed read is logged and the buffer returned
+// with what was read.
 PcmBufferPtr readIntoBuffer(const QString& path);
 std::optional<std::vector<std::vector<float>>> readFloatSamples(const QString& path);
 // Writes the buffer as a float CAF file (the format of its extension otherwise decided by

@@ -1,9 +1,11 @@
 #include "Audio/Recorder.h"
 
+#include "Audio/AudioFileConversion.h"
 #include "Audio/OutputMuting.h"
 #include "Audio/SampleLevels.h"
 #include "Core/AppFolders.h"
 #include "Core/Logging.h"
+#include "Core/MainThreadCall.h"
 #include "Core/SampleUtilities.h"
 #include "Core/TimeUtilities.h"
 #include "Core/WavEncoding.h"
@@ -11,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <sndfile.h>
 
 Recorder::Recorder(SystemAudioSwitch usesSystemAudio, AudioManager& audioManager,
                    std::shared_ptr<AudioBackend> backend, Clock clock, QObject* parent)
@@ -269,16 +270,19 @@ void Recorder::processMicrophoneSampleBuffer(const AudioChunk& chunk) {
         logError(QStringLiteral("Could not resample buffer"));
         return;
     }
-    const auto samples = processConvertedBuffer(converted);
+    appendMicrophoneSamples(processConvertedBuffer(converted), converted);
+}
+
+void Recorder::appendMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer) {
     BufferCallback callback;
     {
         std::lock_guard lock(mutex_);
         microphoneFloatData_.insert(microphoneFloatData_.end(), samples.begin(), samples.end());
-        microphoneBufferData_.push_back(converted);
+        microphoneBufferData_.push_back(buffer);
         callback = microphoneBufferCallback_;
     }
     if (callback) {
-        callback(samples, converted);
+        callback(samples, buffer);
     }
     writeWavFileIfNeeded();
 }
@@ -308,11 +312,15 @@ std::vector<float> Recorder::processConvertedBuffer(const PcmBufferPtr& buffer) 
     if (!buffer->hasFloatData()) {
         logError(QStringLiteral("No audio data"));
     }
-    MainQueue::async(this, [this, levels = reduceSamples(first, 100)] {
+    publishLevels(first);
+    return first;
+}
+
+void Recorder::publishLevels(const std::vector<float>& samples) {
+    MainQueue::async(this, [this, levels = reduceSamples(samples, 100)] {
         reducedSamples_ = levels;
         Q_EMIT reducedSamplesChanged();
     });
-    return first;
 }
 
 void Recorder::processSystemBuffer(const PcmBufferPtr& buffer) {
@@ -480,37 +488,23 @@ std::optional<QString> Recorder::getWavFileURL() const {
 
 // A whole file through the microphone path.
 
-std::vector<float> Recorder::processAudioFile(const QString& path) {
-    reset();
-    auto folder = createRecordingFolder();
-    {
+Result<std::vector<float>, QString> Recorder::processAudioFile(const QString& path) {
+    callOnMainThread(this, [this] {
+        reset();
+        auto folder = createRecordingFolder();
         std::lock_guard lock(mutex_);
         activeRecordingFolderURL_ = std::move(folder);
+    });
+    auto read = recordingSamplesOfFile(path);
+    if (!read) {
+        logError(QStringLiteral("Error reading audio file: ") + read.error());
+        return read;
     }
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file) {
-        logError(QStringLiteral("Error reading audio file: ") + QString::fromUtf8(sf_strerror(nullptr)));
-        return {};
-    }
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(file, &sf_close);
-    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 ||
-        double(info.frames) * info.channels > double(UINT32_MAX)) {
-        logError(QStringLiteral("Could not create buffer"));
-        return {};
-    }
-    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
-    const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
-    if (read < 0 || (read < info.frames && sf_error(file) != SF_ERR_NO_ERROR)) {
-        logError(QStringLiteral("Error reading audio file: ") + QString::fromUtf8(sf_strerror(file)));
-        return {};
-    }
-    AudioChunk chunk;
-    chunk.format =
-        AudioStreamFormat{AudioSampleType::float32, double(info.samplerate), uint32_t(info.channels)};
-    chunk.data = interleaved.data();
-    chunk.byteCount = size_t(read) * chunk.format.bytesPerFrame();
-    processMicrophoneSampleBuffer(chunk);
-    flushConverter();
-    return microphoneFloatData();
+    std::vector<float> samples = std::move(read).value();
+    auto buffer = PcmBuffer::make(recordingFormat(), uint32_t(samples.size()));
+    std::copy(samples.begin(), samples.end(), buffer->floatChannel(0));
+    buffer->setFrameLength(uint32_t(samples.size()));
+    publishLevels(samples);
+    appendMicrophoneSamples(samples, buffer);
+    return samples;
 }

@@ -57,8 +57,11 @@ public:
     std::vector<PcmBufferPtr> getMicrophoneBufferData() const;
 
     bool requestRecordPermission();
-    // Feeds a whole file through the microphone path; its 16 kHz mono samples, empty on failure.
-    std::vector<float> processAudioFile(const QString& path);
+    // Feeds a whole file through the microphone path: a new recording folder, then the file's
+    // 16 kHz mono samples, or the reason (for the user) why it cannot be read whole. Any thread:
+    // the file is read and converted chunk by chunk on the calling thread; the reset and the new
+    // folder are made on the main thread, which the call waits for.
+    Result<std::vector<float>, QString> processAudioFile(const QString& path);
 
     Result<void, RecorderError> startRecording();
     // Waits 250 ms for the last buffers, stops every capture, then calls `done` on the main thread.
@@ -110,6 +113,11 @@ private:
     // volume back; the end of both a stop and a cancel.
     void endCapture();
     std::vector<float> processConvertedBuffer(const PcmBufferPtr& buffer);
+    // The level bars of the latest samples, for the wave view (posted to the main thread).
+    void publishLevels(const std::vector<float>& samples);
+    // Appends converted microphone samples (and their buffer), hands them to the microphone
+    // callback and writes a checkpoint when one is due; any thread.
+    void appendMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer);
     int64_t now() const;
 
     SystemAudioSwitch usesSystemAudio_;

@@ -1,5 +1,7 @@
 #include "Audio/SampleConverter.h"
 
+#include "Audio/ConversionQuality.h"
+
 #include <cmath>
 #include <cstring>
 #include <soxr.h>
@@ -115,8 +117,9 @@ bool SampleConverter::start() {
     }
     soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const soxr_quality_spec_t quality =
+        soxr_quality_spec(ConversionQuality::soxrRecipe, ConversionQuality::soxrFlags);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(ConversionQuality::soxrThreads);
     resampler_ = soxr_create(inputFormat_.sampleRate, 16000.0, 1, &error, &io, &quality, &runtime);
     return resampler_ && !error;
 }

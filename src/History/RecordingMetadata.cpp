@@ -2,6 +2,7 @@
 
 #include "Core/AtomicFile.h"
 #include "History/MetadataJsonFormat.h"
+#include "History/SegmentNumbers.h"
 
 #include <array>
 #include <charconv>
@@ -64,7 +65,7 @@ std::optional<float> number(const Json& json, const char* name) {
         return std::nullopt;
     }
     if (value->is_number()) {
-        return value->get<float>();
+        return boundedSegmentNumber(value->get<double>());
     }
     if (value->is_boolean()) {
         return value->get<bool>() ? 1.0f : 0.0f;
@@ -93,6 +94,14 @@ std::optional<qint64> integer(const Json& json, const char* name) {
     return std::nullopt;
 }
 
+std::optional<qint64> speaker(const Json& json) {
+    const Json* value = member(json, "speaker");
+    if (value != nullptr && value->is_number()) {
+        return speakerNumberOf(*value);
+    }
+    return integer(json, "speaker");
+}
+
 bool boolean(const Json& json, const char* name) {
     const Json* value = member(json, name);
     return value != nullptr && value->is_boolean() && value->get<bool>();
@@ -110,7 +119,7 @@ QString RecordingMetadata::timestampText(const QDateTime& moment) {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-Result<nlohmann::ordered_json, QString> RecordingMetadata::toJson() const {
+nlohmann::ordered_json RecordingMetadata::toJson() const {
     nlohmann::ordered_json json;
     json["datetime"] = utf8(datetime);
     json["appVersion"] = utf8(appVersion);
@@ -142,16 +151,12 @@ Result<nlohmann::ordered_json, QString> RecordingMetadata::toJson() const {
     }
     auto segmentArray = nlohmann::ordered_json::array();
     for (const RecordingSegment& segment : segments) {
-        if (!std::isfinite(segment.start) || !std::isfinite(segment.end) ||
-            (segment.confidence && !std::isfinite(*segment.confidence))) {
-            return fail(QStringLiteral("A segment's time or confidence is not a finite number"));
-        }
         nlohmann::ordered_json object;
         object["text"] = utf8(segment.text);
-        object["start"] = floatNumber(segment.start);
-        object["end"] = floatNumber(segment.end);
+        object["start"] = floatNumber(boundedSegmentNumber(segment.start));
+        object["end"] = floatNumber(boundedSegmentNumber(segment.end));
         if (segment.confidence) {
-            object["confidence"] = floatNumber(*segment.confidence);
+            object["confidence"] = floatNumber(boundedSegmentNumber(*segment.confidence));
         }
         if (segment.speaker) {
             object["speaker"] = *segment.speaker;
@@ -168,11 +173,7 @@ Result<nlohmann::ordered_json, QString> RecordingMetadata::toJson() const {
 }
 
 Result<void, QString> RecordingMetadata::write(const QString& path) const {
-    const auto json = toJson();
-    if (!json) {
-        return fail(json.error());
-    }
-    return writeFileAtomically(path, formatMetadataJson(json.value()));
+    return writeFileAtomically(path, formatMetadataJson(toJson()));
 }
 
 RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& json) {
@@ -202,7 +203,7 @@ RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& json) {
         segment.start = number(element, "start").value_or(0.0f);
         segment.end = number(element, "end").value_or(0.0f);
         segment.confidence = number(element, "confidence").value_or(0.0f);
-        segment.speaker = integer(element, "speaker");
+        segment.speaker = speaker(element);
         metadata.segments.push_back(std::move(segment));
     }
     for (const Json& element : list(json, "speakers")) {

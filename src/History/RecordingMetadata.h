@@ -42,8 +42,9 @@ struct RecordingMetadata {
     // "2024-03-05T14:07:09": universal time, no fraction, no zone designator.
     static QString timestampText(const QDateTime& moment);
 
-    // The JSON object of meta.json; fails when a segment's time or confidence is not finite.
-    Result<nlohmann::ordered_json, QString> toJson() const;
+    // The JSON object of meta.json. A segment's time or confidence that is not a finite number is
+    // written bounded (see SegmentNumbers.h), so the metadata can always be written.
+    nlohmann::ordered_json toJson() const;
 
     // Writes meta.json at `path` (its folder must exist), replacing the old file atomically.
     Result<void, QString> write(const QString& path) const;

@@ -1,6 +1,7 @@
 #include "Modes/ChatStreamReader.h"
 
 #include <QList>
+#include <cctype>
 
 namespace {
 
@@ -28,45 +29,47 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
 
 } // namespace
 
-std::vector<nlohmann::json> ChatStreamReader::parseDataLines(const QByteArray& text) {
-    std::vector<nlohmann::json> values;
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith("data:")) {
-            continue;
-        }
-        nlohmann::json value = parseJson(line.mid(5).trimmed());
-        if (!value.is_discarded()) {
-            values.push_back(std::move(value));
-        }
-    }
-    return values;
-}
-
 QString ChatStreamReader::feed(const QByteArray& chunk) {
-    pending_.append(chunk);
+    if (errorMessage_) {
+        return {};
+    }
+    QByteArrayView bytes(chunk);
     if (!started_) {
         // Event streams begin with a field name; a reply that begins with "{" is one JSON object.
-        const QByteArray start = pending_.trimmed();
-        if (start.isEmpty()) {
+        // Blank space before either means nothing.
+        qsizetype first = 0;
+        while (first < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[first]))) {
+            ++first;
+        }
+        if (first == bytes.size()) {
             return {};
         }
         started_ = true;
-        jsonBody_ = start.startsWith('{');
+        jsonBody_ = bytes[first] == '{';
+        bytes = bytes.sliced(first);
     }
     if (jsonBody_) {
+        keepPending(bytes);
         return {};
     }
-    const qsizetype lastBreak = pending_.lastIndexOf('\n');
+    // The bytes kept from earlier chunks hold no line end: only this chunk is searched.
+    const qsizetype lastBreak = bytes.lastIndexOf('\n');
     if (lastBreak < 0) {
+        keepPending(bytes);
         return {};
     }
-    const QByteArray complete = pending_.left(lastBreak + 1);
-    pending_.remove(0, lastBreak + 1);
-    return readLines(complete);
+    QByteArray complete = std::exchange(pending_, {});
+    complete.append(bytes.first(lastBreak + 1));
+    const QString delta = readLines(complete);
+    keepPending(bytes.sliced(lastBreak + 1));
+    return delta;
 }
 
 QString ChatStreamReader::finish() {
     const QByteArray rest = std::exchange(pending_, {});
+    if (errorMessage_) {
+        return {};
+    }
     if (jsonBody_) {
         const nlohmann::json body = parseJson(rest);
         takeError(body.is_discarded() ? nlohmann::json::object() : body);
@@ -78,10 +81,38 @@ QString ChatStreamReader::finish() {
     return readLines(rest);
 }
 
+void ChatStreamReader::keepPending(QByteArrayView bytes) {
+    if (pending_.size() + bytes.size() > maximumLineBytes) {
+        failOverLongLine();
+        return;
+    }
+    pending_.append(bytes);
+}
+
+void ChatStreamReader::failOverLongLine() {
+    errorMessage_ = QStringLiteral("the reply holds a line longer than %1 bytes").arg(maximumLineBytes);
+    pending_.clear();
+    pending_.squeeze();
+}
+
 QString ChatStreamReader::readLines(const QByteArray& text) {
     QString delta;
-    for (const nlohmann::json& line : parseDataLines(text)) {
-        const QString piece = deltaOf(line);
+    for (const QByteArray& line : text.split('\n')) {
+        if (errorMessage_) {
+            break;
+        }
+        if (line.size() > maximumLineBytes) {
+            failOverLongLine();
+            break;
+        }
+        if (!line.startsWith("data:")) {
+            continue;
+        }
+        const nlohmann::json value = parseJson(line.mid(5).trimmed());
+        if (value.is_discarded()) {
+            continue;
+        }
+        const QString piece = deltaOf(value);
         if (!errorMessage_) {
             delta += piece;
         }

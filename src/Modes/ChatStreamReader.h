@@ -3,7 +3,8 @@
 // Reads the streamed reply of a chat completion: server-sent events whose "data:" lines carry
 // JSON. Bytes are buffered until a line is complete, so a line (or a UTF-8 character) split
 // between two network chunks is read whole. Each `feed` returns the answer text its complete
-// lines added.
+// lines added; only the new bytes of a chunk are searched for line ends. A line (or a JSON body)
+// longer than `maximumLineBytes` is an error: nothing more is buffered or read.
 //
 // A service error is recognised in two forms: a reply body that is one JSON object (what the
 // services send with an HTTP error status), and a data line whose event is an error (sent in the
@@ -20,6 +21,8 @@ class ChatStreamReader {
 public:
     enum class Style { openAI, anthropic };
 
+    static constexpr qsizetype maximumLineBytes = 1024 * 1024;
+
     explicit ChatStreamReader(Style style) : style_(style) {}
 
     // The answer text added by the lines this chunk completed (empty when none).
@@ -32,11 +35,11 @@ public:
     // The reply was a single JSON object rather than an event stream.
     bool isJsonBody() const { return jsonBody_; }
 
-    // The JSON values of the "data:" lines of complete text (lines that are not JSON left out).
-    static std::vector<nlohmann::json> parseDataLines(const QByteArray& text);
-
 private:
     QString readLines(const QByteArray& text);
+    // Keeps `bytes` for later, or fails the reply when they make the unfinished line too long.
+    void keepPending(QByteArrayView bytes);
+    void failOverLongLine();
     QString deltaOf(const nlohmann::json& line);
     void takeError(const nlohmann::json& value);
 

@@ -1,5 +1,7 @@
 #include "Speech/DeepgramResponse.h"
 
+#include "History/SegmentNumbers.h"
+
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -33,7 +35,7 @@ float number(const json& value, const QString& where) {
     if (!value.is_number()) {
         throw DecodeError{QStringLiteral("%1 is not a number").arg(where)};
     }
-    return value.get<float>();
+    return boundedSegmentNumber(value.get<double>());
 }
 
 const json& array(const json& object, const char* key, const QString& path) {

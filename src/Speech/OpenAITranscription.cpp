@@ -2,6 +2,7 @@
 
 #include "Core/Logging.h"
 #include "Core/WavEncoding.h"
+#include "History/SegmentNumbers.h"
 #include "Speech/BlockingHttp.h"
 #include "Speech/CloudSpeechSettings.h"
 
@@ -25,7 +26,7 @@ float numberOf(const json& object, const char* key) {
         return 0;
     }
     const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<float>() : 0.0f;
+    return found != object.end() && found->is_number() ? boundedSegmentNumber(found->get<double>()) : 0.0f;
 }
 
 // The "error" → "message" text of an error answer, when there is one.

@@ -1,5 +1,6 @@
 #include "Speech/StreamingResult.h"
 
+#include "History/SegmentNumbers.h"
 #include "Speech/CloudSpeechSettings.h"
 
 #include <nlohmann/json.hpp>
@@ -23,19 +24,12 @@ QString textField(const json& object, const char* key) {
 
 float floatField(const json& object, const char* key) {
     const json* value = field(object, key);
-    return value && value->is_number() ? value->get<float>() : 0.0f;
+    return value && value->is_number() ? boundedSegmentNumber(value->get<double>()) : 0.0f;
 }
 
-qint64 integerField(const json& object, const char* key) {
+qint64 speakerField(const json& object, const char* key) {
     const json* value = field(object, key);
-    if (!value || !value->is_number()) {
-        return 0;
-    }
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        return number > -1e15 && number < 1e15 ? qint64(number) : 0;
-    }
-    return value->get<qint64>();
+    return value ? speakerNumberOf(*value).value_or(0) : 0;
 }
 
 } // namespace
@@ -84,7 +78,7 @@ std::optional<StreamingResult> decodeStreamingResult(const QByteArray& message, 
         for (const json& word : *words) {
             result.segments.push_back(RecordingSegment{
                 textField(word, "punctuated_word"), floatField(word, "start"), floatField(word, "end"),
-                floatField(word, "confidence"), integerField(word, "speaker") + speakerOffset});
+                floatField(word, "confidence"), speakerField(word, "speaker") + speakerOffset});
         }
     }
     if (const json* isFinal = field(root, "is_final"); isFinal && isFinal->is_boolean()) {

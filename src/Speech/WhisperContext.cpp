@@ -2,7 +2,7 @@
 
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
-#include "Speech/WhisperModelHeader.h"
+#include "Speech/WhisperModelFile.h"
 
 #include <QThread>
 #include <algorithm>
@@ -66,7 +66,9 @@ Result<std::shared_ptr<WhisperContext>, WhisperError> WhisperContext::loadContex
     routeWhisperLogOnce();
     const QByteArray file = path.toUtf8();
     whisper_context* context = nullptr;
-    if (!whisperModelHeaderIsPlausible(path)) {
+    // whisper.cpp would abort the process on some broken files instead of failing the load.
+    if (const auto checked = checkWhisperModelFile(path); !checked) {
+        Logging::error({QStringLiteral("Not a usable whisper.cpp model: ") + checked.error()});
         Logging::error({"Couldn't load model at " + path});
         return fail(WhisperError::couldNotInitializeContext);
     }

@@ -239,8 +239,9 @@ TEST_F(AppDelegateDictation, AModeWithALocalLanguageModelDeliversTheModelsAnswer
 }
 
 TEST_F(AppDelegateDictation, URLActions) {
-    Mode email = rig.delegate->modeManager().createMode(QStringLiteral("Email"));
+    Mode email = rig.delegate->modeManager().createMode(QStringLiteral("Work Email"));
     ASSERT_TRUE(rig.delegate->modeManager().saveMode(email));
+    ASSERT_EQ(email.key, QStringLiteral("work email"));
     rig.settle();
     const QString defaultKey = rig.delegate->modeManager().activeMode().key;
     const QString toggled = QStringLiteral("Deeplink: Toggling record");
@@ -256,15 +257,25 @@ TEST_F(AppDelegateDictation, URLActions) {
         {{QStringLiteral("parlavinetto://record/")}, false, 0, defaultKey},
         {{QStringLiteral("parlavinetto://Record")}, false, 0, defaultKey},
         {{QStringLiteral("PARLAVINETTO://record")}, false, 0, defaultKey},
+        // The scheme counts only at the start of a link.
+        {{QStringLiteral("recordparlavinetto://")}, false, 0, defaultKey},
+        {{QStringLiteral("other:parlavinetto://record")}, false, 0, defaultKey},
         {{QStringLiteral("parlavinetto://settings")}, false, 1, defaultKey},
-        {{QStringLiteral("parlavinetto://mode?key=") + email.key}, false, 0, email.key},
-        // A key naming no mode ends the call: the URL after it is not handled.
+        {{QStringLiteral("parlavinetto://settingsparlavinetto://")}, false, 0, defaultKey},
+        {{QStringLiteral("parlavinetto://mode?key=work%20email")}, false, 0, email.key},
+        {{QStringLiteral("parlavinetto://mode?other=1&key=work%20email")}, false, 0, email.key},
+        {{QStringLiteral("parlavinetto://modeparlavinetto://mode?key=work%20email")}, false, 0, defaultKey},
+        // A key naming no mode is logged; the links after it are still handled.
         {{QStringLiteral("parlavinetto://mode?key=missing"), QStringLiteral("parlavinetto://settings")},
          false,
-         0,
+         1,
          defaultKey},
         {{QStringLiteral("parlavinetto://mode?key=..%2Fsettings"), QStringLiteral("parlavinetto://settings")},
          false,
+         1,
+         defaultKey},
+        {{QStringLiteral("parlavinetto://mode"), QStringLiteral("parlavinetto://record")},
+         true,
          0,
          defaultKey},
     };

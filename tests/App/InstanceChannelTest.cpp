@@ -5,7 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +67,145 @@ TEST(InstanceChannel, ASocketLeftBehindIsReplaced) {
     EXPECT_TRUE(channel.listen());
     InstanceChannel another(socketPath());
     EXPECT_FALSE(another.listen()) << "a live instance is never replaced";
+}
+
+// Sets an environment variable (or removes it) for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<QString>& value)
+        : name_(name),
+          previous_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+        if (value) {
+            qputenv(name, QFile::encodeName(*value));
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (previous_) {
+            qputenv(name_, *previous_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> previous_;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+TEST(InstanceChannel, TheSocketLivesInAFolderOnlyTheUserCanEnter) {
+    const QString base = TestEnvironment::home();
+    const QString runtime = base + QStringLiteral("/runtime");
+    const QString open = base + QStringLiteral("/open-runtime");
+    const QString temporary = base + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(open) && QDir().mkpath(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    const QString ownFolder = temporary + QStringLiteral("/parlavinetto-%1").arg(getuid());
+    const ScopedVariable display("DISPLAY", QStringLiteral(":7"));
+    const ScopedVariable tmp("TMPDIR", temporary);
+
+    struct Case {
+        const char* name;
+        std::optional<QString> runtime;
+        std::function<void()> before;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a private runtime folder", runtime, [] {}, runtime + QStringLiteral("/parlavinetto-_7.socket")},
+        {"no runtime folder", std::nullopt, [] {}, ownFolder + QStringLiteral("/parlavinetto-_7.socket")},
+        {"a runtime folder others may enter", open, [] {},
+         ownFolder + QStringLiteral("/parlavinetto-_7.socket")},
+        {"a folder of the user's name that others may enter", std::nullopt,
+         [&] { ::chmod(QFile::encodeName(ownFolder).constData(), 0777); }, QString()},
+        {"a symbolic link in the folder's place", std::nullopt,
+         [&] {
+             QDir(ownFolder).removeRecursively();
+             QFile::link(runtime, ownFolder);
+         },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", c.runtime);
+        c.before();
+        EXPECT_EQ(InstanceChannel::defaultSocketPath(), c.expected);
+        if (c.expected.startsWith(ownFolder)) {
+            EXPECT_EQ(modeOf(ownFolder) & 0777, mode_t(0700));
+        }
+    }
+    // A folder made by another user first (only root can hand a folder to another user).
+    QFile::remove(ownFolder);
+    if (getuid() == 0) {
+        ASSERT_TRUE(QDir().mkpath(ownFolder));
+        ASSERT_EQ(::chmod(QFile::encodeName(ownFolder).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(ownFolder).constData(), 65534, 65534), 0);
+        const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", std::nullopt);
+        EXPECT_EQ(InstanceChannel::defaultSocketPath(), QString());
+        InstanceChannel channel;
+        EXPECT_FALSE(channel.listen());
+        EXPECT_FALSE(channel.sendToRunningInstance({QStringLiteral("x")}, 200));
+    }
+}
+
+TEST(InstanceChannel, AListenerOfAnotherUserIsToldNothing) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "only root can start a listener as another user";
+    }
+    // A folder both users can reach, as the temporary folder is.
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString folder = shared.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString path = folder + QStringLiteral("/instance.socket");
+    const QByteArray socketFile = QFile::encodeName(path);
+    const QByteArray receivedFile = QFile::encodeName(folder + QStringLiteral("/received"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t listener = ::fork();
+    ASSERT_GE(listener, 0);
+    if (listener == 0) {
+        // Another user listens first, and keeps whatever it is sent.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(1);
+        }
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketFile.constData(), size_t(socketFile.size()) + 1);
+        if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(server, 4) != 0) {
+            ::_exit(2);
+        }
+        const int received = ::open(receivedFile.constData(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+        (void)::write(ready[1], "r", 1);
+        for (;;) {
+            const int connection = ::accept(server, nullptr, nullptr);
+            char buffer[256];
+            ssize_t count = 0;
+            while ((count = ::read(connection, buffer, sizeof buffer)) > 0) {
+                (void)::write(received, buffer, size_t(count));
+            }
+            ::close(connection);
+        }
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ::close(ready[0]);
+
+    InstanceChannel second(path);
+    EXPECT_FALSE(second.sendToRunningInstance({QStringLiteral("file:///home/user/private.wav")}, 2000));
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    ::kill(listener, SIGKILL);
+    ::waitpid(listener, nullptr, 0);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/received")).size(), 0) << "the other user received nothing";
 }
 
 } // namespace

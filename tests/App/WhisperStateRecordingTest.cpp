@@ -4,6 +4,7 @@
 #include "Core/Alerts.h"
 #include "Core/AudioDuration.h"
 #include "Models/Model.h"
+#include "Platform/MainQueue.h"
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"
 #include "support/LogCapture.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
@@ -203,6 +205,46 @@ TEST_F(WhisperStateRecordingTest, AFileIsTranscribedInANewFolderAsAPrerecordedRe
     const QString folder = rig.lastSavedFolder();
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("output.wav"))));
     EXPECT_EQ(rig.whisperState->activeRecordingMetadata()->rawResult, QStringLiteral("heard"));
+}
+
+TEST_F(WhisperStateRecordingTest, AFileIsReadOffTheMainThread) {
+    std::atomic<int> readsOnTheMainThread = 0;
+    rig.recorder->setMicrophoneBufferCallback([&](const std::vector<float>&, const PcmBufferPtr&) {
+        readsOnTheMainThread += MainQueue::isMainThread() ? 1 : 0;
+    });
+    const QString file = DictationRig::writeAudioFile(tone(0.5));
+    ASSERT_TRUE(rig.runInBackground([&] { rig.whisperState->transcribeFile(file); }));
+    ASSERT_TRUE(rig.waitForCompletions(1));
+    ASSERT_EQ(client->calls().size(), 1u);
+    EXPECT_EQ(readsOnTheMainThread, 0);
+}
+
+TEST_F(WhisperStateRecordingTest, AFileThatCannotBeReadWholeIsAnErrorAlert) {
+    struct Case {
+        const char* file;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"flac-announcing-4294967295-frames.flac", QStringLiteral("The file's header gives it 74.6 hours")},
+        {"flac-announcing-one-hour-in-43-bytes.flac",
+         QStringLiteral("The file could not be read to its end")},
+        {"flac-cut-short.flac", QStringLiteral("The file could not be read to its end")},
+        {"wav-at-1-hz.wav", QStringLiteral("The file's sample rate of 1 Hz is outside")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const size_t alertsBefore = alerts->shown().size();
+        const QString path = TestEnvironment::dataPath(QStringLiteral("audio/") + QLatin1String(c.file));
+        ASSERT_TRUE(rig.runInBackground([&] { rig.whisperState->transcribeFile(path); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts->shown().size() == alertsBefore + 1; }));
+        const auto alert = alerts->shown().back().request;
+        EXPECT_EQ(alert.messageText, QStringLiteral("Could not transcribe file"));
+        EXPECT_TRUE(alert.informativeText.startsWith(c.reason)) << alert.informativeText.toStdString();
+        rig.settle();
+        EXPECT_EQ(rig.whisperState->currentState(), RecordingState::ready);
+    }
+    EXPECT_TRUE(client->calls().empty()) << "nothing is transcribed";
+    EXPECT_EQ(rig.completions(), 0);
 }
 
 TEST_F(WhisperStateRecordingTest, AFileIsNotTranscribedWhileARecordingRuns) {

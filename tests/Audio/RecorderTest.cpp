@@ -341,7 +341,9 @@ TEST_F(RecorderTest, AFolderThatCannotBeMadeMeansNoWavFile) {
 }
 
 TEST_F(RecorderTest, AudioFilesGoThroughTheMicrophonePath) {
-    EXPECT_TRUE(recorder->processAudioFile(QStringLiteral("/nonexistent/file.wav")).empty());
+    const auto missing = recorder->processAudioFile(QStringLiteral("/nonexistent/file.wav"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().startsWith(QStringLiteral("The file is not an audio file that can be read")));
     EXPECT_EQ(recordingFolders().size(), 1u);
 
     const QString path = TestEnvironment::home() + QStringLiteral("/tone.wav");
@@ -352,11 +354,32 @@ TEST_F(RecorderTest, AudioFilesGoThroughTheMicrophonePath) {
         ++calls;
         EXPECT_EQ(samples.size(), 16000u);
     });
-    const auto samples = recorder->processAudioFile(path);
+    const auto read = recorder->processAudioFile(path);
+    ASSERT_TRUE(read.ok());
+    const std::vector<float>& samples = read.value();
     ASSERT_EQ(samples.size(), 16000u);
     EXPECT_NEAR(samples[100], tone[100], 0.0001f);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(recordingFolders().size(), 2u);
+    EXPECT_EQ(recorder->microphoneFloatData(), samples);
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeReadWholeGivesTheReasonAndNoSamples) {
+    for (const char* name :
+         {"flac-announcing-4294967295-frames.flac", "flac-announcing-one-hour-in-43-bytes.flac",
+          "flac-cut-short.flac", "wav-at-1-hz.wav"}) {
+        SCOPED_TRACE(name);
+        int calls = 0;
+        recorder->setMicrophoneBufferCallback(
+            [&](const std::vector<float>&, const PcmBufferPtr&) { ++calls; });
+        const auto read = recorder->processAudioFile(
+            TestEnvironment::dataPath(QStringLiteral("audio/") + QLatin1String(name)));
+        ASSERT_FALSE(read.ok());
+        EXPECT_FALSE(read.error().isEmpty());
+        EXPECT_TRUE(recorder->microphoneFloatData().empty());
+        EXPECT_EQ(calls, 0);
+        EXPECT_TRUE(recorder->getWavFileURL()) << "the file's recording folder is made all the same";
+    }
 }
 
 TEST_F(RecorderTest, ResampledRecordingsKeepTheirLastSamples) {
@@ -370,7 +393,9 @@ TEST_F(RecorderTest, ResampledRecordingsKeepTheirLastSamples) {
     const auto tone = interleavedTone(48000, 48000, 2, 440, 0.5);
     sf_writef_float(file, tone.data(), 48000);
     sf_close(file);
-    const auto samples = recorder->processAudioFile(path);
+    const auto read = recorder->processAudioFile(path);
+    ASSERT_TRUE(read.ok());
+    const std::vector<float>& samples = read.value();
     EXPECT_NEAR(double(samples.size()), 16000.0, 2.0);
     EXPECT_NEAR(peakOf(std::vector<float>(samples.end() - 400, samples.end() - 40)), 0.5f, 0.02f);
 

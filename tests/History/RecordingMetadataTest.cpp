@@ -1,5 +1,7 @@
 #include "History/RecordingMetadata.h"
 
+#include "History/SegmentNumbers.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -40,9 +42,8 @@ TEST(RecordingMetadata, WritesTheMembersInOrderWithOptionalsLeftOut) {
     metadata.modelKey.reset();
     metadata.modeName.reset();
     const auto json = metadata.toJson();
-    ASSERT_TRUE(json.ok());
     std::vector<std::string> keys;
-    for (const auto& [key, value] : json.value().items()) {
+    for (const auto& [key, value] : json.items()) {
         keys.push_back(key);
     }
     const std::vector<std::string> expected = {"datetime",
@@ -64,11 +65,11 @@ TEST(RecordingMetadata, WritesTheMembersInOrderWithOptionalsLeftOut) {
                                                "segments",
                                                "speakers"};
     EXPECT_EQ(keys, expected);
-    const auto& first = json.value()["segments"][0];
+    const auto& first = json["segments"][0];
     EXPECT_FALSE(first.contains("confidence"));
     EXPECT_FALSE(first.contains("speaker"));
-    EXPECT_EQ(json.value()["segments"][1]["speaker"], 2);
-    EXPECT_EQ(json.value()["segments"][1]["end"].dump(), "1.25");
+    EXPECT_EQ(json["segments"][1]["speaker"], 2);
+    EXPECT_EQ(json["segments"][1]["end"].dump(), "1.25");
 }
 
 TEST(RecordingMetadata, FileTextIsIndentedWithEscapedSlashesAndReadsBack) {
@@ -97,19 +98,25 @@ TEST(RecordingMetadata, FileTextIsIndentedWithEscapedSlashesAndReadsBack) {
     EXPECT_FALSE(read.llmResult.has_value());
 }
 
-TEST(RecordingMetadata, NonFiniteSegmentTimesFailAndLeaveTheOldFile) {
+TEST(RecordingMetadata, NumbersThatAreNotFiniteAreWrittenBounded) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("meta.json"));
-    ASSERT_TRUE(sampleRecord().write(path).ok());
-    for (const float bad :
-         {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
-        RecordingMetadata metadata = sampleRecord();
-        metadata.segments[1].confidence = bad;
-        EXPECT_FALSE(metadata.write(path).ok());
-    }
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr float largest = std::numeric_limits<float>::max();
+    RecordingMetadata metadata = sampleRecord();
+    metadata.segments[0] =
+        RecordingSegment{QStringLiteral("a"), infinity, -infinity, std::nullopt, std::nullopt};
+    metadata.segments[1].confidence = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(metadata.write(path).ok()) << "the metadata is always written";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("\"confidence\" : 0.875"));
+    const RecordingMetadata read =
+        RecordingMetadata::fromJson(nlohmann::json::parse(file.readAll().toStdString()));
+    ASSERT_EQ(read.segments.size(), 2u);
+    EXPECT_EQ(read.segments[0].start, largest);
+    EXPECT_EQ(read.segments[0].end, -largest);
+    EXPECT_EQ(read.segments[1].confidence, 0.0f);
+    EXPECT_EQ(read.segments[1].text, QStringLiteral("world"));
     EXPECT_FALSE(sampleRecord().write(folder.filePath(QStringLiteral("missing/meta.json"))).ok());
 }
 
@@ -146,6 +153,17 @@ TEST(RecordingMetadata, LenientReaderTable) {
              ASSERT_EQ(m.segments.size(), 2u);
              EXPECT_EQ(m.segments[0], (RecordingSegment{QString(), 0, 0, 0.0f, std::nullopt}));
              EXPECT_EQ(m.segments[1], (RecordingSegment{QString(), 1, 0, 0.0f, 2}));
+         }},
+        {R"({"segments": [{"start": 1e39, "end": -1e39, "confidence": 1e300, "speaker": 9223372036854775807},
+                          {"speaker": 18446744073709551615}, {"speaker": -4}, {"speaker": 1e300}]})",
+         [](const auto& m) {
+             constexpr float largest = std::numeric_limits<float>::max();
+             ASSERT_EQ(m.segments.size(), 4u);
+             EXPECT_EQ(m.segments[0],
+                       (RecordingSegment{QString(), largest, -largest, largest, maximumSpeakerNumber}));
+             EXPECT_EQ(m.segments[1].speaker, maximumSpeakerNumber);
+             EXPECT_EQ(m.segments[2].speaker, 0);
+             EXPECT_EQ(m.segments[3].speaker, maximumSpeakerNumber);
          }},
         {R"({"segments": {"text": "x"}, "speakers": [{"name": "Ann"}, {"name": 4}]})",
          [](const auto& m) {

@@ -423,6 +423,11 @@ TEST_F(CloudStateTest, FailuresAreReportedAndNeverBecomeTheAnswer) {
               openAIEvent(QStringLiteral("after"))}),
          QStringLiteral("Error received from OpenAI API: Overloaded"),
          QStringLiteral("Language model failed")},
+        {"a line longer than the reader keeps",
+         FixtureHttpServer::Reply::chunked(
+             200, {openAIEvent(QStringLiteral("partial ")), QByteArray(2 << 20, 'q')}),
+         QStringLiteral("Error received from OpenAI API: the reply holds a line longer than 1048576 bytes"),
+         QStringLiteral("Language model failed")},
         {"an HTTP error status with a body that is no JSON",
          FixtureHttpServer::Reply::text(500, "<html>Internal error</html>", "text/html"),
          QStringLiteral("Error received from OpenAI API: HTTP status 500"),

@@ -1,5 +1,6 @@
 #include "Speech/vad/SpeechDetector.h"
 #include "Speech/vad/vad.h"
+#include "support/LogCapture.h"
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
 
@@ -242,4 +243,49 @@ TEST(VadWav, ReadsPcmFilesAndRefusesBrokenOnes) {
     }
     vad_free_samples(nullptr);
     vad_free_timestamps(nullptr);
+}
+
+TEST(VadWav, HeadersAnnouncingMoreThanCanBeReadAreRefusedWithoutSettingMemoryAside) {
+    Handle handle = create(fullConfig());
+    ASSERT_TRUE(handle);
+    // 1000 Hz, 8 bits, four hours and a half of frames announced and held (a hole in the file,
+    // so that it takes no room on disk).
+    const QString long8 = TestEnvironment::home() + QStringLiteral("/long.wav");
+    {
+        const uint32_t frames = 4 * 3600 * 1000 + 1800 * 1000;
+        QByteArray header("RIFF\0\0\0\0WAVEfmt ", 16);
+        auto put = [&header](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                header.append(char((value >> (8 * i)) & 0xFF));
+        };
+        put(16, 4), put(1, 2), put(1, 2), put(1000, 4), put(1000, 4), put(1, 2), put(8, 2);
+        header.append("data", 4), put(frames, 4);
+        QFile file(long8);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(header);
+        ASSERT_TRUE(file.resize(header.size() + qint64(frames)));
+    }
+    struct Case {
+        QString path;
+        QString logged;
+    };
+    const Case cases[] = {
+        {TestEnvironment::dataPath(QStringLiteral("audio/wav-announcing-4-gib-of-data.wav")),
+         QStringLiteral("Failed to read all frames. Read 0 out of 2147483647.")},
+        {TestEnvironment::dataPath(QStringLiteral("audio/wav-at-1-hz.wav")),
+         QStringLiteral("Failed to open WAV file.")},
+        {TestEnvironment::dataPath(QStringLiteral("audio/wav-with-100-channels.wav")),
+         QStringLiteral("Failed to open WAV file.")},
+        {long8, QStringLiteral("The WAV file lasts longer than 4 hours.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LogCapture log;
+        int32_t count = -1;
+        float* read = vad_read_wav(handle.get(), c.path.toUtf8().constData(), &count);
+        EXPECT_EQ(count, 0);
+        EXPECT_NE(read, nullptr);
+        vad_free_samples(read);
+        EXPECT_TRUE(log.contains(c.logged)) << log.lines().join(u'\n').toStdString();
+    }
 }

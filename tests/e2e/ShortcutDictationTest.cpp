@@ -9,17 +9,12 @@
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
 
-#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-QString prefixed(const QString& line) {
-    return QStringLiteral("[parlavinetto] ") + line;
-}
 
 bool pressShortcut() {
     QProcess xdotool;
@@ -39,9 +34,9 @@ TEST(DesktopKeyboardDictation, TheShortcutRunsADictationAndTheStatusImageFollows
 
     RunningApp app;
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Launch finished")), 60s))
+    ASSERT_TRUE(app.waitForLine(RunningApp::loggedLine(QStringLiteral("Launch finished")), 60s))
         << app.output().toStdString();
-    EXPECT_TRUE(app.waitForLine(prefixed(QStringLiteral("Status image Icon")), 20s))
+    EXPECT_TRUE(app.waitForLine(RunningApp::loggedLine(QStringLiteral("Status image Icon")), 20s))
         << "ready shows the idle image";
 
     // The input devices are listed shortly after launching; a press before that finds none.
@@ -50,10 +45,11 @@ TEST(DesktopKeyboardDictation, TheShortcutRunsADictationAndTheStatusImageFollows
         << app.output().toStdString();
 
     ASSERT_TRUE(pressShortcut());
-    ASSERT_TRUE(app.waitForSequence({prefixed(QStringLiteral("Toggle recording keydown handler")),
-                                     prefixed(QStringLiteral("Status image IconLoading")),
-                                     prefixed(QStringLiteral("Status image IconRecording"))},
-                                    120s))
+    ASSERT_TRUE(
+        app.waitForSequence({RunningApp::loggedLine(QStringLiteral("Toggle recording keydown handler")),
+                             RunningApp::loggedLine(QStringLiteral("Status image IconLoading")),
+                             RunningApp::loggedLine(QStringLiteral("Status image IconRecording"))},
+                            120s))
         << app.output().toStdString();
     if (!speech.isEmpty()) {
         QProcess play;
@@ -61,9 +57,9 @@ TEST(DesktopKeyboardDictation, TheShortcutRunsADictationAndTheStatusImageFollows
         play.waitForFinished(20000);
     }
     ASSERT_TRUE(pressShortcut());
-    EXPECT_TRUE(app.waitForSequence({prefixed(QStringLiteral("Status image IconRecording")),
-                                     prefixed(QStringLiteral("Status image IconWorking")),
-                                     prefixed(QStringLiteral("Status image IconComplete"))},
+    EXPECT_TRUE(app.waitForSequence({RunningApp::loggedLine(QStringLiteral("Status image IconRecording")),
+                                     RunningApp::loggedLine(QStringLiteral("Status image IconWorking")),
+                                     RunningApp::loggedLine(QStringLiteral("Status image IconComplete"))},
                                     300s))
         << app.output().toStdString();
 }

@@ -75,10 +75,10 @@ QString DictationRig::openRecordingFolder() {
     return recorder->createRecordingFolder().value_or(QString());
 }
 
-bool DictationRig::installWhisperModel(const Model& model) {
+bool DictationRig::installWhisperModel(const Model& model, const WhisperModelShape& shape) {
     const QString path = model.localURL();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return WhisperModelFixture::write(path);
+    return WhisperModelFixture::write(path, shape);
 }
 
 void DictationRig::feed(const std::vector<float>& samples) {

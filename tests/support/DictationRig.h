@@ -14,6 +14,7 @@
 #include "Models/ModelManager.h"
 #include "support/FakeAudioBackend.h"
 #include "support/ScriptedModeManager.h"
+#include "support/WhisperModelFixture.h"
 
 #include <QUrl>
 #include <atomic>
@@ -62,7 +63,7 @@ public:
     // The folder of the last saved recording, or empty.
     QString lastSavedFolder() const;
     // Writes the test whisper.cpp model where the catalogue's model expects its file.
-    static bool installWhisperModel(const Model& model);
+    static bool installWhisperModel(const Model& model, const WhisperModelShape& shape = {});
 
 private:
     std::atomic<int> completions_ = 0;

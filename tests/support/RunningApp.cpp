@@ -1,7 +1,9 @@
 #include "support/RunningApp.h"
 
+#include "Core/AppFolders.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 
 RunningApp::RunningApp() {
@@ -23,7 +25,18 @@ QProcessEnvironment RunningApp::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    for (const auto& [name, value] : environmentChanges_) {
+        if (value) {
+            environment.insert(name, *value);
+        } else {
+            environment.remove(name);
+        }
+    }
     return environment;
+}
+
+void RunningApp::setEnvironmentVariable(const QString& name, const std::optional<QString>& value) {
+    environmentChanges_[name] = value;
 }
 
 bool RunningApp::start() {
@@ -73,4 +86,31 @@ int RunningApp::runAgain(const QStringList& arguments, const QString& workingFol
         return -1;
     }
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+QString RunningApp::loggedLine(const QString& message) {
+    return QStringLiteral("[parlavinetto] ") + message;
+}
+
+bool RunningApp::windowIsShown(const QString& title) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("^") + title + u'$'});
+    return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
+}
+
+QStringList RunningApp::finishedRecordings() {
+    QStringList folders;
+    const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
+    if (!recordings) {
+        return folders;
+    }
+    for (const QString& name : QDir(recordings.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir folder(QDir(recordings.value()).filePath(name));
+        if (QFile::exists(folder.filePath(QStringLiteral("result.txt"))) &&
+            QFile::exists(folder.filePath(QStringLiteral("meta.json")))) {
+            folders << folder.path();
+        }
+    }
+    return folders;
 }

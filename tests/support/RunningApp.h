@@ -9,11 +9,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
+#include <map>
+#include <optional>
 
 class RunningApp {
 public:
     RunningApp();
     ~RunningApp();
+
+    // For this start and the later ones: sets a variable of the environment, or removes it.
+    void setEnvironmentVariable(const QString& name, const std::optional<QString>& value);
 
     bool start();
     // Waits until the output holds the line; true when it does.
@@ -27,10 +32,18 @@ public:
     // did not end within the timeout.
     int runAgain(const QStringList& arguments, const QString& workingFolder = {}, int timeoutMs = 10000);
 
+    // A line the application's logger writes: "[parlavinetto] " and the message.
+    static QString loggedLine(const QString& message);
+    // Whether the display shows a window with exactly this title.
+    static bool windowIsShown(const QString& title);
+    // The recording folders a finished dictation left (result.txt and meta.json written).
+    static QStringList finishedRecordings();
+
 private:
     QProcessEnvironment environment() const;
 
     QTemporaryDir runtime_;
+    std::map<QString, std::optional<QString>> environmentChanges_;
     QProcess process_;
     QString output_;
 };

@@ -9,6 +9,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Under AddressSanitizer, one allocation larger than any test needs is an error at once: a test
+// of input whose header announces gigabytes fails there instead of filling the machine's memory.
+extern "C" const char* __asan_default_options() {
+    return "max_allocation_size_mb=2048";
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) {

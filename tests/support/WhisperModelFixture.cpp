@@ -56,8 +56,29 @@ public:
     }
 
     void matrix(const std::string& name, std::vector<int32_t> dims, float scale) {
-        tensor(name, std::move(dims), scale, 0.0f, true);
+        if (matrixType_ == GGML_TYPE_F16 || matrixType_ == GGML_TYPE_F32) {
+            tensor(name, std::move(dims), scale, 0.0f, matrixType_ == GGML_TYPE_F16);
+            return;
+        }
+        put(int32_t(dims.size()));
+        put(int32_t(name.size()));
+        put(int32_t(matrixType_));
+        int64_t rows = 1;
+        for (size_t i = 0; i < dims.size(); ++i) {
+            put(dims[i]);
+            rows *= i == 0 ? 1 : dims[i];
+        }
+        out_.write(name.data(), std::streamsize(name.size()));
+        const std::vector<char> zeros(ggml_row_size(matrixType_, dims[0]) * size_t(rows), 0);
+        out_.write(zeros.data(), std::streamsize(zeros.size()));
     }
+
+    // The convolution kernels are 16-bit, except in a file of 32-bit weights.
+    void kernel(const std::string& name, std::vector<int32_t> dims, float scale) {
+        tensor(name, std::move(dims), scale, 0.0f, matrixType_ != GGML_TYPE_F32);
+    }
+
+    void setMatrixType(ggml_type type) { matrixType_ = type; }
 
     void norm(const std::string& prefix, int32_t width) {
         tensor(prefix + ".weight", {width}, 0.1f, 1.0f);
@@ -86,6 +107,7 @@ public:
 private:
     std::ofstream& out_;
     std::mt19937 random_;
+    ggml_type matrixType_ = GGML_TYPE_F16;
 };
 
 } // namespace
@@ -104,13 +126,14 @@ bool write(const QString& path, const WhisperModelShape& shape) {
     if (!out)
         return false;
     ModelWriter writer(out, shape.seed);
+    writer.setMatrixType(ggml_ftype_to_ggml_type(ggml_ftype(shape.weightType % GGML_QNT_VERSION_FACTOR)));
     const int32_t vocabularySize = shape.multilingual ? 51865 : 51864;
     const int32_t width = shape.state;
 
     writer.put(ggmlFileMagic);
     for (int32_t value :
          {vocabularySize, shape.audioContext, width, shape.heads, shape.audioLayers, shape.textContext, width,
-          shape.heads, shape.textLayers, melCount, int32_t(1)}) // ftype 1: f16
+          shape.heads, shape.textLayers, melCount, shape.weightType})
         writer.put(value);
 
     // Mel filters: overlapping triangles over the FFT bins.
@@ -129,9 +152,9 @@ bool write(const QString& path, const WhisperModelShape& shape) {
         writer.putString(size_t(i) < words.size() ? words[size_t(i)] : " w" + std::to_string(i));
 
     writer.tensor("encoder.positional_embedding", {width, shape.audioContext}, 0.1f);
-    writer.matrix("encoder.conv1.weight", {3, melCount, width}, 0.1f);
+    writer.kernel("encoder.conv1.weight", {3, melCount, width}, 0.1f);
     writer.tensor("encoder.conv1.bias", {1, width}, 0.1f);
-    writer.matrix("encoder.conv2.weight", {3, width, width}, 0.1f);
+    writer.kernel("encoder.conv2.weight", {3, width, width}, 0.1f);
     writer.tensor("encoder.conv2.bias", {1, width}, 0.1f);
     writer.norm("encoder.ln_post", width);
     for (int32_t i = 0; i < shape.audioLayers; ++i) {

@@ -19,6 +19,10 @@ struct WhisperModelShape {
     int32_t textContext = 32;    // at most 16 tokens per window keeps a run short
     bool multilingual = true;    // 51865 tokens (languages, translate) or English-only 51864
     uint32_t seed = 1;
+    // The file's weight type (a ggml_ftype): the big matrices are written in its tensor type
+    // (quantised ones as zero blocks, ggml's row size for the width), the rest as whisper.cpp
+    // expects them.
+    int32_t weightType = 1;
 };
 
 namespace WhisperModelFixture {

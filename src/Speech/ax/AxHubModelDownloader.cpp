@@ -1,12 +1,11 @@
 #include "Speech/ax/AxHubModelDownloader.h"
 
 #include "Models/ModelSources.h"
-#include "Speech/WhisperModelHeader.h"
+#include "Speech/WhisperModelFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <cstdint>
 
 namespace {
 
@@ -15,13 +14,9 @@ bool isPlainName(const QString& text) {
     return plain.match(text).hasMatch() && !text.contains(QStringLiteral(".."));
 }
 
-// A whisper.cpp model file starts with the ggml magic; an error page does not.
-bool hasModelMagic(const QString& path) {
-    QFile file(path);
-    uint32_t magic = 0;
-    return file.open(QIODevice::ReadOnly) &&
-           file.read(reinterpret_cast<char*>(&magic), sizeof magic) == sizeof magic && magic == 0x67676d6cu &&
-           whisperModelHeaderIsPlausible(path);
+// A downloaded file is a whisper.cpp model only when whisper.cpp can load it; an error page is not.
+bool isUsableModel(const QString& path) {
+    return checkWhisperModelFile(path).ok();
 }
 
 bool isRepository(const QString& repository) {
@@ -82,7 +77,7 @@ void AxHubModelDownloader::download(const QString& variant, const QString& downl
                 return;
             }
             const QString target = folder + u'/' + fileName;
-            if (!hasModelMagic(*result.filePath)) {
+            if (!isUsableModel(*result.filePath)) {
                 QFile::remove(*result.filePath);
                 removeNewFolder();
                 done(fail(QStringLiteral("The downloaded file is not a whisper.cpp model")));

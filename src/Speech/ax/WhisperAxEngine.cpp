@@ -1,7 +1,7 @@
 #include "Speech/ax/WhisperAxEngine.h"
 
 #include "Core/Logging.h"
-#include "Speech/WhisperModelHeader.h"
+#include "Speech/WhisperModelFile.h"
 #include "Speech/ax/AxWhisperRun.h"
 
 #include <QDir>
@@ -63,8 +63,8 @@ Result<void, QString> WhisperAxEngine::loadLocked() {
     if (path.isEmpty()) {
         return fail(QStringLiteral("No model file in ") + settings_.modelFolder);
     }
-    if (!whisperModelHeaderIsPlausible(path)) {
-        return fail(QStringLiteral("Not a whisper.cpp model: ") + path);
+    if (const auto checked = checkWhisperModelFile(path); !checked) {
+        return fail(QStringLiteral("Not a usable whisper.cpp model (%1): %2").arg(checked.error(), path));
     }
     whisper_context* context = nullptr;
     try {

@@ -1,8 +1,10 @@
 #include "Speech/vad/WavFile.h"
 
+#include "Audio/AudioFileLimits.h"
 #include "Core/Logging.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -29,7 +31,10 @@ struct WavFormat {
 };
 
 bool readable(const WavFormat& f) {
-    if (f.channels == 0 || f.blockAlign != f.channels * (f.bitsPerSample / 8))
+    if (f.channels == 0 || f.channels > AudioFileLimits::maximumChannels ||
+        f.blockAlign != f.channels * (f.bitsPerSample / 8) ||
+        f.sampleRate < uint32_t(AudioFileLimits::minimumSampleRate) ||
+        f.sampleRate > uint32_t(AudioFileLimits::maximumSampleRate))
         return false;
     if (f.format == formatPcm)
         return f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 ||
@@ -79,8 +84,18 @@ void putU32(std::string& out, uint32_t v) {
 
 std::vector<float> read_wav(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        Logging::error({"Failed to open WAV file."});
+        return {};
+    }
+    return read_wav(file);
+}
+
+std::vector<float> read_wav(std::istream& file) {
+    const std::streamoff fileBytes = file.seekg(0, std::ios::end).tellg();
+    file.seekg(0, std::ios::beg);
     unsigned char riff[12];
-    if (!file || !file.read(reinterpret_cast<char*>(riff), sizeof riff) ||
+    if (!file || fileBytes < 0 || !file.read(reinterpret_cast<char*>(riff), sizeof riff) ||
         std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         Logging::error({"Failed to open WAV file."});
         return {};
@@ -120,9 +135,21 @@ std::vector<float> read_wav(const std::string& path) {
                 return {};
             }
             const uint64_t frames = size / format->blockAlign;
-            std::vector<unsigned char> bytes(size_t(frames * format->blockAlign));
-            file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-            const uint64_t framesRead = uint64_t(file.gcount()) / format->blockAlign;
+            // Only what the file holds is read: its header may announce more.
+            const std::streamoff at = file.tellg();
+            const uint64_t bytesLeft = at >= 0 && fileBytes > at ? uint64_t(fileBytes - at) : 0;
+            uint64_t framesRead = std::min(frames, bytesLeft / format->blockAlign);
+            std::vector<unsigned char> bytes;
+            if (framesRead == frames) {
+                if (frames > uint64_t(AudioFileLimits::maximumDurationSeconds) * format->sampleRate) {
+                    Logging::error({QString::asprintf("The WAV file lasts longer than %d hours.",
+                                                      AudioFileLimits::maximumDurationSeconds / 3600)});
+                    return {};
+                }
+                bytes.resize(size_t(frames * format->blockAlign));
+                file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+                framesRead = uint64_t(file.gcount()) / format->blockAlign;
+            }
             if (framesRead < frames) {
                 Logging::error({QString::asprintf("Failed to read all frames. Read %llu out of %llu.",
                                                   static_cast<unsigned long long>(framesRead),
