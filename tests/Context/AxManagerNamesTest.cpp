@@ -100,6 +100,30 @@ TEST_F(AxManagerNamesTest, ChatWindowGivesEachHandleOnceAndTheWordsOfANameSepara
     EXPECT_EQ(sorted(await(manager.collectNamesAndUsernames())), (QStringList{"@lucia", "Maria", "Rossi"}));
 }
 
+TEST_F(AxManagerNamesTest, NamesComeFromProseEachTextOnItsOwnNotFromTheInterface) {
+    backend->set(appElement, "AXFocusedWindow", window);
+    ui->setText(window, "AXTitle", "Meeting Notes Window");
+    auto toolbar = ui->element("toolbar", "AXToolbar", {0, 0, 400, 30});
+    auto reload = ui->element("reload", "AXButton", {0, 0, 60, 30});
+    ui->setText(reload, "AXTitle", "Reload Page");
+    auto extensions = ui->element("extensions", "AXStaticText", {60, 0, 60, 30});
+    ui->setText(extensions, "AXValue", "Manage Extensions Here");
+    ui->setChildren(toolbar, {reload, extensions});
+    auto tabs = ui->element("tabs", "AXTabGroup", {0, 30, 400, 20});
+    auto tab = ui->element("tab", "AXRadioButton", {0, 30, 100, 20});
+    ui->setText(tab, "AXTitle", "Project Phoenix Tab");
+    ui->setChildren(tabs, {tab});
+    auto heading = ui->element("heading", "AXHeading", {0, 60, 400, 20});
+    ui->setText(heading, "AXTitle", "Visit from Grace Hopper");
+    auto paragraph = ui->element("paragraph", "AXGroup", {0, 90, 400, 20});
+    ui->setText(paragraph, "AXValue", "Yesterday Ada Lovelace met the team.");
+    // Two neighbouring labels: joined, "Notes" and "Alan Turing" would run into one name.
+    ui->setChildren(window, {toolbar, tabs, heading, paragraph, label("notes", "Meeting Notes", 120),
+                             label("author", "Alan Turing", 150)});
+    EXPECT_EQ(sorted(await(manager.collectNamesAndUsernames())),
+              (QStringList{"Ada", "Alan", "Grace", "Hopper", "Lovelace", "Turing"}));
+}
+
 TEST_F(AxManagerNamesTest, FailuresGiveTheEmptyList) {
     // No focused window.
     EXPECT_TRUE(await(manager.collectNamesAndUsernames()).isEmpty());
