@@ -37,8 +37,8 @@ protected:
 
     static std::unique_ptr<AxFixtureProcess> startFixture() {
         auto fixture = std::make_unique<AxFixtureProcess>(
-            QStringList{"--label", "Message from Giulia Bianchi", "--label",
-                        "cc @marco and @marco", "--password", "@hunter2 Secret Word", "--text", "Hello"});
+            QStringList{"--label", "Message from Giulia Bianchi", "--label", "cc @marco and @marco",
+                        "--password", "@hunter2 Secret Word", "--text", "Hello"});
         if (!fixture->waitUntilReady()) {
             ADD_FAILURE() << "the fixture did not start: " << fixture->output().toStdString();
             return nullptr;
@@ -79,6 +79,41 @@ TEST_F(UITreeCaptureIntegrationTest, NamesAndUserNamesOfTheFrontWindowWithoutThe
     EXPECT_EQ(found.count("@marco"), 1);
     EXPECT_FALSE(found.contains("@hunter2")) << "a password field is never read";
     EXPECT_FALSE(found.contains("Secret"));
+}
+
+TEST_F(UITreeCaptureIntegrationTest, ALongTableIsWalkedByItsVisibleRowsAndThePaneAfterItIsReached) {
+    AxFixtureProcess fixture({"--table", "5000", "--label", "Pane after the table"});
+    ASSERT_TRUE(fixture.waitUntilReady()) << fixture.output().toStdString();
+    const AXUIElement application = sharedAxBackend()->createApplication(fixture.processId());
+    std::shared_ptr<UIElement> window;
+    TestEnvironment::waitUntil(
+        [&] {
+            const auto ref = AxAccess::attribute<AXUIElement>(application, "AXFocusedWindow");
+            window = ref && *ref ? UIElement::fromElement(*ref) : nullptr;
+            return window != nullptr;
+        },
+        10s);
+    ASSERT_TRUE(window);
+    RunningApplication app;
+    app.processIdentifier = fixture.processId();
+    BuildUITree builder(true, false);
+    const auto tree = builder.buildWindowTree(window, app);
+    ASSERT_TRUE(tree);
+    std::shared_ptr<UIElement> table;
+    bool paneReached = false;
+    for (const auto& element : tree->allElements()) {
+        if (element->role() == "AXTable") {
+            table = element;
+        }
+        paneReached = paneReached || element->value == QStringLiteral("Pane after the table");
+    }
+    ASSERT_TRUE(table);
+    const auto rows = tree->children(*table);
+    ASSERT_TRUE(rows);
+    EXPECT_GT(rows->size(), 0u);
+    EXPECT_LT(rows->size(), 100u) << "only the rows on screen are read";
+    EXPECT_TRUE(paneReached);
+    EXPECT_FALSE(builder.wasTruncated());
 }
 
 TEST_F(UITreeCaptureIntegrationTest, WindowTreeAndItsXmlSnapshot) {

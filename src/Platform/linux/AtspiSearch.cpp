@@ -165,7 +165,7 @@ AXReply<AXObject> searchPredicateMatches(AtspiAccessible* accessible, const AXOb
     }
     std::vector<AtspiStateType> states;
     if (search->visibleOnly) {
-        states.push_back(ATSPI_STATE_SHOWING);
+        states = {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE};
     }
     std::vector<AtspiAccessible*> found;
     if (!roles.empty()) {
@@ -203,21 +203,31 @@ AXReply<AXObject> searchPredicateMatches(AtspiAccessible* accessible, const AXOb
 }
 
 std::vector<AtspiAccessible*> showingChildren(AtspiAccessible* accessible) {
-    if (auto found = matches(accessible, {ATSPI_STATE_SHOWING}, {}, false, 0)) {
+    if (auto found = matches(accessible, {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE}, {}, false, 0)) {
         return std::move(*found);
     }
+    // Child by child: some applications also call off-screen children (Qt's row headers) showing
+    // and visible, so a child must lie within the element too.
     std::vector<AtspiAccessible*> children = childrenOf(accessible);
     AtspiCallBatch batch;
-    std::vector<std::size_t> calls;
+    const std::size_t ownExtents =
+        batch.callUnsigned(accessible, "org.a11y.atspi.Component", "GetExtents", ATSPI_COORD_TYPE_SCREEN);
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
     calls.reserve(children.size());
     for (AtspiAccessible* child : children) {
-        calls.push_back(batch.call(child, "org.a11y.atspi.Accessible", "GetState"));
+        calls.emplace_back(
+            batch.call(child, "org.a11y.atspi.Accessible", "GetState"),
+            batch.callUnsigned(child, "org.a11y.atspi.Component", "GetExtents", ATSPI_COORD_TYPE_SCREEN));
     }
     batch.finish();
+    const auto area = AtspiReply::rectangle(batch.reply(ownExtents));
+    const unsigned long long onScreen = (1ULL << ATSPI_STATE_SHOWING) | (1ULL << ATSPI_STATE_VISIBLE);
     std::vector<AtspiAccessible*> showing;
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const auto states = AtspiReply::states(batch.reply(calls[i]));
-        if (states && (*states & (1ULL << ATSPI_STATE_SHOWING))) {
+        const auto states = AtspiReply::states(batch.reply(calls[i].first));
+        const auto frame = AtspiReply::rectangle(batch.reply(calls[i].second));
+        const bool inside = !area || !area->isValid() || !frame || area->intersects(*frame);
+        if (states && (*states & onScreen) == onScreen && inside) {
             showing.push_back(children[i]);
         } else {
             g_object_unref(children[i]);
