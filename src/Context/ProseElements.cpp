@@ -27,7 +27,8 @@ bool isProseElement(const UIElement& element, const UITree& tree) {
     if (!proseRoles().contains(element.role())) {
         return false;
     }
-    // A link is content inside a page only; elsewhere it is one of the application's commands.
+    // Links and groups are content inside a page only (its links and paragraphs); elsewhere they
+    // are the application's commands and the named containers of its layout.
     bool inPage = false;
     for (auto ancestor = tree.parent(element); ancestor; ancestor = tree.parent(*ancestor)) {
         if (interfaceRoles().contains(ancestor->role())) {
@@ -35,5 +36,6 @@ bool isProseElement(const UIElement& element, const UITree& tree) {
         }
         inPage = inPage || ancestor->role() == QLatin1String("AXWebArea");
     }
-    return element.role() != QLatin1String("AXLink") || inPage;
+    return inPage ||
+           (element.role() != QLatin1String("AXLink") && element.role() != QLatin1String("AXGroup"));
 }

@@ -115,13 +115,20 @@ TEST_F(AxManagerNamesTest, NamesComeFromProseEachTextOnItsOwnNotFromTheInterface
     ui->setChildren(tabs, {tab});
     auto heading = ui->element("heading", "AXHeading", {0, 60, 400, 20});
     ui->setText(heading, "AXTitle", "Visit from Grace Hopper");
+    // A named container of the layout, and a page with a paragraph and a link.
+    auto container = ui->element("container", "AXGroup", {0, 60, 400, 10});
+    ui->setText(container, "AXTitle", "Infobar Container");
+    auto page = ui->element("page", "AXWebArea", {0, 70, 400, 50});
     auto paragraph = ui->element("paragraph", "AXGroup", {0, 90, 400, 20});
     ui->setText(paragraph, "AXValue", "Yesterday Ada Lovelace met the team.");
+    auto link = ui->element("link", "AXLink", {0, 110, 400, 10});
+    ui->setText(link, "AXTitle", "Photos of Enrico Fermi");
+    ui->setChildren(page, {paragraph, link});
     // Two neighbouring labels: joined, "Notes" and "Alan Turing" would run into one name.
-    ui->setChildren(window, {toolbar, tabs, heading, paragraph, label("notes", "Meeting Notes", 120),
+    ui->setChildren(window, {toolbar, tabs, heading, container, page, label("notes", "Meeting Notes", 120),
                              label("author", "Alan Turing", 150)});
     EXPECT_EQ(sorted(await(manager.collectNamesAndUsernames())),
-              (QStringList{"Ada", "Alan", "Grace", "Hopper", "Lovelace", "Turing"}));
+              (QStringList{"Ada", "Alan", "Enrico", "Fermi", "Grace", "Hopper", "Lovelace", "Turing"}));
 }
 
 TEST_F(AxManagerNamesTest, FailuresGiveTheEmptyList) {
