@@ -1,6 +1,6 @@
 #include "support/DesktopBrowser.h"
 
-#include "Context/ContextServices.h"
+#include "Platform/linux/X11Workspace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,8 +120,7 @@ bool DesktopBrowser::start(const QString& address) {
 }
 
 bool DesktopBrowser::inFront() const {
-    const auto workspace = sharedWorkspace();
-    const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+    const auto front = X11Workspace().frontmostApplication();
     if (front && front->processIdentifier == processId()) {
         return true;
     }
