@@ -7,9 +7,8 @@
 // whether it is; turnDesktopAccessibilityOn() turns it on. That changes a setting of the user's
 // whole desktop (on Linux its "toolkit-accessibility" setting), which stays on after this
 // application quits, so the windows that ask the user (the onboarding's accessibility page, the
-// settings) call it only after the user agreed. Qt, GTK and Firefox windows that are open show
-// their contents at once; Chromium-family browsers and most other applications only once they are
-// started again.
+// settings) call it only after the user agreed. Firefox shows its contents at once; Qt
+// applications, Chromium-family browsers and most others only once they are started again.
 //
 // Single applications: start() asks the frontmost application, and every application that becomes
 // active afterwards, to switch its accessibility on (the attribute "AXManualAccessibility"; on

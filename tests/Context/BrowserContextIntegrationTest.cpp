@@ -55,7 +55,7 @@ const QString accessibilityOff = QStringLiteral(
 
 struct BrowserCase {
     DesktopBrowser::Kind kind;
-    // Firefox shows its contents as soon as the switch goes on; Chromium only when started after.
+    // Firefox shows its contents as soon as the switch goes on; Chromium only when started after it.
     bool startedBeforeTheSwitch;
 };
 
