@@ -62,6 +62,18 @@ protected:
         return false;
     }
 
+    // The selected text once it is the expected one (or what it was when waiting ran out).
+    std::optional<QString> selectedTextOnceItIs(const AxFixtureProcess& fixture, const QString& expected) {
+        std::optional<QString> selected;
+        TestEnvironment::waitUntil(
+            [&] {
+                selected = manager.getSelectedText();
+                return inFront(fixture) && selected == expected;
+            },
+            10s);
+        return selected;
+    }
+
     QString desktopEntry;
     AxManager manager;
 };
@@ -110,14 +122,7 @@ TEST_F(ContextCaptureIntegrationTest, SelectedTextOfAFieldIsOnlyTheSelection) {
     const auto fixture = startFixture({QStringLiteral("--text"), QStringLiteral("Hello wide world"),
                                        QStringLiteral("--select"), QStringLiteral("6"), QStringLiteral("4")});
     ASSERT_TRUE(fixture);
-    std::optional<QString> selected;
-    TestEnvironment::waitUntil(
-        [&] {
-            selected = manager.getSelectedText();
-            return inFront(*fixture) && selected == QStringLiteral("wide");
-        },
-        10s);
-    EXPECT_EQ(selected, QStringLiteral("wide"));
+    EXPECT_EQ(selectedTextOnceItIs(*fixture, QStringLiteral("wide")), QStringLiteral("wide"));
 }
 
 TEST_F(ContextCaptureIntegrationTest, FieldWithoutSelectionAnswersTheEmptyText) {
@@ -178,14 +183,7 @@ TEST_F(ContextCaptureIntegrationTest, AQtWindowStartedAsADesktopDoesIsReadOnlyWi
     {
         const auto fixture = startFixture(arguments, AxFixtureProcess::Accessibility::asDesktop);
         ASSERT_TRUE(fixture);
-        std::optional<QString> selected;
-        TestEnvironment::waitUntil(
-            [&] {
-                selected = manager.getSelectedText();
-                return inFront(*fixture) && selected == QStringLiteral("wide");
-            },
-            10s);
-        EXPECT_EQ(selected, QStringLiteral("wide"));
+        EXPECT_EQ(selectedTextOnceItIs(*fixture, QStringLiteral("wide")), QStringLiteral("wide"));
     }
     backend->setAccessibilityEnabled(*switchBefore);
 }

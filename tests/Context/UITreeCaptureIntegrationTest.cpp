@@ -46,6 +46,20 @@ protected:
         return fixture;
     }
 
+    // The focused window of the process, fully read, once it shows one.
+    static std::shared_ptr<UIElement> focusedWindow(qint64 processIdentifier) {
+        const AXUIElement application = sharedAxBackend()->createApplication(processIdentifier);
+        std::shared_ptr<UIElement> window;
+        TestEnvironment::waitUntil(
+            [&] {
+                const auto ref = AxAccess::attribute<AXUIElement>(application, "AXFocusedWindow");
+                window = ref && *ref ? UIElement::fromElement(*ref) : nullptr;
+                return window != nullptr;
+            },
+            10s);
+        return window;
+    }
+
     // Activates the fixture's window when another test's window took the focus.
     static bool inFront(const AxFixtureProcess& fixture) {
         const auto front = sharedWorkspace()->frontmostApplication();
@@ -84,15 +98,7 @@ TEST_F(UITreeCaptureIntegrationTest, NamesAndUserNamesOfTheFrontWindowWithoutThe
 TEST_F(UITreeCaptureIntegrationTest, ALongTableIsWalkedByItsVisibleRowsAndThePaneAfterItIsReached) {
     AxFixtureProcess fixture({"--table", "5000", "--label", "Pane after the table"});
     ASSERT_TRUE(fixture.waitUntilReady()) << fixture.output().toStdString();
-    const AXUIElement application = sharedAxBackend()->createApplication(fixture.processId());
-    std::shared_ptr<UIElement> window;
-    TestEnvironment::waitUntil(
-        [&] {
-            const auto ref = AxAccess::attribute<AXUIElement>(application, "AXFocusedWindow");
-            window = ref && *ref ? UIElement::fromElement(*ref) : nullptr;
-            return window != nullptr;
-        },
-        10s);
+    const auto window = focusedWindow(fixture.processId());
     ASSERT_TRUE(window);
     RunningApplication app;
     app.processIdentifier = fixture.processId();
@@ -119,15 +125,7 @@ TEST_F(UITreeCaptureIntegrationTest, ALongTableIsWalkedByItsVisibleRowsAndThePan
 TEST_F(UITreeCaptureIntegrationTest, WindowTreeAndItsXmlSnapshot) {
     const auto fixture = startFixture();
     ASSERT_TRUE(fixture);
-    const AXUIElement application = sharedAxBackend()->createApplication(fixture->processId());
-    std::shared_ptr<UIElement> window;
-    TestEnvironment::waitUntil(
-        [&] {
-            const auto ref = AxAccess::attribute<AXUIElement>(application, "AXFocusedWindow");
-            window = ref && *ref ? UIElement::fromElement(*ref) : nullptr;
-            return window != nullptr;
-        },
-        10s);
+    const auto window = focusedWindow(fixture->processId());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->title, QStringLiteral("Parlavinetto Fixture"));
 
