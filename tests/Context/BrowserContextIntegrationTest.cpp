@@ -10,6 +10,7 @@
 #include "Platform/HeuristicNameTagger.h"
 #include "Platform/linux/AccessibilityBrowserUrlSource.h"
 #include "Platform/linux/AtspiAxBackend.h"
+#include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/X11WindowList.h"
 #include "Platform/linux/X11Workspace.h"
 #include "support/DesktopBrowser.h"
@@ -85,6 +86,11 @@ protected:
         if (backend && switchBefore) {
             backend->setAccessibilityEnabled(*switchBefore);
         }
+        // The accessibility thread takes the answers to the requests still in flight (its own
+        // and libatspi's, which the bus answers once the application has gone) before the process
+        // ends.
+        TestEnvironment::waitUntil([] { return false; }, 1s);
+        AtspiThread::shared().run<bool>([] { return true; }, 60s);
         setContextServices({});
         setNameTagger(nullptr);
     }

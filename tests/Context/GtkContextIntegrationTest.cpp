@@ -9,6 +9,7 @@
 #include "Context/ContextServices.h"
 #include "Context/UIElement.h"
 #include "Platform/linux/AtspiAxBackend.h"
+#include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/X11WindowList.h"
 #include "Platform/linux/X11Workspace.h"
 #include "support/TestEnvironment.h"
@@ -43,6 +44,11 @@ protected:
                 demo.waitForFinished(5000);
             }
         }
+        // The accessibility thread takes the answers to the requests still in flight (its own
+        // and libatspi's, which the bus answers once the application has gone) before the process
+        // ends.
+        TestEnvironment::waitUntil([] { return false; }, 1s);
+        AtspiThread::shared().run<bool>([] { return true; }, 60s);
         setContextServices({});
     }
 

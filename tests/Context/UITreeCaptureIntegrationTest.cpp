@@ -102,24 +102,31 @@ TEST_F(UITreeCaptureIntegrationTest, ALongTableIsWalkedByItsVisibleRowsAndThePan
     ASSERT_TRUE(window);
     RunningApplication app;
     app.processIdentifier = fixture.processId();
-    BuildUITree builder(true, false);
-    const auto tree = builder.buildWindowTree(window, app);
-    ASSERT_TRUE(tree);
-    std::shared_ptr<UIElement> table;
+    // A loaded machine may answer the first walks before the table has laid out its rows.
+    std::optional<std::vector<std::shared_ptr<UIElement>>> rows;
     bool paneReached = false;
-    for (const auto& element : tree->allElements()) {
-        if (element->role() == "AXTable") {
-            table = element;
-        }
-        paneReached = paneReached || element->value == QStringLiteral("Pane after the table");
-    }
-    ASSERT_TRUE(table);
-    const auto rows = tree->children(*table);
-    ASSERT_TRUE(rows);
+    bool truncated = true;
+    TestEnvironment::waitUntil(
+        [&] {
+            BuildUITree builder(true, false);
+            const auto tree = builder.buildWindowTree(window, app);
+            truncated = builder.wasTruncated();
+            paneReached = false;
+            rows.reset();
+            for (const auto& element : tree->allElements()) {
+                if (element->role() == "AXTable") {
+                    rows = tree->children(*element);
+                }
+                paneReached = paneReached || element->value == QStringLiteral("Pane after the table");
+            }
+            return rows && !rows->empty();
+        },
+        30s);
+    ASSERT_TRUE(rows) << "no table";
     EXPECT_GT(rows->size(), 0u);
     EXPECT_LT(rows->size(), 100u) << "only the rows on screen are read";
     EXPECT_TRUE(paneReached);
-    EXPECT_FALSE(builder.wasTruncated());
+    EXPECT_FALSE(truncated);
 }
 
 TEST_F(UITreeCaptureIntegrationTest, WindowTreeAndItsXmlSnapshot) {

@@ -7,6 +7,8 @@
 #include "Core/AppSwitches.h"
 #include "Models/ModelManager.h"
 #include "Modes/Mode.h"
+#include "Platform/linux/AccessibilityBrowserUrlSource.h"
+#include "Platform/linux/AtspiAxBackend.h"
 #include "Platform/linux/AtspiStatusSwitch.h"
 #include "support/DesktopBrowser.h"
 #include "support/DictationRig.h"
@@ -103,6 +105,14 @@ TEST(WebsiteMode, TheModeOfTheWebsiteInFrontIsChosenOnceAccessibilityIsOn) {
     EXPECT_FALSE(output.contains(QStringLiteral("Found mode Web notes")));
 
     ASSERT_TRUE(AtspiStatusSwitch::setEnabled(true));
+    // Firefox publishes its tree in the background once the switch is on, slowly on a loaded
+    // machine: the page must be readable before the shortcut is pressed.
+    auto backend = std::make_shared<AtspiAxBackend>();
+    AccessibilityBrowserUrlSource pages(backend);
+    const RunningApplication browser{firefox.processId(), std::nullopt, QStringLiteral("org.mozilla.firefox"),
+                                     std::nullopt};
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] { return pages.currentAddress(browser, BrowserAddressKind::frontDocument).has_value(); }, 60s));
     const QString chosen =
         QStringLiteral("Found mode Web notes for url ") + server.baseUrl() + QStringLiteral("/notes.html");
     EXPECT_TRUE(toggleFindsLine(firefox, chosen, output)) << output.toStdString();
