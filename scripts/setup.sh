@@ -9,12 +9,12 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev libqt6svg6 qt6-l10n-tools
   libcmark-gfm-dev libcmark-gfm-extensions-dev nlohmann-json3-dev
-  libpulse-dev libx11-dev libxtst-dev libxi-dev libxkbcommon-dev
+  libpulse-dev libx11-dev libxtst-dev libxi-dev libxres-dev libxkbcommon-dev
   libatspi2.0-dev libsecret-1-dev libicu-dev libsndfile1-dev libsoxr-dev
   xvfb xauth x11-xkb-utils openbox trayer pulseaudio pulseaudio-utils dbus dbus-x11 at-spi2-core
   gnome-keyring libsecret-tools espeak-ng sox xdotool xclip curl
   clang libclang-rt-14-dev
-  chromium
+  chromium firefox-esr gtk-3-examples
 )
 
 missing=()

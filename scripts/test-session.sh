@@ -50,8 +50,11 @@ for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink speaker
 pactl set-default-source virtmic
 
-# Accessibility bus and Secret Service.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$runtime/atspi.log" 2>&1 &
+# Accessibility bus and Secret Service. The bus launcher keeps the desktop's accessibility switch
+# (org.a11y.Status IsEnabled) in memory, not in the user's desktop settings: it starts off, as on a
+# desktop where nobody turned it on, and tests that turn it on change nothing outside the session.
+# Applications are started as a desktop starts them, without forcing their accessibility on.
+GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >"$runtime/atspi.log" 2>&1 &
 pids+=($!)
 # The keyring daemon keeps its keyrings in the runtime folder, so that its login keyring is always
 # a fresh one created with this password (an existing one of the user's would stay locked).

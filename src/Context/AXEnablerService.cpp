@@ -10,6 +10,22 @@ AXEnablerService::AXEnablerService(QObject* parent) : QObject(parent) {
     connect(&activationWatch_, &QTimer::timeout, this, &AXEnablerService::checkFrontmost);
 }
 
+std::optional<bool> AXEnablerService::isDesktopAccessibilityOn() {
+    const auto backend = sharedAxBackend();
+    return backend ? backend->isAccessibilityEnabled() : std::nullopt;
+}
+
+bool AXEnablerService::turnDesktopAccessibilityOn() {
+    const auto backend = sharedAxBackend();
+    if (!backend) {
+        return false;
+    }
+    if (backend->isAccessibilityEnabled() == true) {
+        return true;
+    }
+    return backend->setAccessibilityEnabled(true) && backend->isAccessibilityEnabled() == true;
+}
+
 void AXEnablerService::start() {
     const auto workspace = sharedWorkspace();
     const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;

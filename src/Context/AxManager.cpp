@@ -3,6 +3,7 @@
 #include "Context/AxAttributeAccess.h"
 #include "Context/BuildUITrees.h"
 #include "Context/ContextServices.h"
+#include "Context/ProseElements.h"
 #include "Context/StandardOutput.h"
 #include "Context/UIElement.h"
 #include "Core/Logging.h"
@@ -41,11 +42,23 @@ constexpr std::array<const char*, 21> activeTabBrowsers = {
     "org.chromium.Chromium",
 };
 
-// Browsers asked for their front document.
-constexpr std::array<const char*, 2> frontDocumentBrowsers = {
-    "com.apple.Safari",
-    "com.apple.SafariTechnologyPreview",
+// Browsers asked for their front document. On Linux Firefox gives it like the others: the
+// address of the document its front window shows.
+constexpr std::array<const char*, 5> frontDocumentBrowsers = {
+    "com.apple.Safari",    "com.apple.SafariTechnologyPreview",   "org.mozilla.firefox",
+    "org.mozilla.nightly", "org.mozilla.firefoxdeveloperedition",
 };
+
+const QString accessibilityOffMessage = QStringLiteral(
+    "Accessibility is turned off on this desktop: other applications do not show their contents");
+
+// Tells why nothing could be read, when that is because the desktop's accessibility is off.
+void reportWhenAccessibilityIsOff() {
+    const auto backend = sharedAxBackend();
+    if (backend && backend->isAccessibilityEnabled() == false) {
+        Logging::error({accessibilityOffMessage});
+    }
+}
 
 template <std::size_t N> bool contains(const std::array<const char*, N>& list, const QString& identifier) {
     for (const char* entry : list) {
@@ -67,18 +80,28 @@ std::optional<BrowserAddressKind> browserAddressKind(const QString& bundleIdenti
 }
 
 // The host of an address exactly as the text gives it (no lower-casing, percent escapes kept);
-// "" when the text is not an address (a URI reference) or has no host.
+// "" when the text is not an address (a URI reference) or has no host. Address fields of browsers
+// show addresses without their scheme ("127.0.0.1:8080/notes", "example.org/a"): a text that
+// starts with a host name (with a dot, or "localhost"), an IP address or a host with a port is
+// taken as such an address.
 QString hostOfAddress(const QString& address) {
     static const QRegularExpression uriReference(
         QStringLiteral(R"(^(?:[A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=]|%[0-9A-Fa-f]{2})*$)"));
     static const QRegularExpression authority(
         QStringLiteral(R"(^(?:[A-Za-z][A-Za-z0-9+\-.]*:)?//([^/?#]*))"));
+    static const QRegularExpression withoutScheme(QStringLiteral(
+        R"(^((?:[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?\.)+[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?|localhost|\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?(?=:\d))(?::\d+)?(?:[/?#]|$))"));
     if (!uriReference.match(address).hasMatch()) {
         return {};
     }
     const QRegularExpressionMatch match = authority.match(address);
     if (!match.hasMatch()) {
-        return {};
+        const QRegularExpressionMatch bare = withoutScheme.match(address);
+        if (!bare.hasMatch()) {
+            return {};
+        }
+        const QString host = bare.captured(1);
+        return host.startsWith(u'[') ? host.mid(1, host.size() - 2) : host;
     }
     QString host = match.captured(1);
     const qsizetype at = host.lastIndexOf(u'@');
@@ -136,14 +159,23 @@ std::optional<QString> AxManager::getSelectedText() {
         backend ? backend->createApplication(application->processIdentifier) : nullptr;
     const auto focused =
         AxAccess::attribute<AXUIElement>(applicationElement, QStringLiteral("AXFocusedUIElement"));
-    if (!focused || !*focused) {
+    if (focused && *focused) {
+        if (auto selected = AxAccess::attribute<QString>(*focused, QStringLiteral("AXSelectedText"))) {
+            return selected;
+        }
+        if (auto value = AxAccess::attribute<QString>(*focused, QStringLiteral("AXValue"))) {
+            return value;
+        }
+    } else {
         printLine(QStringLiteral("Unable to get the focused element."));
-        return std::nullopt;
     }
-    if (auto selected = AxAccess::attribute<QString>(*focused, QStringLiteral("AXSelectedText"))) {
-        return selected;
+    // No accessible selection: the desktop's selection (the text last selected in one of the
+    // application's windows) stands in; the application element answers it only then.
+    if (auto primary = AxAccess::attribute<QString>(applicationElement, QStringLiteral("AXSelectedText"))) {
+        return primary;
     }
-    return AxAccess::attribute<QString>(*focused, QStringLiteral("AXValue"));
+    reportWhenAccessibilityIsOff();
+    return std::nullopt;
 }
 
 QFuture<QStringList> AxManager::collectNamesAndUsernames() {
@@ -179,6 +211,7 @@ QStringList AxManager::namesAndUsernamesInFrontWindow() {
     const auto window = windowRef && *windowRef ? UIElement::fromElement(*windowRef) : nullptr;
     if (!window) {
         Logging::error({"Failed to get frontmost window"});
+        reportWhenAccessibilityIsOff();
         return {};
     }
     BuildUITrees capture(*frontmost, window, *menubarOwner, nullptr, true);
@@ -187,17 +220,29 @@ QStringList AxManager::namesAndUsernamesInFrontWindow() {
         Logging::error({QStringLiteral("BuildUITrees error: ") + localizedDescription(trees.error())});
         return {};
     }
+    // User names come from every text; names only from prose, each text tagged on its own so that
+    // the capitalised words of neighbouring texts never run together into one name.
+    const UITree& tree = *trees.value().frontmostWindowUiTree;
     QStringList texts;
+    QStringList proseTexts;
     QSet<QString> seen;
-    for (const auto& element : trees.value().frontmostWindowUiTree->allElements()) {
+    QSet<QString> seenProse;
+    for (const auto& element : tree.allElements()) {
+        const bool prose = isProseElement(*element, tree);
         for (const auto* text : {&element->title, &element->value, &element->description}) {
-            if (*text && !seen.contains(**text)) {
+            if (!*text) {
+                continue;
+            }
+            if (!seen.contains(**text)) {
                 seen.insert(**text);
                 texts.append(**text);
             }
+            if (prose && !seenProse.contains(**text)) {
+                seenProse.insert(**text);
+                proseTexts.append(**text);
+            }
         }
     }
-    const QString joined = texts.join(u' ');
     QStringList collected;
     QSet<QString> distinct;
     const auto collect = [&](const QString& entry) {
@@ -206,10 +251,12 @@ QStringList AxManager::namesAndUsernamesInFrontWindow() {
             collected.append(entry);
         }
     };
-    const QStringList usernames = extractUsernames(joined);
-    for (const QString& name : extractNames(joined)) {
-        for (const QString& word : name.split(u' ', Qt::SkipEmptyParts)) {
-            collect(word);
+    const QStringList usernames = extractUsernames(texts.join(u' '));
+    for (const QString& text : proseTexts) {
+        for (const QString& name : extractNames(text)) {
+            for (const QString& word : name.split(u' ', Qt::SkipEmptyParts)) {
+                collect(word);
+            }
         }
     }
     for (const QString& username : usernames) {
@@ -236,6 +283,7 @@ std::shared_ptr<UIElement> AxManager::getFocusedElement() {
     const auto reply = AxAccess::copyAttribute(systemWide, QStringLiteral("AXFocusedUIElement"));
     if (reply.error != kAXErrorSuccess) {
         printLine(QStringLiteral("Error: %1").arg(reply.error));
+        reportWhenAccessibilityIsOff();
         return nullptr;
     }
     const auto focused = convertAXValue<AXUIElement>(unpackAttributeValue(*reply.value));
@@ -270,6 +318,7 @@ std::optional<WorkspaceApplication> AxManager::getWorkspaceApplication() {
     const auto address =
         source->currentAddress(*application, *browserAddressKind(*application->bundleIdentifier));
     if (!address) {
+        reportWhenAccessibilityIsOff();
         return result;
     }
     result.url = *address;

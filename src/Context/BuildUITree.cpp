@@ -50,9 +50,10 @@ QStringList childAttributes(const UIElement& element, const RunningApplication& 
 
 AXObject searchPredicateParameter() {
     AXArray keys;
-    for (const char* key : {"AXButtonSearchKey", "AXCheckBoxSearchKey", "AXControlSearchKey",
-                            "AXGraphicSearchKey", "AXLinkSearchKey", "AXRadioGroupSearchKey",
-                            "AXTextFieldSearchKey", "AXKeyboardFocusableSearchKey"}) {
+    for (const char* key :
+         {"AXButtonSearchKey", "AXCheckBoxSearchKey", "AXControlSearchKey", "AXGraphicSearchKey",
+          "AXLinkSearchKey", "AXRadioGroupSearchKey", "AXTextFieldSearchKey", "AXKeyboardFocusableSearchKey",
+          "AXStaticTextSearchKey", "AXHeadingSearchKey"}) {
         keys.emplace_back(QString::fromLatin1(key));
     }
     AXDictionary parameter;

@@ -7,10 +7,10 @@
 //
 // The window walk reads each child without its texts, adds it, and goes on below it only when
 // the tree finds it visible (then its texts are read when fetchSearchAttributes is on). Images
-// are never descended. Below a browser's web area one search query for the interactive elements
-// replaces the walk. A walk stops at `maxElements` elements or when `timeBudget` has passed and
-// keeps what it has: an application that reports an endless or very slow hierarchy cannot hold
-// a capture up.
+// are never descended. Below a browser's web area one search query replaces the walk: it finds the
+// interactive elements and the texts and headings of the page that are on screen. A walk stops at
+// `maxElements` elements or when `timeBudget` has passed and keeps what it has: an application that reports
+// an endless or very slow hierarchy cannot hold a capture up.
 
 #include "Context/AxAttributeAccess.h"
 #include "Context/UITree.h"

@@ -125,6 +125,17 @@ public:
     // Whether this process may read other applications' user interfaces.
     virtual bool isProcessTrusted() = 0;
 
+    // The desktop's accessibility switch: while it is off, most applications do not publish their
+    // user interface at all. None when the desktop's state cannot be read; on for a desktop without
+    // such a switch.
+    virtual std::optional<bool> isAccessibilityEnabled() { return true; }
+    // Turns the switch on or off for the whole desktop (a setting of the user's desktop that stays
+    // after this process ends); true when the desktop took the change.
+    virtual bool setAccessibilityEnabled(bool enabled) {
+        (void)enabled;
+        return false;
+    }
+
     virtual AXUIElement createApplication(qint64 processIdentifier) = 0;
     virtual AXUIElement createSystemWide() = 0;
 

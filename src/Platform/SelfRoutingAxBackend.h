@@ -14,6 +14,8 @@ public:
                          bool (*ownedBySelf)(const AXUIElement&));
 
     bool isProcessTrusted() override { return desktop_->isProcessTrusted(); }
+    std::optional<bool> isAccessibilityEnabled() override { return desktop_->isAccessibilityEnabled(); }
+    bool setAccessibilityEnabled(bool enabled) override { return desktop_->setAccessibilityEnabled(enabled); }
     AXUIElement createApplication(qint64 processIdentifier) override;
     AXUIElement createSystemWide() override { return desktop_->createSystemWide(); }
 

@@ -80,3 +80,35 @@ TEST_F(AXEnablerServiceTest, AnApplicationThatBecomesActiveIsEnabled) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AXEnablerServiceTest, TurnsTheDesktopSwitchOnOnlyWhenItIsOff) {
+    struct Case {
+        const char* label;
+        std::optional<bool> before;
+        bool writable;
+        bool expectedAnswer;
+        std::vector<bool> expectedWrites;
+    };
+    const std::vector<Case> cases = {
+        {"already on", true, true, true, {}},
+        {"off", false, true, true, {true}},
+        {"off and the desktop refuses", false, false, false, {true}},
+        {"state unknown", std::nullopt, true, true, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        backend->accessibilityEnabled = c.before;
+        backend->switchWritable = c.writable;
+        backend->switchWrites.clear();
+        EXPECT_EQ(AXEnablerService::isDesktopAccessibilityOn(), c.before);
+        EXPECT_EQ(AXEnablerService::turnDesktopAccessibilityOn(), c.expectedAnswer);
+        EXPECT_EQ(backend->switchWrites, c.expectedWrites);
+    }
+    setContextServices({});
+    EXPECT_FALSE(AXEnablerService::isDesktopAccessibilityOn());
+    EXPECT_FALSE(AXEnablerService::turnDesktopAccessibilityOn());
+}
+
+} // namespace

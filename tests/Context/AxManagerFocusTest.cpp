@@ -3,6 +3,7 @@
 #include "Context/UIElement.h"
 #include "support/FakeAxBackend.h"
 #include "support/FakeWorkspace.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,39 @@ TEST_F(AxManagerFocusTest, SelectedTextFailuresPrintWhy) {
     CaptureStdout();
     EXPECT_FALSE(manager.getSelectedText());
     EXPECT_EQ(GetCapturedStdout(), "Unable to get the frontmost application.\n");
+}
+
+TEST_F(AxManagerFocusTest, WithoutAnAccessibleSelectionTheApplicationsDesktopSelectionStandsIn) {
+    // The application element answers the selection of the desktop only when one of the
+    // application's windows owns it.
+    backend->set(application, QStringLiteral("AXSelectedText"), QStringLiteral("Grace Hopper"));
+    backend->element(focused).attributes.erase(QStringLiteral("AXValue"));
+    EXPECT_EQ(manager.getSelectedText(), QStringLiteral("Grace Hopper")) << "no selection and no value";
+
+    backend->set(focused, QStringLiteral("AXSelectedText"), QString());
+    EXPECT_EQ(manager.getSelectedText(), QString()) << "a field with nothing selected keeps its answer";
+
+    backend->element(application).attributes.erase(QStringLiteral("AXFocusedUIElement"));
+    CaptureStdout();
+    EXPECT_EQ(manager.getSelectedText(), QStringLiteral("Grace Hopper")) << "no focused element";
+    EXPECT_EQ(GetCapturedStdout(), "Unable to get the focused element.\n");
+}
+
+TEST_F(AxManagerFocusTest, AFailedReadTellsWhenTheDesktopsAccessibilityIsOff) {
+    backend->element(application).attributes.erase(QStringLiteral("AXFocusedUIElement"));
+    backend->setError(backend->systemWide, QStringLiteral("AXFocusedUIElement"), kAXErrorNoValue);
+    const QString off = QStringLiteral(
+        "Accessibility is turned off on this desktop: other applications do not show their contents");
+    for (const std::optional<bool> enabled :
+         {std::optional<bool>(true), std::optional<bool>(), std::optional<bool>(false)}) {
+        backend->accessibilityEnabled = enabled;
+        LogCapture log;
+        CaptureStdout();
+        EXPECT_FALSE(manager.getSelectedText());
+        EXPECT_FALSE(manager.getFocusedElement());
+        GetCapturedStdout();
+        EXPECT_EQ(log.lines().count(off), enabled == false ? 2 : 0) << log.lines().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(AxManagerFocusTest, FocusedElementAndItsDescription) {

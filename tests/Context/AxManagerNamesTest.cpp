@@ -100,6 +100,37 @@ TEST_F(AxManagerNamesTest, ChatWindowGivesEachHandleOnceAndTheWordsOfANameSepara
     EXPECT_EQ(sorted(await(manager.collectNamesAndUsernames())), (QStringList{"@lucia", "Maria", "Rossi"}));
 }
 
+TEST_F(AxManagerNamesTest, NamesComeFromProseEachTextOnItsOwnNotFromTheInterface) {
+    backend->set(appElement, "AXFocusedWindow", window);
+    ui->setText(window, "AXTitle", "Meeting Notes Window");
+    auto toolbar = ui->element("toolbar", "AXToolbar", {0, 0, 400, 30});
+    auto reload = ui->element("reload", "AXButton", {0, 0, 60, 30});
+    ui->setText(reload, "AXTitle", "Reload Page");
+    auto extensions = ui->element("extensions", "AXStaticText", {60, 0, 60, 30});
+    ui->setText(extensions, "AXValue", "Manage Extensions Here");
+    ui->setChildren(toolbar, {reload, extensions});
+    auto tabs = ui->element("tabs", "AXTabGroup", {0, 30, 400, 20});
+    auto tab = ui->element("tab", "AXRadioButton", {0, 30, 100, 20});
+    ui->setText(tab, "AXTitle", "Project Phoenix Tab");
+    ui->setChildren(tabs, {tab});
+    auto heading = ui->element("heading", "AXHeading", {0, 60, 400, 20});
+    ui->setText(heading, "AXTitle", "Visit from Grace Hopper");
+    // A named container of the layout, and a page with a paragraph and a link.
+    auto container = ui->element("container", "AXGroup", {0, 60, 400, 10});
+    ui->setText(container, "AXTitle", "Infobar Container");
+    auto page = ui->element("page", "AXWebArea", {0, 70, 400, 50});
+    auto paragraph = ui->element("paragraph", "AXGroup", {0, 90, 400, 20});
+    ui->setText(paragraph, "AXValue", "Yesterday Ada Lovelace met the team.");
+    auto link = ui->element("link", "AXLink", {0, 110, 400, 10});
+    ui->setText(link, "AXTitle", "Photos of Enrico Fermi");
+    ui->setChildren(page, {paragraph, link});
+    // Two neighbouring labels: joined, "Notes" and "Alan Turing" would run into one name.
+    ui->setChildren(window, {toolbar, tabs, heading, container, page, label("notes", "Meeting Notes", 120),
+                             label("author", "Alan Turing", 150)});
+    EXPECT_EQ(sorted(await(manager.collectNamesAndUsernames())),
+              (QStringList{"Ada", "Alan", "Enrico", "Fermi", "Grace", "Hopper", "Lovelace", "Turing"}));
+}
+
 TEST_F(AxManagerNamesTest, FailuresGiveTheEmptyList) {
     // No focused window.
     EXPECT_TRUE(await(manager.collectNamesAndUsernames()).isEmpty());

@@ -68,6 +68,44 @@ TEST_F(AxManagerTest, FrontmostApplicationAndBrowserAddress) {
          QStringLiteral("http://[::1]:8080/x"),
          {QStringLiteral("Chromium"), QStringLiteral("http://[::1]:8080/x"), QStringLiteral("::1")},
          true},
+        {"address field without scheme, with port, path and query",
+         QStringLiteral("Chromium"),
+         chromium,
+         QStringLiteral("127.0.0.1:8080/notes/page.html?week=12"),
+         {QStringLiteral("Chromium"), QStringLiteral("127.0.0.1:8080/notes/page.html?week=12"),
+          QStringLiteral("127.0.0.1")},
+         true},
+        {"address field without scheme",
+         QStringLiteral("Chromium"),
+         chromium,
+         QStringLiteral("Docs.Example.org/a#b"),
+         {QStringLiteral("Chromium"), QStringLiteral("Docs.Example.org/a#b"),
+          QStringLiteral("Docs.Example.org")},
+         true},
+        {"local host and a one-label host with a port",
+         QStringLiteral("Chromium"),
+         chromium,
+         QStringLiteral("localhost"),
+         {QStringLiteral("Chromium"), QStringLiteral("localhost"), QStringLiteral("localhost")},
+         true},
+        {"one-label host with a port",
+         QStringLiteral("Chromium"),
+         chromium,
+         QStringLiteral("intranet:8080/x"),
+         {QStringLiteral("Chromium"), QStringLiteral("intranet:8080/x"), QStringLiteral("intranet")},
+         true},
+        {"one word is no address",
+         QStringLiteral("Chromium"),
+         chromium,
+         QStringLiteral("notes"),
+         {QStringLiteral("Chromium"), QStringLiteral("notes"), QString()},
+         true},
+        {"address of another scheme without host",
+         QStringLiteral("Chromium"),
+         chromium,
+         QStringLiteral("mailto:ada@example.org"),
+         {QStringLiteral("Chromium"), QStringLiteral("mailto:ada@example.org"), QString()},
+         true},
         {"browser without a window",
          QStringLiteral("Chromium"),
          chromium,
@@ -108,8 +146,8 @@ TEST_F(AxManagerTest, FrontmostApplicationAndBrowserAddress) {
          QStringLiteral("Firefox"),
          QStringLiteral("org.mozilla.firefox"),
          QStringLiteral("https://example.com/"),
-         {QStringLiteral("Firefox"), std::nullopt, std::nullopt},
-         false},
+         {QStringLiteral("Firefox"), QStringLiteral("https://example.com/"), QStringLiteral("example.com")},
+         true},
         {"no identifier",
          QStringLiteral("Tool"),
          std::nullopt,
@@ -159,12 +197,15 @@ TEST(AxManagerScriptTest, BrowserRequestTexts) {
     EXPECT_EQ(
         AxManager::browserURLScript(QStringLiteral("com.apple.SafariTechnologyPreview")),
         QStringLiteral("tell app id \"com.apple.SafariTechnologyPreview\" to get URL of front document"));
+    EXPECT_EQ(AxManager::browserURLScript(QStringLiteral("org.mozilla.firefox")),
+              QStringLiteral("tell app id \"org.mozilla.firefox\" to get URL of front document"));
     for (const char* identifier : {"company.thebrowser.Browser", "com.operasoftware.Opera", "com.mighty.app",
-                                   "com.microsoft.edgemac.Canary", "com.google.Chrome.canary"}) {
+                                   "com.microsoft.edgemac.Canary", "com.google.Chrome.canary",
+                                   "org.mozilla.nightly", "org.mozilla.firefoxdeveloperedition"}) {
         EXPECT_TRUE(AxManager::browserURLScript(QLatin1String(identifier))) << identifier;
     }
     for (const char* identifier :
-         {"org.mozilla.firefox", "com.google.Chrome.Canary", "", "com.apple.safari"}) {
+         {"org.mozilla.Firefox", "com.google.Chrome.Canary", "", "com.apple.safari"}) {
         EXPECT_FALSE(AxManager::browserURLScript(QLatin1String(identifier))) << identifier;
     }
 }

@@ -1,6 +1,7 @@
 // Context capture against the real desktop: the X server's active window and window list, and a
 // Qt window read over a real AT-SPI bus.
 
+#include "Context/AXEnablerService.h"
 #include "Context/AxManager.h"
 #include "Context/CGWindow.h"
 #include "Context/ContextServices.h"
@@ -10,6 +11,7 @@
 #include "Platform/linux/X11WindowList.h"
 #include "Platform/linux/X11Workspace.h"
 #include "support/AxFixtureProcess.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QProcess>
@@ -34,8 +36,10 @@ protected:
     void TearDown() override { setContextServices({}); }
 
     // Starts the fixture and waits until it is the frontmost application.
-    std::unique_ptr<AxFixtureProcess> startFixture(const QStringList& arguments) {
-        auto fixture = std::make_unique<AxFixtureProcess>(arguments);
+    std::unique_ptr<AxFixtureProcess>
+    startFixture(const QStringList& arguments,
+                 AxFixtureProcess::Accessibility accessibility = AxFixtureProcess::Accessibility::forcedOn) {
+        auto fixture = std::make_unique<AxFixtureProcess>(arguments, accessibility);
         if (!fixture->waitUntilReady()) {
             ADD_FAILURE() << "the fixture did not start: " << fixture->output().toStdString();
             return nullptr;
@@ -56,6 +60,18 @@ protected:
                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                            QString::number(fixture.processId()), QStringLiteral("windowactivate")});
         return false;
+    }
+
+    // The selected text once it is the expected one (or what it was when waiting ran out).
+    std::optional<QString> selectedTextOnceItIs(const AxFixtureProcess& fixture, const QString& expected) {
+        std::optional<QString> selected;
+        TestEnvironment::waitUntil(
+            [&] {
+                selected = manager.getSelectedText();
+                return inFront(fixture) && selected == expected;
+            },
+            10s);
+        return selected;
     }
 
     QString desktopEntry;
@@ -106,14 +122,7 @@ TEST_F(ContextCaptureIntegrationTest, SelectedTextOfAFieldIsOnlyTheSelection) {
     const auto fixture = startFixture({QStringLiteral("--text"), QStringLiteral("Hello wide world"),
                                        QStringLiteral("--select"), QStringLiteral("6"), QStringLiteral("4")});
     ASSERT_TRUE(fixture);
-    std::optional<QString> selected;
-    TestEnvironment::waitUntil(
-        [&] {
-            selected = manager.getSelectedText();
-            return inFront(*fixture) && selected == QStringLiteral("wide");
-        },
-        10s);
-    EXPECT_EQ(selected, QStringLiteral("wide"));
+    EXPECT_EQ(selectedTextOnceItIs(*fixture, QStringLiteral("wide")), QStringLiteral("wide"));
 }
 
 TEST_F(ContextCaptureIntegrationTest, FieldWithoutSelectionAnswersTheEmptyText) {
@@ -150,6 +159,33 @@ TEST_F(ContextCaptureIntegrationTest, FocusedTextFieldIsDescribed) {
     EXPECT_EQ(element->role(), QStringLiteral("AXTextField"));
     EXPECT_GT(element->size.width(), 0);
     EXPECT_EQ(element->enabled, true);
+}
+
+TEST_F(ContextCaptureIntegrationTest, AQtWindowStartedAsADesktopDoesIsReadOnlyWithTheSwitchOn) {
+    const auto backend = sharedAxBackend();
+    const auto switchBefore = backend->isAccessibilityEnabled();
+    ASSERT_TRUE(switchBefore) << "the session has no accessibility bus";
+    const QStringList arguments{QStringLiteral("--text"), QStringLiteral("Hello wide world"),
+                                QStringLiteral("--select"), QStringLiteral("6"), QStringLiteral("4")};
+    const QString off = QStringLiteral(
+        "Accessibility is turned off on this desktop: other applications do not show their contents");
+    ASSERT_TRUE(backend->setAccessibilityEnabled(false));
+    {
+        const auto fixture = startFixture(arguments, AxFixtureProcess::Accessibility::asDesktop);
+        ASSERT_TRUE(fixture);
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(manager.getSelectedText());
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.contains(off)) << log.lines().join(u'\n').toStdString();
+    }
+    ASSERT_TRUE(AXEnablerService::turnDesktopAccessibilityOn());
+    {
+        const auto fixture = startFixture(arguments, AxFixtureProcess::Accessibility::asDesktop);
+        ASSERT_TRUE(fixture);
+        EXPECT_EQ(selectedTextOnceItIs(*fixture, QStringLiteral("wide")), QStringLiteral("wide"));
+    }
+    backend->setAccessibilityEnabled(*switchBefore);
 }
 
 TEST_F(ContextCaptureIntegrationTest, FocusedButtonHasNoDescription) {

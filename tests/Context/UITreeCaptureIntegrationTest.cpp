@@ -37,13 +37,27 @@ protected:
 
     static std::unique_ptr<AxFixtureProcess> startFixture() {
         auto fixture = std::make_unique<AxFixtureProcess>(
-            QStringList{"--label", "Message from Giulia Bianchi", "--label",
-                        "cc @marco and @marco", "--password", "@hunter2 Secret Word", "--text", "Hello"});
+            QStringList{"--label", "Message from Giulia Bianchi", "--label", "cc @marco and @marco",
+                        "--password", "@hunter2 Secret Word", "--text", "Hello"});
         if (!fixture->waitUntilReady()) {
             ADD_FAILURE() << "the fixture did not start: " << fixture->output().toStdString();
             return nullptr;
         }
         return fixture;
+    }
+
+    // The focused window of the process, fully read, once it shows one.
+    static std::shared_ptr<UIElement> focusedWindow(qint64 processIdentifier) {
+        const AXUIElement application = sharedAxBackend()->createApplication(processIdentifier);
+        std::shared_ptr<UIElement> window;
+        TestEnvironment::waitUntil(
+            [&] {
+                const auto ref = AxAccess::attribute<AXUIElement>(application, "AXFocusedWindow");
+                window = ref && *ref ? UIElement::fromElement(*ref) : nullptr;
+                return window != nullptr;
+            },
+            10s);
+        return window;
     }
 
     // Activates the fixture's window when another test's window took the focus.
@@ -81,18 +95,44 @@ TEST_F(UITreeCaptureIntegrationTest, NamesAndUserNamesOfTheFrontWindowWithoutThe
     EXPECT_FALSE(found.contains("Secret"));
 }
 
+TEST_F(UITreeCaptureIntegrationTest, ALongTableIsWalkedByItsVisibleRowsAndThePaneAfterItIsReached) {
+    AxFixtureProcess fixture({"--table", "5000", "--label", "Pane after the table"});
+    ASSERT_TRUE(fixture.waitUntilReady()) << fixture.output().toStdString();
+    const auto window = focusedWindow(fixture.processId());
+    ASSERT_TRUE(window);
+    RunningApplication app;
+    app.processIdentifier = fixture.processId();
+    // A loaded machine may answer the first walks before the table has laid out its rows.
+    std::optional<std::vector<std::shared_ptr<UIElement>>> rows;
+    bool paneReached = false;
+    bool truncated = true;
+    TestEnvironment::waitUntil(
+        [&] {
+            BuildUITree builder(true, false);
+            const auto tree = builder.buildWindowTree(window, app);
+            truncated = builder.wasTruncated();
+            paneReached = false;
+            rows.reset();
+            for (const auto& element : tree->allElements()) {
+                if (element->role() == "AXTable") {
+                    rows = tree->children(*element);
+                }
+                paneReached = paneReached || element->value == QStringLiteral("Pane after the table");
+            }
+            return rows && !rows->empty();
+        },
+        30s);
+    ASSERT_TRUE(rows) << "no table";
+    EXPECT_GT(rows->size(), 0u);
+    EXPECT_LT(rows->size(), 100u) << "only the rows on screen are read";
+    EXPECT_TRUE(paneReached);
+    EXPECT_FALSE(truncated);
+}
+
 TEST_F(UITreeCaptureIntegrationTest, WindowTreeAndItsXmlSnapshot) {
     const auto fixture = startFixture();
     ASSERT_TRUE(fixture);
-    const AXUIElement application = sharedAxBackend()->createApplication(fixture->processId());
-    std::shared_ptr<UIElement> window;
-    TestEnvironment::waitUntil(
-        [&] {
-            const auto ref = AxAccess::attribute<AXUIElement>(application, "AXFocusedWindow");
-            window = ref && *ref ? UIElement::fromElement(*ref) : nullptr;
-            return window != nullptr;
-        },
-        10s);
+    const auto window = focusedWindow(fixture->processId());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->title, QStringLiteral("Parlavinetto Fixture"));
 

@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-AxFixtureProcess::AxFixtureProcess(const QStringList& arguments) {
+AxFixtureProcess::AxFixtureProcess(const QStringList& arguments, Accessibility accessibility) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    if (accessibility == Accessibility::forcedOn) {
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    }
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::SeparateChannels);

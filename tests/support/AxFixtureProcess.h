@@ -1,14 +1,18 @@
 #pragma once
 
-// Runs the accessibility fixture window (tests/fixtures/AxFixtureApp.cpp) with AT-SPI on, waits
-// until it says it is ready, and ends it when the object goes away.
+// Runs the accessibility fixture window (tests/fixtures/AxFixtureApp.cpp), waits until it says it
+// is ready, and ends it when the object goes away. By default its accessibility is forced on, so
+// that it is read whatever the desktop's switch says; started `asDesktop`, it is started as a
+// desktop starts an application and publishes its interface only when the switch was on.
 
 #include <QProcess>
 #include <QStringList>
 
 class AxFixtureProcess {
 public:
-    explicit AxFixtureProcess(const QStringList& arguments);
+    enum class Accessibility { forcedOn, asDesktop };
+    explicit AxFixtureProcess(const QStringList& arguments,
+                              Accessibility accessibility = Accessibility::forcedOn);
     ~AxFixtureProcess();
     AxFixtureProcess(const AxFixtureProcess&) = delete;
     AxFixtureProcess& operator=(const AxFixtureProcess&) = delete;

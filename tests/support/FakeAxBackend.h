@@ -54,6 +54,15 @@ public:
     }
 
     bool isProcessTrusted() override { return trusted; }
+    std::optional<bool> isAccessibilityEnabled() override { return accessibilityEnabled; }
+    bool setAccessibilityEnabled(bool enabled) override {
+        switchWrites.push_back(enabled);
+        if (!switchWritable) {
+            return false;
+        }
+        accessibilityEnabled = enabled;
+        return true;
+    }
     AXUIElement createApplication(qint64 processIdentifier) override {
         const auto found = applications.find(processIdentifier);
         return found != applications.end() ? found->second
@@ -167,6 +176,9 @@ public:
     }
 
     bool trusted = true;
+    std::optional<bool> accessibilityEnabled = true;
+    bool switchWritable = true;
+    std::vector<bool> switchWrites;
     std::map<qint64, AXUIElement> applications;
     AXUIElement systemWide;
 

@@ -18,14 +18,20 @@ bool hasArea(const AXArray& values, std::size_t index) {
     return size && size->width() > 0 && size->height() > 0;
 }
 
-bool looksLikeAddressField(const AXArray& values) {
-    for (std::size_t index : {std::size_t(2), std::size_t(3)}) {
-        const QString* label = textEntry(values, index);
-        if (label && label->contains(QLatin1String("address"), Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
+// An editable field of the browser's own interface: where browsers show the page's address.
+bool isTextEntry(const QString& role) {
+    return role == QLatin1String("AXTextField") || role == QLatin1String("AXComboBox");
+}
+
+std::optional<QPointF> positionOf(const AXArray& values, std::size_t index) {
+    const AXValueBox* box = index < values.size() ? std::get_if<AXValueBox>(&values[index].value) : nullptr;
+    const QPointF* point = box ? std::get_if<QPointF>(&box->payload) : nullptr;
+    return point ? std::optional<QPointF>(*point) : std::nullopt;
+}
+
+// Whether a field at `candidate` lies above (or level with and left of) one at `best`.
+bool isHigher(const QPointF& candidate, const std::optional<QPointF>& best) {
+    return !best || candidate.y() < best->y() || (candidate.y() == best->y() && candidate.x() < best->x());
 }
 
 } // namespace
@@ -47,11 +53,13 @@ std::optional<QString> AccessibilityBrowserUrlSource::currentAddress(const Runni
     if (window.error != kAXErrorSuccess || !root || !*root) {
         return std::nullopt;
     }
-    const QStringList names{QStringLiteral("AXRole"),  QStringLiteral("AXDocument"),
-                            QStringLiteral("AXTitle"), QStringLiteral("AXDescription"),
-                            QStringLiteral("AXValue"), QStringLiteral("AXSize")};
+    const QStringList names{QStringLiteral("AXRole"), QStringLiteral("AXDocument"), QStringLiteral("AXValue"),
+                            QStringLiteral("AXSize"), QStringLiteral("AXPosition")};
     std::optional<QString> hiddenDocument;
+    // The address field is the topmost text field of the browser's interface, whatever its label
+    // says in the user's language.
     std::optional<QString> addressField;
+    std::optional<QPointF> addressFieldPosition;
     std::deque<AXUIElement> queue{*root};
     for (int visited = 0; !queue.empty() && visited < maxElements_; ++visited) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -66,7 +74,7 @@ std::optional<QString> AccessibilityBrowserUrlSource::currentAddress(const Runni
         const QString* role = textEntry(*values.value, 0);
         if (role && *role == QLatin1String("AXWebArea")) {
             if (const QString* address = textEntry(*values.value, 1); address && !address->isEmpty()) {
-                if (hasArea(*values.value, 5)) {
+                if (hasArea(*values.value, 3)) {
                     return *address;
                 }
                 if (!hiddenDocument) {
@@ -75,10 +83,12 @@ std::optional<QString> AccessibilityBrowserUrlSource::currentAddress(const Runni
             }
             continue; // the page's own elements hold no address of the browser
         }
-        if (role && *role == QLatin1String("AXTextField") && !addressField &&
-            looksLikeAddressField(*values.value)) {
-            if (const QString* text = textEntry(*values.value, 4); text && !text->isEmpty()) {
+        if (role && isTextEntry(*role) && hasArea(*values.value, 3)) {
+            const QString* text = textEntry(*values.value, 2);
+            const auto position = positionOf(*values.value, 4);
+            if (text && !text->isEmpty() && position && isHigher(*position, addressFieldPosition)) {
                 addressField = *text;
+                addressFieldPosition = position;
             }
         }
         const auto children = backend_->copyAttributeValue(element, QStringLiteral("AXChildren"));

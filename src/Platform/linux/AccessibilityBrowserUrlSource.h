@@ -1,7 +1,8 @@
 #pragma once
 
 // The browser address read from the browser's accessibility tree: the URL of the web document
-// shown in its front window, else the text of its address field. Asks the given backend (on
+// shown in its front window, else the text of its address field (the topmost text field of the
+// browser's own interface, which may show the address without its scheme). Asks the given backend (on
 // Linux the AT-SPI one) and never runs a command. Any thread; the search of one window is
 // bounded in the number of elements it visits and in time.
 

@@ -42,6 +42,20 @@ AXError write(const AtspiElement& element, const QString& attribute, const AXObj
                                                               : kAXErrorInvalidUIElement;
     }
     AtspiError error;
+    if (attribute == QLatin1String("AXManualAccessibility") &&
+        element.kind == AtspiElement::Kind::application) {
+        const bool* on = std::get_if<bool>(&value.value);
+        if (!on) {
+            return kAXErrorIllegalArgument;
+        }
+        if (*on) {
+            for (AtspiAccessible* window : windowsOf(accessible.get())) {
+                wakeAccessibilityTree(window);
+                g_object_unref(window);
+            }
+        }
+        return kAXErrorSuccess;
+    }
     if (attribute == QLatin1String("AXFocused")) {
         const bool* focus = std::get_if<bool>(&value.value);
         GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(accessible.get()));

@@ -1,6 +1,9 @@
 #include "Platform/linux/AtspiAttributes.h"
 
+#include "Platform/linux/AtspiEmbeddedText.h"
+#include "Platform/linux/AtspiSearch.h"
 #include "Platform/linux/AtspiVocabulary.h"
+#include "Platform/linux/X11PrimarySelection.h"
 
 #include <algorithm>
 #include <atspi/atspi.h>
@@ -43,7 +46,9 @@ AXReply<AXObject> nonEmptyText(const QString& text) {
     return text.isEmpty() ? failure(kAXErrorNoValue) : success(text);
 }
 
-AXReply<AXObject> textContents(AtspiText* text) {
+// The element's text with its embedded objects expanded; a container's text, made only of the
+// placeholders of its children, is no value (the children carry the text).
+AXReply<AXObject> textContents(AtspiAccessible* accessible, AtspiText* text) {
     AtspiError error;
     const int length = atspi_text_get_character_count(text, error.out());
     if (error.failed()) {
@@ -51,10 +56,21 @@ AXReply<AXObject> textContents(AtspiText* text) {
     }
     AtspiError textError;
     QString contents = takeText(atspi_text_get_text(text, 0, length, textError.out()));
-    return textError.failed() ? failure(textError.code()) : success(contents);
+    if (textError.failed()) {
+        return failure(textError.code());
+    }
+    if (!contents.contains(AtspiEmbeddedText::placeholder)) {
+        return success(contents);
+    }
+    if (AtspiEmbeddedText::onlyPlaceholders(contents)) {
+        return failure(kAXErrorNoValue);
+    }
+    return success(AtspiEmbeddedText::expandedText(accessible, text, 0, length, false));
 }
 
-AXReply<AXObject> selectedText(AtspiText* text) {
+// The selected part, with the text of the elements it spans; none for a selection of
+// placeholders that cannot be expanded.
+AXReply<AXObject> selectedText(AtspiAccessible* accessible, AtspiText* text) {
     AtspiError error;
     const int selections = atspi_text_get_n_selections(text, error.out());
     if (error.failed()) {
@@ -73,7 +89,14 @@ AXReply<AXObject> selectedText(AtspiText* text) {
     g_free(range);
     AtspiError textError;
     QString selected = takeText(atspi_text_get_text(text, start, end, textError.out()));
-    return textError.failed() ? failure(textError.code()) : success(selected);
+    if (textError.failed()) {
+        return failure(textError.code());
+    }
+    if (!selected.contains(AtspiEmbeddedText::placeholder)) {
+        return success(selected);
+    }
+    QString expanded = AtspiEmbeddedText::expandedText(accessible, text, start, end, true);
+    return expanded.isEmpty() ? failure(kAXErrorNoValue) : success(std::move(expanded));
 }
 
 AXReply<AXObject> selectedRange(AtspiText* text) {
@@ -108,8 +131,14 @@ AXReply<AXObject> extents(AtspiAccessible* accessible, const QString& attribute)
     if (!rect) {
         return failure(error.failed() ? error.code() : kAXErrorNoValue);
     }
-    const QRectF frame(rect->x, rect->y, rect->width, rect->height);
+    QRectF frame(rect->x, rect->y, rect->width, rect->height);
     g_free(rect);
+    if (!frame.isValid()) {
+        AtspiError roleError;
+        if (isDocument(atspi_accessible_get_role(accessible, roleError.out()))) {
+            frame = parentExtents(accessible).value_or(frame);
+        }
+    }
     if (attribute == QLatin1String("AXPosition")) {
         return success(AXValueBox{AXValueType::cgPoint, frame.topLeft()});
     }
@@ -162,7 +191,7 @@ AXReply<AXObject> valueOf(AtspiAccessible* accessible, const AtspiRoleFacts& fac
         return error.failed() ? failure(error.code()) : success(AXNumber{current});
     }
     if (GObjectPtr<AtspiText> text{atspi_accessible_get_text_iface(accessible)}) {
-        auto contents = textContents(text.get());
+        auto contents = textContents(accessible, text.get());
         if (role == QLatin1String("AXStaticText") && contents.value &&
             std::get<QString>(contents.value->value).isEmpty()) {
             AtspiError error;
@@ -263,7 +292,7 @@ AXReply<AXObject> readAccessible(AtspiAccessible* accessible, const AtspiRoleFac
             return failure(kAXErrorAttributeUnsupported);
         }
         if (is("AXSelectedText")) {
-            return selectedText(text.get());
+            return selectedText(accessible, text.get());
         }
         if (is("AXSelectedTextRange")) {
             return selectedRange(text.get());
@@ -274,6 +303,12 @@ AXReply<AXObject> readAccessible(AtspiAccessible* accessible, const AtspiRoleFac
     }
     if (is("AXChildren") || is("AXChildrenInNavigationOrder") || is("AXContents")) {
         return success(elementList(childrenOf(accessible)));
+    }
+    if (is("AXVisibleRows")) {
+        if (role != QLatin1String("AXTable") && role != QLatin1String("AXOutline")) {
+            return failure(kAXErrorAttributeUnsupported);
+        }
+        return success(elementList(AtspiSearch::showingChildren(accessible)));
     }
     if (is("AXVisibleChildren")) {
         std::vector<AtspiAccessible*> visible;
@@ -327,7 +362,11 @@ AXReply<AXObject> readApplication(qint64 pid, const QString& attribute) {
                 g_object_unref(window);
             }
         }
-        return chosen ? success(wrapAccessible(chosen)) : failure(kAXErrorNoValue);
+        if (!chosen) {
+            return failure(kAXErrorNoValue);
+        }
+        wakeAccessibilityTree(chosen);
+        return success(wrapAccessible(chosen));
     }
     if (attribute == QLatin1String("AXWindows")) {
         return success(elementList(windowsOf(application.get())));
@@ -355,6 +394,10 @@ AXReply<AXObject> read(const AtspiElement& element, const QString& attribute) {
         }
         return failure(kAXErrorAttributeUnsupported);
     case AtspiElement::Kind::application:
+        if (attribute == QLatin1String("AXSelectedText")) {
+            auto primary = X11PrimarySelection::textOwnedBy(element.pid);
+            return primary ? success(std::move(*primary)) : failure(kAXErrorNoValue);
+        }
         return readApplication(element.pid, attribute);
     case AtspiElement::Kind::accessible:
         return readAccessible(element.accessible, attribute);
@@ -464,6 +507,9 @@ AXReply<AXObject> readParameterized(const AtspiElement& element, const QString& 
         return failure(element.kind == AtspiElement::Kind::systemWide
                            ? kAXErrorParameterizedAttributeUnsupported
                            : kAXErrorInvalidUIElement);
+    }
+    if (attribute == QLatin1String("AXUIElementsForSearchPredicate")) {
+        return AtspiSearch::searchPredicateMatches(accessible.get(), parameter);
     }
     AtspiError roleError;
     if (atspi_accessible_get_role(accessible.get(), roleError.out()) == ATSPI_ROLE_PASSWORD_TEXT) {

@@ -2,6 +2,7 @@
 
 #include "Platform/linux/AtspiAttributes.h"
 #include "Platform/linux/AtspiElement.h"
+#include "Platform/linux/AtspiStatusSwitch.h"
 #include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/X11Windows.h"
 
@@ -19,7 +20,16 @@ const AtspiElement* atspiElement(const AXUIElement& element) {
 AtspiAxBackend::AtspiAxBackend(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
 bool AtspiAxBackend::isProcessTrusted() {
-    return AtspiThread::shared().isConnected() && X11Windows::shared().hasExtension("XTEST");
+    return isAccessibilityEnabled() == true && AtspiThread::shared().isConnected() &&
+           X11Windows::shared().hasExtension("XTEST");
+}
+
+std::optional<bool> AtspiAxBackend::isAccessibilityEnabled() {
+    return AtspiStatusSwitch::isEnabled();
+}
+
+bool AtspiAxBackend::setAccessibilityEnabled(bool enabled) {
+    return AtspiStatusSwitch::setEnabled(enabled);
 }
 
 AXUIElement AtspiAxBackend::createApplication(qint64 processIdentifier) {

@@ -8,6 +8,10 @@
 // ever blocked longer, the main thread included. AT-SPI has no "focused element" query: a focus
 // tracker follows the bus's focus events, and when its element has lost the focus the active
 // windows are searched for the focused element.
+//
+// The application element answers "AXSelectedText" with the X11 PRIMARY selection when a window
+// of that application's process owns it (X11PrimarySelection), whether or not the application is
+// on the accessibility bus: the stand-in for applications that offer no accessible selection.
 
 #include "Platform/AxBackend.h"
 
@@ -17,7 +21,11 @@ class AtspiAxBackend final : public AxBackend {
 public:
     explicit AtspiAxBackend(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
+    // The accessibility switch is on, the bus could be joined and the X server can take keys.
     bool isProcessTrusted() override;
+    // The desktop's switch (AtspiStatusSwitch).
+    std::optional<bool> isAccessibilityEnabled() override;
+    bool setAccessibilityEnabled(bool enabled) override;
     AXUIElement createApplication(qint64 processIdentifier) override;
     AXUIElement createSystemWide() override;
 

@@ -4,6 +4,7 @@
 
 #include "Platform/linux/AtspiAttributes.h"
 #include "Platform/linux/AtspiCalls.h"
+#include "Platform/linux/AtspiEmbeddedText.h"
 #include "Platform/linux/AtspiVocabulary.h"
 
 #include <atspi/atspi.h>
@@ -48,6 +49,21 @@ AXReply<AXObject> success(AXObject value) {
     return {kAXErrorSuccess, std::move(value)};
 }
 
+AXReply<AXObject> expandedValue(AtspiAccessible* accessible, const QString& contents) {
+    if (AtspiEmbeddedText::onlyPlaceholders(contents)) {
+        return failure(kAXErrorNoValue);
+    }
+    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    if (!text) {
+        return failure(kAXErrorNoValue);
+    }
+    AtspiError error;
+    const int length = atspi_text_get_character_count(text.get(), error.out());
+    return error.failed()
+               ? failure(error.code())
+               : success(AtspiEmbeddedText::expandedText(accessible, text.get(), 0, length, false));
+}
+
 AXReply<AXObject> nonEmptyText(AtspiCallBatch& batch, std::size_t call) {
     const auto text = call == none ? std::nullopt : AtspiReply::text(batch.reply(call));
     return text && !text->isEmpty() ? success(*text) : failure(kAXErrorNoValue);
@@ -75,6 +91,9 @@ AXReply<AXObject> valueOf(AtspiCallBatch& batch, const ElementCalls& calls, cons
         if (role == QLatin1String("AXStaticText") && contents.isEmpty()) {
             return nonEmptyText(batch, calls.name);
         }
+        if (contents.contains(AtspiEmbeddedText::placeholder)) {
+            return expandedValue(calls.accessible, contents);
+        }
         return success(contents);
     }
     if (role == QLatin1String("AXStaticText")) {
@@ -91,7 +110,10 @@ AXReply<AXArray> valuesOf(AtspiCallBatch& batch, const ElementCalls& calls, cons
     const bool password = calls.facts.role == ATSPI_ROLE_PASSWORD_TEXT;
     std::optional<AXReply<AXObject>> frame;
     if (calls.extents != none) {
-        const auto rect = AtspiReply::rectangle(batch.reply(calls.extents));
+        auto rect = AtspiReply::rectangle(batch.reply(calls.extents));
+        if (rect && !rect->isValid() && isDocument(calls.facts.role)) {
+            rect = parentExtents(calls.accessible);
+        }
         frame = rect ? success(AXValueBox{AXValueType::cgRect, *rect})
                      : failure(batch.error(calls.extents) ? batch.error(calls.extents) : kAXErrorNoValue);
     } else {

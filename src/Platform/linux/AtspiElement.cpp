@@ -283,6 +283,37 @@ std::vector<AtspiAccessible*> windowsOf(AtspiAccessible* application) {
     return windows;
 }
 
+void wakeAccessibilityTree(AtspiAccessible* window) {
+    AtspiError error;
+    if (GHashTable* attributes = atspi_accessible_get_attributes(window, error.out())) {
+        g_hash_table_unref(attributes);
+    }
+}
+
+bool isDocument(int role) {
+    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME ||
+           role == ATSPI_ROLE_DOCUMENT_EMAIL;
+}
+
+std::optional<QRectF> parentExtents(AtspiAccessible* accessible) {
+    AtspiError error;
+    GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(accessible, error.out()));
+    GObjectPtr<AtspiComponent> component(parent ? atspi_accessible_get_component_iface(parent.get())
+                                                : nullptr);
+    if (!component) {
+        return std::nullopt;
+    }
+    AtspiError extentsError;
+    AtspiRect* rect =
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, extentsError.out());
+    if (!rect) {
+        return std::nullopt;
+    }
+    const QRectF frame(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    return frame;
+}
+
 AXArray textObjects(const QStringList& names) {
     AXArray array;
     for (const QString& name : names) {

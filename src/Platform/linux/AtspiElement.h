@@ -5,9 +5,11 @@
 
 #include "Platform/AxBackend.h"
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct _AtspiAccessible AtspiAccessible;
@@ -71,6 +73,17 @@ AtspiAccessible* accessibleOf(const AtspiElement& element);
 
 // The application's top-level windows, active ones first; new references.
 std::vector<AtspiAccessible*> windowsOf(AtspiAccessible* application);
+
+// Asks the window for its attributes and drops the answer: Chromium-family browsers build the
+// accessibility tree of a window (and publish anything but the bare window) only once a client has
+// asked that, and then build it in the background.
+void wakeAccessibilityTree(AtspiAccessible* window);
+
+// Whether the AT-SPI role is one of a document (a web page, a mail).
+bool isDocument(int role);
+// The screen rectangle of the accessible's parent: the frame of a document that reports none
+// (a page in another process of the browser answers -1 × -1).
+std::optional<QRectF> parentExtents(AtspiAccessible* accessible);
 
 // A list of text objects.
 AXArray textObjects(const QStringList& names);

@@ -69,17 +69,56 @@ TEST_F(AccessibilityBrowserUrlSourceTest, ShownDocumentWinsOverHiddenTabsAndTheA
     EXPECT_EQ(address(), QStringLiteral("https://example.org/hidden"));
 }
 
-TEST_F(AccessibilityBrowserUrlSourceTest, AddressFieldWhenNoDocumentTellsItsAddress) {
-    const AXUIElement search = add(QStringLiteral("AXTextField"), toolbar);
-    backend->set(search, QStringLiteral("AXTitle"), QStringLiteral("Find in page"));
-    backend->set(search, QStringLiteral("AXValue"), QStringLiteral("needle"));
-    const AXUIElement field = add(QStringLiteral("AXTextField"), toolbar);
-    backend->set(field, QStringLiteral("AXTitle"), QStringLiteral("Address and search bar"));
-    backend->set(field, QStringLiteral("AXValue"), QStringLiteral("127.0.0.1:8080/page"));
-    const AXUIElement blank = add(QStringLiteral("AXWebArea"), window);
-    backend->setError(blank, QStringLiteral("AXDocument"), kAXErrorNoValue);
-
-    EXPECT_EQ(address(), QStringLiteral("127.0.0.1:8080/page"));
+TEST_F(AccessibilityBrowserUrlSourceTest, WithoutADocumentTheTopmostFieldOfTheInterfaceTellsTheAddress) {
+    struct Field {
+        const char* role;
+        QPointF position;
+        QSizeF size;
+        const char* label;
+        const char* value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"labelled in another language, above the find bar",
+         {{"AXTextField", {0, 700}, {300, 20}, "Im Text suchen", "needle"},
+          {"AXTextField", {120, 40}, {600, 24}, "Adress- und Suchleiste", "127.0.0.1:8080/page"}},
+         QStringLiteral("127.0.0.1:8080/page")},
+        {"an editable combo box, as Firefox has",
+         {{"AXComboBox", {200, 60}, {700, 20}, "", "http://127.0.0.1:8080/page"}},
+         QStringLiteral("http://127.0.0.1:8080/page")},
+        {"level fields: the left one",
+         {{"AXTextField", {400, 40}, {100, 20}, "", "right"},
+          {"AXTextField", {100, 40}, {100, 20}, "", "left"}},
+         QStringLiteral("left")},
+        {"an empty or a hidden field above does not count",
+         {{"AXTextField", {0, 10}, {300, 20}, "", ""},
+          {"AXTextField", {0, 20}, {0, 0}, "", "hidden"},
+          {"AXTextField", {0, 40}, {300, 20}, "", "example.org/a"}},
+         QStringLiteral("example.org/a")},
+        {"no field", {{"AXButton", {0, 40}, {30, 20}, "Reload", ""}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (const Field& f : c.fields) {
+            const AXUIElement field = add(QString::fromLatin1(f.role), toolbar);
+            backend->set(field, QStringLiteral("AXPosition"), AXValueBox{AXValueType::cgPoint, f.position});
+            backend->set(field, QStringLiteral("AXSize"), size(f.size.width(), f.size.height()));
+            backend->set(field, QStringLiteral("AXTitle"), QString::fromUtf8(f.label));
+            backend->set(field, QStringLiteral("AXValue"), QString::fromUtf8(f.value));
+        }
+        const AXUIElement blank = add(QStringLiteral("AXWebArea"), window);
+        backend->setError(blank, QStringLiteral("AXDocument"), kAXErrorNoValue);
+        const AXUIElement pageField = add(QStringLiteral("AXTextField"), blank);
+        backend->set(pageField, QStringLiteral("AXPosition"),
+                     AXValueBox{AXValueType::cgPoint, QPointF(0, 0)});
+        backend->set(pageField, QStringLiteral("AXValue"), QStringLiteral("a field of the page"));
+        EXPECT_EQ(address(), c.expected);
+    }
 }
 
 TEST_F(AccessibilityBrowserUrlSourceTest, NoWindowNoAnswerOrTooLargeATreeGiveNone) {
