@@ -4,6 +4,7 @@
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeSettings.h"
+#include "support/KeptAsideFiles.h"
 #include "support/ScriptedAxManager.h"
 #include "support/TestEnvironment.h"
 
@@ -161,14 +162,22 @@ TEST_F(ModeManagerTest, BrokenFileIsKeptAsideAndNeverOverwritesAnotherMode) {
     EXPECT_EQ(keysOf(manager.modes()), QStringList({"default", "email"}))
         << "a mode without a key of its own takes its file's name";
     EXPECT_EQ(Mode::load(filePath(QStringLiteral("default")))->prompt, "mine");
-    EXPECT_EQ(readFile(modesFolder + QStringLiteral("/broken.json.bak")), "{\"key\": \"work\", \"name\": ");
-    EXPECT_TRUE(QFile::exists(modesFolder + QStringLiteral("/empty.json.bak")));
+    EXPECT_EQ(keptAsideContents(modesFolder + QStringLiteral("/broken.json")),
+              QList<QByteArray>{"{\"key\": \"work\", \"name\": "});
+    EXPECT_EQ(keptAsideContents(modesFolder + QStringLiteral("/empty.json")), QList<QByteArray>{""});
     EXPECT_FALSE(QFile::exists(modesFolder + QStringLiteral("/broken.json")));
 
     writeFile(QStringLiteral("default.json"), "not json");
     ModeSettings::activeModeKey.write(QStringLiteral("default"));
     EXPECT_EQ(manager.activeMode().prompt, "") << "an unreadable active mode reads as the default mode";
-    EXPECT_EQ(readFile(modesFolder + QStringLiteral("/default.json.bak")), "not json");
+    EXPECT_EQ(keptAsideContents(filePath(QStringLiteral("default"))), QList<QByteArray>{"not json"});
+
+    const QByteArray deep =
+        "{\"key\": \"deep\", \"activationApps\": " + QByteArray(70000, '[') + QByteArray(70000, ']') + "}";
+    writeFile(QStringLiteral("deep.json"), deep);
+    manager.reloadModes();
+    EXPECT_FALSE(keysOf(manager.modes()).contains("deep")) << "nested too deeply to be a mode file";
+    EXPECT_EQ(keptAsideContents(filePath(QStringLiteral("deep"))), QList<QByteArray>{deep});
 }
 
 TEST_F(ModeManagerTest, KeysNeverLeaveTheModesFolder) {
