@@ -194,7 +194,7 @@ TEST_F(ModeManagerTest, KeysNeverLeaveTheModesFolder) {
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_NE(printed.find("Could not get Mode file URL for key " + key.toStdString()),
                   std::string::npos);
-        EXPECT_FALSE(manager.deleteMode(key).ok());
+        EXPECT_FALSE(manager.deleteMode(mode).ok());
     }
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_TRUE(QDir(modesFolder).isEmpty());
@@ -238,15 +238,49 @@ TEST_F(ModeManagerTest, SaveAndDeleteKeepTheActiveModeInStep) {
     EXPECT_EQ(Mode::load(filePath(QStringLiteral("b")))->name, "Bee");
     takeEvents();
 
-    ASSERT_TRUE(manager.deleteMode(QStringLiteral("b")).ok());
+    ASSERT_TRUE(manager.deleteMode(*manager.loadMode(QStringLiteral("b"))).ok());
     EXPECT_FALSE(QFile::exists(filePath(QStringLiteral("b"))));
     EXPECT_EQ(ModeSettings::activeModeKey.read(), "a");
     EXPECT_EQ(takeEvents(), QStringList({AppEvent::modeStateUpdated}));
 
-    ASSERT_TRUE(manager.deleteMode(QStringLiteral("c")).ok());
-    ASSERT_TRUE(manager.deleteMode(QStringLiteral("a")).ok());
+    ASSERT_TRUE(manager.deleteMode(*manager.loadMode(QStringLiteral("c"))).ok());
+    ASSERT_TRUE(manager.deleteMode(*manager.loadMode(QStringLiteral("a"))).ok());
     EXPECT_EQ(keysOf(manager.modes()), QStringList({"default"})) << "deleting the last mode makes a new one";
     EXPECT_EQ(manager.activeMode().name, "Default");
+}
+
+TEST_F(ModeManagerTest, TheFileAModeWasReadFromIsTheOneSavedAndDeleted) {
+    writeMode(QStringLiteral("work.json"), QStringLiteral("work"));
+    writeFile(QStringLiteral("work (conflicted copy).json"), R"({"key": "work", "name": "Work copy"})");
+    writeFile(QStringLiteral("Notes.json"), R"({"key": "notes", "name": "Notes"})");
+    ModeSettings::activeModeKey.write(QStringLiteral("notes"));
+    EXPECT_EQ(manager.activeMode().name, "Notes") << "the active mode is found in a file named otherwise";
+
+    const std::vector<Mode> listed = manager.modes();
+    const auto named = [&](const char* name) {
+        const auto found = std::find_if(listed.begin(), listed.end(),
+                                        [&](const Mode& mode) { return mode.name == QLatin1String(name); });
+        return found == listed.end() ? std::nullopt : std::optional<Mode>(*found);
+    };
+    std::optional<Mode> copy = named("Work copy");
+    std::optional<Mode> notes = named("Notes");
+    ASSERT_TRUE(copy && notes);
+
+    notes->prompt = QStringLiteral("edited");
+    ASSERT_TRUE(manager.saveMode(*notes).ok());
+    EXPECT_EQ(Mode::load(modesFolder + QStringLiteral("/Notes.json"))->prompt, "edited");
+    EXPECT_FALSE(QFile::exists(filePath(QStringLiteral("notes")))) << "no second file of the mode";
+    EXPECT_EQ(manager.activeMode().prompt, "edited");
+
+    ModeSettings::activeModeKey.write(QStringLiteral("work"));
+    ASSERT_TRUE(manager.deleteMode(*copy).ok());
+    EXPECT_FALSE(QFile::exists(modesFolder + QStringLiteral("/work (conflicted copy).json")));
+    EXPECT_TRUE(QFile::exists(filePath(QStringLiteral("work")))) << "the other file of the key stays";
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), "work") << "its key still names a mode";
+
+    ASSERT_TRUE(manager.deleteMode(*notes).ok());
+    EXPECT_FALSE(QFile::exists(modesFolder + QStringLiteral("/Notes.json")));
+    EXPECT_EQ(keysOf(manager.modes()), QStringList({"work"}));
 }
 
 TEST_F(ModeManagerTest, ActiveModeFollowsTheStoredKey) {
