@@ -75,6 +75,9 @@ inline const DefaultsKey<double> voiceModelActiveDelay{"voiceModelActiveDelay", 
 
 enum class WhisperStateError { couldNotLocateModel, couldNotLoadModel };
 
+// Whether the recording's output.wav was written in full, or why not (the recorder's writer).
+using AudioWrite = std::shared_future<Result<void, QString>>;
+
 class WhisperState : public QObject {
     Q_OBJECT
 public:
@@ -226,7 +229,9 @@ private:
                                           std::optional<qint64> speaker);
 
     void finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
-                const std::vector<RecordingSegment>& segments, std::shared_future<void> wavWritten);
+                const std::vector<RecordingSegment>& segments, AudioWrite wavWritten);
+    // Tells the user that the recording's audio is not (all) on disk, and why.
+    static void alertAudioNotSaved(const QString& wavFilePath, const QString& reason);
     RecordingMetadata buildMetadata(const Mode& mode, const QString& rawText, const QString& cleaned,
                                     std::int64_t processingTime, std::int64_t duration,
                                     const std::vector<RecordingSegment>& segments);
