@@ -145,6 +145,10 @@ public:
     void stopRecording();
     std::vector<float> applyVoiceActivityDetection(const std::vector<float>& samples);
     void cancelRecording();
+    // For a quit that cannot wait for a transcription (a logout's SIGTERM): ends a recording in
+    // progress by writing all of its audio to output.wav, and returns when it is on disk (or
+    // could not be written). Main thread; without a recording it does nothing.
+    void saveRecordingBeforeQuit();
     bool isLongRecording();
     // Live text while recording (WhisperStateLive.cpp). The live path runs on a background task
     // when the mode asks for realtime output; the ends are called at stop and cancel.
@@ -201,6 +205,8 @@ private:
     void tickProgress(QTimer* timer);
     void resetForNewRecording();
     void runStopPipeline();
+    // The recording's samples, the system audio mixed in when the mode records it (main thread).
+    std::vector<float> recordedSamples();
     void runLivePath();
     bool isRecordingNow();
     void setRecordingDirectly();
