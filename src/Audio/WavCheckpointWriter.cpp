@@ -4,71 +4,29 @@
 #include "Core/TimeUtilities.h"
 #include "Core/WavFileAppender.h"
 
-WavCheckpointWriter::WavCheckpointWriter(Source source)
-    : source_(std::move(source)), thread_([this] { run(); }) {}
+WavCheckpointWriter::WavCheckpointWriter(Source source) : source_(std::move(source)) {}
 
-WavCheckpointWriter::~WavCheckpointWriter() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-}
-
-void WavCheckpointWriter::run() {
-    for (;;) {
-        std::function<void()> next;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) {
-                return;
-            }
-            next = std::move(work_.front());
-            work_.pop_front();
-        }
-        next();
-    }
-}
-
-void WavCheckpointWriter::post(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
-    }
-    wake_.notify_one();
-}
+WavCheckpointWriter::~WavCheckpointWriter() = default;
 
 std::shared_future<void> WavCheckpointWriter::checkpoint() {
-    auto done = std::make_shared<std::promise<void>>();
-    std::shared_future<void> written;
-    {
-        std::lock_guard lock(mutex_);
-        if (waitingCheckpoint_) {
-            return *waitingCheckpoint_;
-        }
-        written = done->get_future().share();
-        waitingCheckpoint_ = written;
+    std::lock_guard lock(mutex_);
+    if (!waitingCheckpoint_) {
+        waitingCheckpoint_ = executor_
+                                 .submit([this] {
+                                     {
+                                         std::lock_guard taken(mutex_);
+                                         waitingCheckpoint_.reset();
+                                     }
+                                     writeCheckpoint();
+                                 })
+                                 .share();
     }
-    post([this, done] {
-        {
-            std::lock_guard lock(mutex_);
-            waitingCheckpoint_.reset();
-        }
-        writeCheckpoint();
-        done->set_value();
-    });
-    return written;
+    return *waitingCheckpoint_;
 }
 
 WavCheckpointWriter::Outcome WavCheckpointWriter::finish(const QString& path, std::vector<float> samples) {
-    auto promise = std::make_shared<std::promise<Result<void, QString>>>();
-    Outcome outcome = promise->get_future().share();
-    post([this, path, samples = std::move(samples), promise] {
-        promise->set_value(writeFinal(path, samples));
-    });
-    return outcome;
+    return executor_.submit([this, path, samples = std::move(samples)] { return writeFinal(path, samples); })
+        .share();
 }
 
 Result<void, QString> WavCheckpointWriter::openFile(const QString& path) {

@@ -18,17 +18,15 @@
 // disk. Destroying the writer finishes the work already asked for.
 
 #include "Core/Result.h"
+#include "Core/SerialExecutor.h"
 
 #include <QString>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class WavFileAppender;
@@ -56,8 +54,6 @@ public:
     Outcome finish(const QString& path, std::vector<float> samples);
 
 private:
-    void run();
-    void post(std::function<void()> work);
     void writeCheckpoint();
     Result<void, QString> writeFinal(const QString& path, const std::vector<float>& samples);
     Result<void, QString> openFile(const QString& path);
@@ -66,10 +62,7 @@ private:
     Source source_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> work_;
     std::optional<std::shared_future<void>> waitingCheckpoint_;
-    bool stopping_ = false;
 
     // Writer thread only.
     std::unique_ptr<WavFileAppender> file_;
@@ -77,5 +70,6 @@ private:
     std::optional<QString> finishedPath_;
     std::optional<QString> lastError_;
 
-    std::thread thread_;
+    // Last: it goes first, finishing the writes already asked for.
+    SerialExecutor executor_;
 };

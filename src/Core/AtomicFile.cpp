@@ -1,6 +1,7 @@
 #include "Core/AtomicFile.h"
 
 #include "Core/Logging.h"
+#include "Core/SystemFileCalls.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,14 +12,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
-
-QString systemError(int code) {
-    return QString::fromStdString(std::generic_category().message(code));
-}
 
 // Closes the descriptor and removes the temporary file unless the write went through.
 class TemporaryFile {
@@ -65,29 +61,10 @@ Result<std::unique_ptr<TemporaryFile>, QString> createTemporaryFile(const QStrin
             return std::make_unique<TemporaryFile>(descriptor, std::move(path));
         }
         if (errno != EEXIST) {
-            return fail(systemError(errno));
+            return fail(systemErrorText(errno));
         }
     }
     return fail(QStringLiteral("no free temporary file name"));
-}
-
-// Writes all bytes, resuming after partial writes; 0 or the error number.
-int writeAll(int descriptor, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (written == 0) {
-            return EIO;
-        }
-        data += written;
-        size -= written;
-    }
-    return 0;
 }
 
 // A symbolic link is followed, so that the file it names is replaced and the link stays.
@@ -125,15 +102,16 @@ Result<void, QString> writeFileAtomically(const QString& path, const QByteArray&
     if (::stat(QFile::encodeName(target).constData(), &existing) == 0) {
         ::fchmod(descriptor, existing.st_mode & 07777);
     }
-    if (const int error = writeAll(descriptor, bytes.constData(), bytes.size()); error != 0) {
-        return fail(systemError(error));
+    if (const int error = writeAllBytes(descriptor, bytes.constData(), std::size_t(bytes.size()));
+        error != 0) {
+        return fail(systemErrorText(error));
     }
     if (::fsync(descriptor) != 0) {
-        return fail(systemError(errno));
+        return fail(systemErrorText(errno));
     }
     struct stat written {};
     if (::fstat(descriptor, &written) != 0) {
-        return fail(systemError(errno));
+        return fail(systemErrorText(errno));
     }
     if (written.st_size != off_t(bytes.size())) {
         return fail(QStringLiteral("only %1 of %2 bytes were written")
@@ -141,10 +119,10 @@ Result<void, QString> writeFileAtomically(const QString& path, const QByteArray&
                         .arg(bytes.size()));
     }
     if (const int error = temporary->close(); error != 0) {
-        return fail(systemError(error));
+        return fail(systemErrorText(error));
     }
     if (::rename(temporary->path().constData(), QFile::encodeName(target).constData()) != 0) {
-        return fail(systemError(errno));
+        return fail(systemErrorText(errno));
     }
     temporary->markRenamed();
     syncFolder(QFileInfo(target).absolutePath());
@@ -159,7 +137,7 @@ QString keepUnreadableFileAside(const QString& path, const QString& reason) {
     }
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(backupPath).constData()) != 0) {
         logError(QStringLiteral("Could not read %1 (%2) and could not keep it aside: %3")
-                     .arg(path, reason, systemError(errno)));
+                     .arg(path, reason, systemErrorText(errno)));
         return {};
     }
     logError(QStringLiteral("Could not read %1 (%2); kept it as %3").arg(path, reason, backupPath));
