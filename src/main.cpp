@@ -1,8 +1,10 @@
 #include "App/AppDelegate.h"
 #include "App/InstanceChannel.h"
+#include "App/WhisperState.h"
 #include "Core/Logging.h"
 #include "Platform/linux/DesktopEntryFile.h"
 #include "Platform/linux/LinuxPlatform.h"
+#include "Platform/linux/TerminationSignals.h"
 #include "Views/ApplicationWindows.h"
 
 #include <QApplication>
@@ -13,6 +15,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("parlavinetto"));
     QApplication::setApplicationVersion(QStringLiteral(PARLAVINETTO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // From here on a logout's SIGTERM (or Ctrl+C) waits for the event loop, which saves first.
+    TerminationSignals terminationSignals;
 
     // Arguments are URLs of the application's scheme and audio files to transcribe.
     const QStringList urls =
@@ -29,6 +33,13 @@ int main(int argc, char* argv[]) {
     delegate.applicationDidFinishLaunching();
     DesktopEntryFile::installURLHandler(QApplication::applicationFilePath());
 
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, [&delegate](int number) {
+        logInfo(QStringLiteral("Quitting on signal %1").arg(number));
+        if (WhisperState* state = delegate.whisperState()) {
+            state->saveRecordingBeforeQuit();
+        }
+        QApplication::quit();
+    });
     QObject::connect(&channel, &InstanceChannel::received, &delegate,
                      [&delegate](const QStringList& received) { delegate.openURLs(received); });
     if (!urls.isEmpty()) {

@@ -75,6 +75,9 @@ inline const DefaultsKey<double> voiceModelActiveDelay{"voiceModelActiveDelay", 
 
 enum class WhisperStateError { couldNotLocateModel, couldNotLoadModel };
 
+// Whether the recording's output.wav was written in full, or why not (the recorder's writer).
+using AudioWrite = std::shared_future<Result<void, QString>>;
+
 class WhisperState : public QObject {
     Q_OBJECT
 public:
@@ -142,6 +145,10 @@ public:
     void stopRecording();
     std::vector<float> applyVoiceActivityDetection(const std::vector<float>& samples);
     void cancelRecording();
+    // For a quit that cannot wait for a transcription (a logout's SIGTERM): ends a recording in
+    // progress by writing all of its audio to output.wav, and returns when it is on disk (or
+    // could not be written). Main thread; without a recording it does nothing.
+    void saveRecordingBeforeQuit();
     bool isLongRecording();
     // Live text while recording (WhisperStateLive.cpp). The live path runs on a background task
     // when the mode asks for realtime output; the ends are called at stop and cancel.
@@ -198,6 +205,8 @@ private:
     void tickProgress(QTimer* timer);
     void resetForNewRecording();
     void runStopPipeline();
+    // The recording's samples, the system audio mixed in when the mode records it (main thread).
+    std::vector<float> recordedSamples();
     void runLivePath();
     bool isRecordingNow();
     void setRecordingDirectly();
@@ -226,7 +235,9 @@ private:
                                           std::optional<qint64> speaker);
 
     void finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
-                const std::vector<RecordingSegment>& segments, std::shared_future<void> wavWritten);
+                const std::vector<RecordingSegment>& segments, AudioWrite wavWritten);
+    // Tells the user that the recording's audio is not (all) on disk, and why.
+    static void alertAudioNotSaved(const QString& wavFilePath, const QString& reason);
     RecordingMetadata buildMetadata(const Mode& mode, const QString& rawText, const QString& cleaned,
                                     std::int64_t processingTime, std::int64_t duration,
                                     const std::vector<RecordingSegment>& segments);

@@ -77,19 +77,8 @@ void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
         return;
     }
 
-    // The whole recording goes to disk, in parallel with the recognition.
-    auto written = std::make_shared<std::promise<void>>();
-    std::shared_future<void> wavWritten = written->get_future().share();
-    if (MainQueue::isMainThread()) {
-        // Called on the main thread itself: the finishing step would wait for queued work forever.
-        recorder_.writeWavFile(samples);
-        written->set_value();
-    } else {
-        MainQueue::async(this, [this, written, samples = std::move(samples)] {
-            recorder_.writeWavFile(samples);
-            written->set_value();
-        });
-    }
+    // The whole recording goes to disk on the recorder's writer, in parallel with the recognition.
+    const AudioWrite wavWritten = recorder_.writeWavFile(std::move(samples));
 
     const QStringList hints = buildTranscriptionPrompt();
     const Transcript result = recognize(working, fromFile, hints);

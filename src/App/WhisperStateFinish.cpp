@@ -3,6 +3,7 @@
 
 #include "App/WhisperState.h"
 #include "Audio/AudioManager.h"
+#include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AtomicFile.h"
 #include "Core/AudioDuration.h"
@@ -24,8 +25,7 @@ void WhisperState::finishTranscription(const QString& text, std::int64_t process
 }
 
 void WhisperState::finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
-                          const std::vector<RecordingSegment>& segments,
-                          std::shared_future<void> wavWritten) {
+                          const std::vector<RecordingSegment>& segments, AudioWrite wavWritten) {
     const std::int64_t finishingStartedAt = now();
     std::optional<QString> folder;
     {
@@ -42,7 +42,9 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
         writeResultFile(cleaned, *folder);
         // The duration comes from output.wav, and the history may open it on recordingSaved.
         if (wavWritten.valid()) {
-            wavWritten.wait();
+            if (const auto& audio = wavWritten.get(); !audio) {
+                alertAudioNotSaved(wavFilePath, audio.error());
+            }
         }
         const std::int64_t duration = audioDurationMilliseconds(wavFilePath);
         const Mode mode = modeManager_.activeMode();
@@ -65,6 +67,13 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
             onComplete_();
         }
     });
+}
+
+void WhisperState::alertAudioNotSaved(const QString& wavFilePath, const QString& reason) {
+    logError(
+        QStringLiteral("The audio of the recording could not be saved to %1: %2").arg(wavFilePath, reason));
+    showErrorAlert(QStringLiteral("The audio of the recording could not be saved"),
+                   QStringLiteral("%1 could not be written: %2.").arg(wavFilePath, reason));
 }
 
 RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& rawText,

@@ -111,21 +111,37 @@ void WhisperState::runStopPipeline() {
     stopStreamTranscribers();
     closeWebSocketSessions();
 
-    std::vector<float> samples = callOnMainThread(this, [this] {
-                                     return recorder_.microphoneFloatData();
-                                 }).value_or(std::vector<float>{});
-    if (modeManager_.activeMode().useSystemAudio) {
-        const std::vector<float> system = callOnMainThread(this, [this] {
-                                              return recorder_.systemFloatData();
-                                          }).value_or(std::vector<float>{});
-        samples = mixSamples(samples, system);
-    }
+    std::vector<float> samples =
+        callOnMainThread(this, [this] { return recordedSamples(); }).value_or(std::vector<float>{});
     if (samples.empty()) {
         Logging::error({"No samples found in the recording"});
         samples = {0.0f};
     }
     capture_ = Capture::idle;
     transcribe(std::move(samples), false);
+}
+
+std::vector<float> WhisperState::recordedSamples() {
+    std::vector<float> samples = recorder_.microphoneFloatData();
+    if (modeManager_.activeMode().useSystemAudio) {
+        samples = mixSamples(samples, recorder_.systemFloatData());
+    }
+    return samples;
+}
+
+void WhisperState::saveRecordingBeforeQuit() {
+    if (!claimCapture(Capture::recording, Capture::stopping)) {
+        return;
+    }
+    recorder_.cancelRecording();
+    stopStreamTranscribers();
+    closeWebSocketSessions();
+    const auto written = recorder_.writeWavFile(recordedSamples()).get();
+    if (written) {
+        logInfo(QStringLiteral("The recording was saved before quitting"));
+    } else {
+        logError(QStringLiteral("The recording could not be saved before quitting: ") + written.error());
+    }
 }
 
 void WhisperState::cancelRecording() {

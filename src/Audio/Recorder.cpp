@@ -8,7 +8,6 @@
 #include "Core/MainThreadCall.h"
 #include "Core/SampleUtilities.h"
 #include "Core/TimeUtilities.h"
-#include "Core/WavEncoding.h"
 #include "Platform/MainQueue.h"
 
 #include <QDir>
@@ -46,7 +45,6 @@ void Recorder::reset() {
         systemFloatDataBuffer_.clear();
         activeRecordingFolderURL_.reset();
         lastWriteWavFileTimestamp_ = now();
-        ++checkpointGeneration_;
     }
     microphoneEnergyChunks_.clear();
     systemEnergyChunks_.clear();
@@ -117,6 +115,8 @@ Result<void, RecorderError> Recorder::startRecording() {
     if (RecorderSettings::adjustOutputVolume.read()) {
         muteOutput(*backend_);
     }
+    // output.wav exists from the start, and grows from the first checkpoint on.
+    wavWriter_.checkpoint();
     return {};
 }
 
@@ -248,10 +248,6 @@ void Recorder::endCapture() {
     coreAudioManager_.stop();
     tearDownCapture();
     stopSystemAudio();
-    {
-        std::lock_guard lock(mutex_);
-        ++checkpointGeneration_;
-    }
     if (RecorderSettings::adjustOutputVolume.read()) {
         unmuteOutput(*backend_);
     }
@@ -443,38 +439,52 @@ void Recorder::writeWavFileIfNeeded() {
         }
         lastWriteWavFileTimestamp_ = time;
     }
-    // Asked outside the lock: the provider belongs to another subsystem.
-    const bool withSystemAudio = usesSystemAudio_ && usesSystemAudio_();
-    std::vector<float> samples;
-    uint64_t generation = 0;
-    {
-        std::lock_guard lock(mutex_);
-        generation = checkpointGeneration_;
-        samples = withSystemAudio ? mixSamples(microphoneFloatData_, systemFloatData_) : microphoneFloatData_;
-    }
-    MainQueue::async(this, [this, samples = std::move(samples), generation] {
-        {
-            std::lock_guard lock(mutex_);
-            if (generation != checkpointGeneration_) {
-                return; // the recording has stopped; its final file is written by the caller
-            }
-        }
-        (void)writeWavFile(samples);
-    });
+    wavWriter_.checkpoint();
 }
 
-std::optional<QString> Recorder::writeWavFile(const std::vector<float>& samples) {
+WavCheckpointSamples Recorder::checkpointSamples(const QString& writtenPath, std::size_t writtenCount) {
+    // Asked outside the lock: the provider belongs to another subsystem.
+    const bool withSystemAudio = usesSystemAudio_ && usesSystemAudio_();
+    WavCheckpointSamples ready;
+    std::lock_guard lock(mutex_);
+    if (!activeRecordingFolderURL_) {
+        return ready;
+    }
+    ready.path = QDir(*activeRecordingFolderURL_).filePath(QStringLiteral("output.wav"));
+    const std::size_t from = ready.path == writtenPath ? writtenCount : 0;
+    const std::size_t microphone = microphoneFloatData_.size();
+    const std::size_t system = withSystemAudio ? systemFloatData_.size() : microphone;
+    // Where both streams have samples the mix is final. A stream that falls behind by more than
+    // the allowed lag is taken as silent beyond its end, so that the file keeps up; the final
+    // write mixes those samples in again.
+    ready.finalUntil = std::min(microphone, system);
+    const std::size_t longer = std::max(microphone, system);
+    const auto lagAllowed = std::size_t(checkpointStreamLagSamples);
+    const std::size_t end = std::max(ready.finalUntil, longer > lagAllowed ? longer - lagAllowed : 0);
+    if (end <= from) {
+        return ready;
+    }
+    ready.samples.assign(end - from, 0.0f);
+    const auto add = [&](const std::vector<float>& stream) {
+        for (std::size_t i = from; i < std::min(end, stream.size()); ++i) {
+            ready.samples[i - from] += stream[i];
+        }
+    };
+    add(microphoneFloatData_);
+    if (withSystemAudio) {
+        add(systemFloatData_);
+    }
+    return ready;
+}
+
+WavCheckpointWriter::Outcome Recorder::writeWavFile(std::vector<float> samples) {
     const auto url = getWavFileURL();
     if (!url) {
-        return std::nullopt;
+        std::promise<Result<void, QString>> none;
+        none.set_value(fail(QStringLiteral("No active output folder URL")));
+        return none.get_future().share();
     }
-    Logging::info({"Writing wave file"});
-    const int64_t start = currentTimeMillis();
-    if (auto written = writeWAVFile(samples, *url); !written) {
-        Logging::error({QStringLiteral("Could not write to wav file, ") + written.error()});
-    }
-    Logging::info({QStringLiteral("Writing wave file took %1ms").arg(currentTimeMillis() - start)});
-    return url;
+    return wavWriter_.finish(*url, std::move(samples));
 }
 
 std::optional<QString> Recorder::getWavFileURL() const {

@@ -15,6 +15,7 @@
 #include "Audio/RecorderError.h"
 #include "Audio/SampleConverter.h"
 #include "Audio/ScreenRecorder.h"
+#include "Audio/WavCheckpointWriter.h"
 #include "Platform/UserDefaults.h"
 
 #include <QObject>
@@ -32,7 +33,11 @@ inline const DefaultsKey<bool> useAudioEngine{"useAudioEngine", true};
 } // namespace RecorderSettings
 
 inline constexpr int64_t recorderSampleRate = 16000;
-inline constexpr int64_t wavCheckpointIntervalMs = 10000;
+// output.wav grows about once a second while recording, so a kill loses at most that much.
+inline constexpr int64_t wavCheckpointIntervalMs = 1000;
+// How far (in samples) the system audio may fall behind the microphone before a checkpoint
+// writes the microphone alone.
+inline constexpr int64_t checkpointStreamLagSamples = 2 * recorderSampleRate;
 inline constexpr int64_t cancelConfirmationThresholdMs = 30000;
 
 class Recorder : public QObject {
@@ -74,10 +79,12 @@ public:
     void commitEnergyChunks(bool forceCommit, const OnChunk& onChunk);
     std::vector<float> mixedSamples(float fromSecond) const;
 
-    // Recording folder and output.wav.
+    // Recording folder and output.wav. The file is created at the start and grows at each
+    // checkpoint, off the main thread; writeWavFile completes it with the whole recording (from
+    // any thread) and its outcome says whether all of it reached the disk, or why not.
     std::optional<QString> createRecordingFolder();
     void writeWavFileIfNeeded();
-    std::optional<QString> writeWavFile(const std::vector<float>& samples);
+    WavCheckpointWriter::Outcome writeWavFile(std::vector<float> samples);
     std::optional<QString> getWavFileURL() const;
     std::optional<QString> activeRecordingFolderURL() const;
 
@@ -118,6 +125,8 @@ private:
     // Appends converted microphone samples (and their buffer), hands them to the microphone
     // callback and writes a checkpoint when one is due; any thread.
     void appendMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer);
+    // What the next checkpoint appends (on the writer's thread).
+    WavCheckpointSamples checkpointSamples(const QString& writtenPath, std::size_t writtenCount);
     int64_t now() const;
 
     SystemAudioSwitch usesSystemAudio_;
@@ -140,8 +149,6 @@ private:
     std::vector<float> systemFloatDataBuffer_;
     std::optional<QString> activeRecordingFolderURL_;
     int64_t lastWriteWavFileTimestamp_ = 0;
-    // Bumped by every reset and stop, so that a checkpoint queued before cannot overwrite the final file.
-    uint64_t checkpointGeneration_ = 0;
 
     // Main thread only.
     std::vector<EnergyChunk> microphoneEnergyChunks_;
@@ -151,4 +158,9 @@ private:
     int64_t systemLastRunTimestamp_ = 0;
     QTimer stopDelay_;
     QTimer energyDelay_;
+
+    // Last, so that it goes first and finishes its writes while the samples are still here.
+    WavCheckpointWriter wavWriter_{[this](const QString& writtenPath, std::size_t writtenCount) {
+        return checkpointSamples(writtenPath, writtenCount);
+    }};
 };

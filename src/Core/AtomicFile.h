@@ -1,17 +1,22 @@
 #pragma once
 
 // Writing files the application reads back: the bytes go to a temporary file beside the target,
-// which then replaces it, so a crash or a full disk never leaves half a file. A file that cannot
-// be parsed is kept aside under a ".bak" name rather than overwritten.
+// which then replaces it, so a crash or a full disk never leaves half a file. Every write, the
+// flush to the disk and the close are checked, and the written size is compared, before the
+// rename; on any failure the old file stays as it was and the temporary file is removed. A file
+// that cannot be parsed is kept aside under a name of its own rather than overwritten.
+// Safe to call from any thread.
 
 #include "Core/Result.h"
 
 #include <QByteArray>
 #include <QString>
 
-// Writes `bytes` to `path` atomically; the error text describes what failed.
+// Writes `bytes` to `path` atomically; the error text says what failed and why (for example
+// "No space left on device").
 Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Renames an unreadable file to "<path>.bak" (replacing an older one) and logs why; returns the
-// new path, or an empty string when even the rename failed.
+// Renames an unreadable file to "<path>.<date>-<time>.bak" (a further suffix when that name is
+// taken, so an earlier kept file is never replaced) and logs why; returns the new path, or an
+// empty string when even the rename failed.
 QString keepUnreadableFileAside(const QString& path, const QString& reason);

@@ -4,9 +4,8 @@
 #include "Core/AppFolders.h"
 #include "Core/AtomicFile.h"
 #include "Core/FileOperations.h"
+#include "Core/JsonFile.h"
 #include "Core/Logging.h"
-
-#include <QFile>
 
 SettingsManager::SettingsManager(QObject* parent) : QObject(parent) {}
 
@@ -36,6 +35,7 @@ void SettingsManager::loadSettings() {
     if (!path) {
         return;
     }
+    setUnreadableFile(std::nullopt);
     if (!pathExists(*path)) {
         (void)saveSettings(Settings());
         return;
@@ -48,6 +48,8 @@ void SettingsManager::loadSettings() {
     const SettingsReadError& error = parsed.error();
     if (error.kind == SettingsReadFailure::unreadable) {
         logError(QStringLiteral("Error parsing metadata: ") + error.description);
+        // Written over, the user's lists in it would be lost.
+        setUnreadableFile(*path);
         setActiveSettings(Settings());
         return;
     }
@@ -63,7 +65,12 @@ Result<void, QString> SettingsManager::saveSettings(const Settings& settings) {
         Logging::error({"Could not find settings file URL"});
         return fail(QStringLiteral("Could not find settings file URL"));
     }
-    const auto written = saveJSON(settings.toJson(), *path);
+    Result<void, QString> written;
+    if (isUnreadableFile(*path)) {
+        written = fail(QStringLiteral("%1 could not be read, so it is not written over").arg(*path));
+    } else {
+        written = saveJSON(settings.toJson(), *path);
+    }
     setActiveSettings(settings);
     if (!written.ok()) {
         Logging::error({"Could not save settings to file"});
@@ -73,21 +80,27 @@ Result<void, QString> SettingsManager::saveSettings(const Settings& settings) {
     return {};
 }
 
+void SettingsManager::setUnreadableFile(std::optional<QString> path) {
+    std::lock_guard lock(mutex_);
+    unreadableFile_ = std::move(path);
+}
+
+bool SettingsManager::isUnreadableFile(const QString& path) const {
+    std::lock_guard lock(mutex_);
+    return unreadableFile_ == path;
+}
+
 Result<Settings, SettingsReadError> SettingsManager::parseSettingsFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(SettingsReadError{SettingsReadFailure::unreadable, file.errorString()});
+    auto document = readJsonFile(path);
+    if (!document.ok()) {
+        const JsonReadError& error = document.error();
+        return fail(SettingsReadError{error.kind == JsonReadFailure::unreadable
+                                          ? SettingsReadFailure::unreadable
+                                          : SettingsReadFailure::notJSON,
+                                      error.description});
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return fail(SettingsReadError{SettingsReadFailure::unreadable, file.errorString()});
-    }
-    const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded()) {
-        return fail(SettingsReadError{SettingsReadFailure::notJSON, QStringLiteral("not valid JSON")});
-    }
-    if (!json.is_object()) {
+    if (!document.value().is_object()) {
         return fail(SettingsReadError{SettingsReadFailure::notJSON, QStringLiteral("not a JSON object")});
     }
-    return Settings::fromJson(json);
+    return Settings::fromJson(document.value());
 }

@@ -9,10 +9,12 @@
 // transcription tasks read `activeSettings()` from any thread and get the value current at that
 // moment.
 //
-// The file is always replaced atomically. A file that is not a JSON object is kept aside as
-// settings.json.bak (and logged) rather than overwritten, and its lists load as empty. A save
-// that could not be written keeps the new value in memory, so nothing the user typed is lost,
-// but returns the failure and does not announce `settingsUpdated`.
+// The file is always replaced atomically. A file that is not a JSON object (or is nested too
+// deeply) is kept aside under a time-stamped ".bak" name (and logged) rather than overwritten, and
+// its lists load as empty. A file that exists but cannot be read is never written over: saves
+// fail until a later load reads it. A save that could not be written keeps the new value in
+// memory, so nothing the user typed is lost, but returns the failure and does not announce
+// `settingsUpdated`.
 
 #include "Core/Result.h"
 #include "Core/Settings.h"
@@ -51,13 +53,18 @@ public:
     virtual std::optional<QString> settingsFileURL() const;
 
     // Reads and parses the file leniently (see Settings::fromJson); fails when the file cannot be
-    // read or is not a JSON object.
+    // read or is not a JSON object (nested too deeply counts as not JSON).
     static Result<Settings, SettingsReadError> parseSettingsFile(const QString& path);
 
 Q_SIGNALS:
     void activeSettingsChanged(const Settings& settings);
 
 private:
+    void setUnreadableFile(std::optional<QString> path);
+    bool isUnreadableFile(const QString& path) const;
+
     mutable std::mutex mutex_;
     Settings activeSettings_;
+    // The settings file that existed but could not be read at the last load.
+    std::optional<QString> unreadableFile_;
 };

@@ -21,6 +21,12 @@ template <typename T> char* putLittleEndian(char* out, T value) {
     return out;
 }
 
+void putSamples(char* out, std::span<const float> samples) {
+    for (const float sample : samples) {
+        out = putLittleEndian<std::int16_t>(out, wavSampleValue(sample));
+    }
+}
+
 } // namespace
 
 std::int16_t wavSampleValue(float sample) {
@@ -33,12 +39,25 @@ std::int16_t wavSampleValue(float sample) {
     return static_cast<std::int16_t>(value);
 }
 
-QByteArray createWAVData(std::span<const float> samples, std::uint32_t sampleRate, std::uint16_t channels) {
-    const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
-    QByteArray bytes(qsizetype(wavHeaderSize) + qsizetype(samples.size()) * 2, Qt::Uninitialized);
+std::optional<WavChunkSizes> wavChunkSizes(std::uint64_t sampleCount) {
+    constexpr std::uint64_t headerAfterRiffSize = 36;
+    if (sampleCount > (std::uint64_t(UINT32_MAX) - headerAfterRiffSize) / 2) {
+        return std::nullopt;
+    }
+    const auto data = std::uint32_t(sampleCount * 2);
+    return WavChunkSizes{std::uint32_t(headerAfterRiffSize + data), data};
+}
+
+std::optional<QByteArray> wavHeader(std::uint64_t sampleCount, std::uint32_t sampleRate,
+                                    std::uint16_t channels) {
+    const auto sizes = wavChunkSizes(sampleCount);
+    if (!sizes) {
+        return std::nullopt;
+    }
+    QByteArray bytes(wavHeaderSize, Qt::Uninitialized);
     char* out = bytes.data();
     out = putBytes(out, "RIFF");
-    out = putLittleEndian<std::uint32_t>(out, 36 + dataSize);
+    out = putLittleEndian<std::uint32_t>(out, sizes->riff);
     out = putBytes(out, "WAVE");
     out = putBytes(out, "fmt ");
     out = putLittleEndian<std::uint32_t>(out, 16);
@@ -49,13 +68,34 @@ QByteArray createWAVData(std::span<const float> samples, std::uint32_t sampleRat
     out = putLittleEndian<std::uint16_t>(out, std::uint16_t(channels * 2));
     out = putLittleEndian<std::uint16_t>(out, 16);
     out = putBytes(out, "data");
-    out = putLittleEndian<std::uint32_t>(out, dataSize);
-    for (const float sample : samples) {
-        out = putLittleEndian<std::int16_t>(out, wavSampleValue(sample));
-    }
+    putLittleEndian<std::uint32_t>(out, sizes->data);
     return bytes;
 }
 
+QByteArray wavSampleData(std::span<const float> samples) {
+    QByteArray bytes(qsizetype(samples.size()) * 2, Qt::Uninitialized);
+    putSamples(bytes.data(), samples);
+    return bytes;
+}
+
+QByteArray createWAVData(std::span<const float> samples, std::uint32_t sampleRate, std::uint16_t channels) {
+    const auto header = wavHeader(samples.size(), sampleRate, channels);
+    if (!header) {
+        return {};
+    }
+    QByteArray bytes = *header;
+    bytes.resize(qsizetype(wavHeaderSize) + qsizetype(samples.size()) * 2);
+    putSamples(bytes.data() + wavHeaderSize, samples);
+    return bytes;
+}
+
+QString wavTooLongError() {
+    return QStringLiteral("the recording is too long for a WAV file");
+}
+
 Result<void, QString> writeWAVFile(std::span<const float> samples, const QString& path) {
+    if (!wavChunkSizes(samples.size())) {
+        return fail(wavTooLongError());
+    }
     return writeFileAtomically(path, createWAVData(samples));
 }

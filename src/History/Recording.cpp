@@ -1,6 +1,8 @@
 #include "History/Recording.h"
 
+#include "Core/AudioDuration.h"
 #include "Core/DateTexts.h"
+#include "Core/JsonFile.h"
 #include "Core/Logging.h"
 #include "Core/TimeUtilities.h"
 #include "Models/Language.h"
@@ -10,7 +12,7 @@
 
 Recording::Recording(QString folderURL, QString metaURL, QString audioURL)
     : folderURL(std::move(folderURL)), metaURL(std::move(metaURL)), audioURL(std::move(audioURL)),
-      id(QUuid::createUuid()) {
+      hasAudio(audioDurationMilliseconds(this->audioURL) > 0), id(QUuid::createUuid()) {
     QFile file(this->metaURL);
     if (!file.open(QIODevice::ReadOnly)) {
         logError(QStringLiteral("Error parsing metadata: ") + file.errorString());
@@ -24,7 +26,9 @@ Recording::Recording(QString folderURL, QString metaURL, QString audioURL)
         return;
     }
     // Bytes that are not JSON read as a document without members: every field takes its default.
-    metadata = RecordingMetadata::fromJson(nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false));
+    // Bytes nested too deeply read the same way.
+    auto parsed = parseJsonDocument(bytes);
+    metadata = RecordingMetadata::fromJson(parsed.ok() ? std::move(parsed).value() : nlohmann::json());
     durationString = formatDuration(metadata.duration);
     processingTimeString = formatDuration(metadata.processingTime);
     datetimeISOString = formatDateTime(metadata.datetime);

@@ -4,6 +4,7 @@
 // audio file, the metadata read from meta.json, and the display texts of its duration,
 // processing time and date, computed once when the record is built so that the history's views
 // only show them. A plain value; each build gets a new `id`, the folder is what stays the same.
+// Building one reads meta.json and the audio file's header.
 
 #include "History/RecordingMetadata.h"
 
@@ -19,6 +20,9 @@ struct Recording {
     QString folderURL;
     QString metaURL;
     QString audioURL; // output-converted.wav or output.wav, chosen by the caller
+    // Whether that file is there and holds audio; false for a recording whose audio could not be
+    // saved, which the history shows as a recording without audio.
+    bool hasAudio = false;
     QUuid id;
     RecordingMetadata metadata;
     QString durationString;

@@ -42,6 +42,9 @@ struct Model {
     bool experimental = false;
     bool deprecated = false;
     EngineType engine = EngineType::ggml;
+    // A user-added model: the name of the configuration file it was read from, the one its
+    // delete removes, whatever the file is named.
+    std::optional<QString> configurationFileName;
 
     bool isEnglish() const;
     bool isCloud() const;

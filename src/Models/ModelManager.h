@@ -110,6 +110,7 @@ private:
     std::shared_ptr<HttpTask> taskFor(const QString& modelId) const;
     void forgetTask(const QString& modelId, const HttpTask* task);
     std::optional<QString> configurationFilePath(const QString& folder, const QString& id) const;
+    static std::optional<QString> fileInFolder(const QString& folder, const QString& name);
 
     const std::vector<Model> voiceModels_;
     const std::vector<Model> languageModels_;

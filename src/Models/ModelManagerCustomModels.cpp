@@ -3,12 +3,12 @@
 
 #include "Core/AppFolders.h"
 #include "Core/FileOperations.h"
+#include "Core/JsonFile.h"
 #include "Core/Logging.h"
 #include "Models/ModelID.h"
 #include "Models/ModelManager.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -60,11 +60,19 @@ std::optional<QString> ModelManager::modelConfigurationFolderURL() const {
 
 // The configuration file of `id`, or none when the id cannot name a file directly in `folder`.
 std::optional<QString> ModelManager::configurationFilePath(const QString& folder, const QString& id) const {
-    if (id.isEmpty() || id == QStringLiteral(".") || id == QStringLiteral("..") || id.contains(u'/') ||
-        id.contains(QChar(u'\0'))) {
+    if (id.isEmpty() || id == QStringLiteral(".") || id == QStringLiteral("..")) {
         return std::nullopt;
     }
-    const QString path = QDir(folder).filePath(id + QStringLiteral(".json"));
+    return fileInFolder(folder, id + QStringLiteral(".json"));
+}
+
+// The file of that name directly in `folder`, or none when the name would reach elsewhere.
+std::optional<QString> ModelManager::fileInFolder(const QString& folder, const QString& name) {
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
+        name.contains(u'/') || name.contains(QChar(u'\0'))) {
+        return std::nullopt;
+    }
+    const QString path = QDir(folder).filePath(name);
     if (QFileInfo(QDir::cleanPath(path)).absolutePath() !=
         QDir::cleanPath(QFileInfo(folder).absoluteFilePath())) {
         return std::nullopt;
@@ -116,20 +124,30 @@ void ModelManager::deleteCustomModel(const Model& model) {
         logError(folderMissingMessage);
         return;
     }
-    if (const auto path = configurationFilePath(*folder, model.id)) {
+    const auto path = model.configurationFileName ? fileInFolder(*folder, *model.configurationFileName)
+                                                  : configurationFilePath(*folder, model.id);
+    if (path) {
         deleteFile(*path);
     }
-    if (secretStore_ && !model.id.isEmpty()) {
+    bool idStillUsed = false;
+    {
+        std::lock_guard lock(mutex_);
+        // A model read from a file leaves with that file alone; another file of the same id stays.
+        const auto deleted = [&](const Model& other) {
+            return other.id == model.id && (!model.configurationFileName ||
+                                            other.configurationFileName == model.configurationFileName);
+        };
+        std::erase_if(customLanguageModels_, deleted);
+        std::erase_if(customVoiceModels_, deleted);
+        const auto sameId = [&](const Model& other) { return other.id == model.id; };
+        idStillUsed = std::any_of(customLanguageModels_.begin(), customLanguageModels_.end(), sameId) ||
+                      std::any_of(customVoiceModels_.begin(), customVoiceModels_.end(), sameId);
+    }
+    if (secretStore_ && !model.id.isEmpty() && !idStillUsed) {
         if (const auto removed = secretStore_->remove(model.id); !removed) {
             logError(QStringLiteral("Could not remove the API key of model ") + model.id +
                      QStringLiteral(": ") + removed.error());
         }
-    }
-    {
-        std::lock_guard lock(mutex_);
-        const auto sameId = [&](const Model& other) { return other.id == model.id; };
-        std::erase_if(customLanguageModels_, sameId);
-        std::erase_if(customVoiceModels_, sameId);
     }
     Q_EMIT customModelsChanged();
 }
@@ -168,13 +186,17 @@ void ModelManager::loadCustomModels() {
 }
 
 std::optional<Model> ModelManager::makeCustomModel(const QString& configurationURL) const {
-    QFile file(configurationURL);
-    if (QFileInfo(configurationURL).isDir() || !file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(configurationURL).isDir()) {
         logError(QStringLiteral("Could not read model config json file"));
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    const auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // Text that is not JSON (or is nested too deeply) reads as an empty document.
+    auto parsed = readJsonFile(configurationURL);
+    if (!parsed.ok() && parsed.error().kind == JsonReadFailure::unreadable) {
+        logError(QStringLiteral("Could not read model config json file"));
+        return std::nullopt;
+    }
+    const nlohmann::json document = parsed.ok() ? std::move(parsed).value() : nlohmann::json();
     const ModelConfiguration configuration{stringValue(document, "id"), stringValue(document, "name"),
                                            stringValue(document, "providerID"),
                                            stringValue(document, "modelID"), stringValue(document, "APIKey")};
@@ -195,5 +217,6 @@ std::optional<Model> ModelManager::makeCustomModel(const QString& configurationU
     model.provider = choice.provider;
     model.format = choice.provider;
     model.completionPath = choice.completionPath;
+    model.configurationFileName = QFileInfo(configurationURL).fileName();
     return model;
 }

@@ -1,8 +1,9 @@
 #include "Modes/Mode.h"
 
+#include "Core/JsonFile.h"
 #include "Core/Logging.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -146,26 +147,27 @@ Mode Mode::fromJson(const nlohmann::json& value) {
 
 ModeFileContent readModeFile(const QString& path) {
     ModeFileContent content;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        content.error = file.errorString();
-        return content;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        content.error = file.errorString();
-        return content;
-    }
-    const Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    content.mode = Mode::fromJson(parsed.is_discarded() ? Json() : parsed);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    auto parsed = readJsonFile(path);
+    if (!parsed.ok()) {
+        content.error = parsed.error().description;
+        if (parsed.error().kind == JsonReadFailure::unreadable) {
+            return content;
+        }
         content.kind = ModeFileContent::Kind::notAnObject;
-        content.error = bytes.isEmpty() ? QStringLiteral("the file is empty")
-                                        : QStringLiteral("the file does not hold a JSON object");
+        if (QFileInfo(path).size() == 0) {
+            content.error = QStringLiteral("the file is empty");
+        }
+        return content;
+    }
+    const Json& document = parsed.value();
+    content.mode = Mode::fromJson(document);
+    if (!document.is_object()) {
+        content.kind = ModeFileContent::Kind::notAnObject;
+        content.error = QStringLiteral("the file does not hold a JSON object");
         return content;
     }
     content.kind = ModeFileContent::Kind::object;
-    const Json* key = member(parsed, "key");
+    const Json* key = member(document, "key");
     content.hasKey = key && key->is_string();
     return content;
 }

@@ -39,6 +39,11 @@ struct Mode {
     QStringList activationApps;
     QStringList activationSites;
 
+    // Not part of the file: the name of the file in the modes folder this mode was read from, so
+    // that saving and deleting reach that file whatever its name; empty for a mode not read from
+    // one, which is stored under its key.
+    QString storedFileName;
+
     // "Use the copied text as context to complete this task.\n\nCopied text: "
     static QString defaultContextTemplate();
 

@@ -37,6 +37,11 @@ void sortByKey(std::vector<Mode>& modes) {
     }
 }
 
+const QString& modeFileSuffix() {
+    static const QString suffix = QStringLiteral(".json");
+    return suffix;
+}
+
 QString couldNotGetURL(const QString& key) {
     return QStringLiteral("Could not get Mode file URL for key ") + key;
 }
@@ -80,10 +85,11 @@ std::optional<QString> ModeManager::modeFileURL(const QString& key) {
     if (key.isEmpty() || key == u"." || key == u".." || key.contains(u'/') || key.contains(QChar(u'\0'))) {
         return std::nullopt;
     }
-    return folder.value() + u'/' + key + QStringLiteral(".json");
+    return folder.value() + u'/' + key + modeFileSuffix();
 }
 
-std::optional<Mode> ModeManager::readStoredMode(const QString& path, const QString& keyFromName) {
+std::optional<Mode> ModeManager::readStoredMode(const QString& path) {
+    const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
     ModeFileContent content = readModeFile(path);
     switch (content.kind) {
     case ModeFileContent::Kind::unreadable:
@@ -98,9 +104,23 @@ std::optional<Mode> ModeManager::readStoredMode(const QString& path, const QStri
     }
     if (!content.hasKey) {
         // Without a key of its own the mode would take "default" and be written over that mode.
-        content.mode.key = keyFromName;
+        content.mode.key = fileName.chopped(modeFileSuffix().size());
     }
+    content.mode.storedFileName = fileName;
     return std::move(content.mode);
+}
+
+std::optional<QString> ModeManager::storedFilePath(const Mode& mode) {
+    if (mode.storedFileName.isEmpty()) {
+        return modeFileURL(mode.key);
+    }
+    const auto folder = appSubfolderURL(QStringLiteral("modes"));
+    const QString& name = mode.storedFileName;
+    if (!folder || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(u'\0')) ||
+        !name.endsWith(modeFileSuffix())) {
+        return std::nullopt;
+    }
+    return folder.value() + u'/' + name;
 }
 
 std::vector<Mode> ModeManager::loadModes() {
@@ -122,14 +142,12 @@ std::vector<Mode> ModeManager::loadModes() {
         return {};
     }
 
-    const QString suffix = QStringLiteral(".json");
     std::vector<Mode> modes;
     for (const QString& path : paths) {
-        if (!path.endsWith(suffix)) {
+        if (!path.endsWith(modeFileSuffix())) {
             continue;
         }
-        const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
-        if (auto mode = readStoredMode(path, fileName.chopped(suffix.size()))) {
+        if (auto mode = readStoredMode(path)) {
             modes.push_back(std::move(*mode));
         }
     }
@@ -178,26 +196,38 @@ std::optional<Mode> ModeManager::loadMode(const QString& key) {
         logError(couldNotGetURL(key));
         return std::nullopt;
     }
-    return readStoredMode(*url, key);
+    if (!pathExists(*url)) {
+        // A mode listed from a file named otherwise (a copy, a file renamed by hand).
+        for (Mode& listed : loadModes()) {
+            if (listed.key == key) {
+                return std::move(listed);
+            }
+        }
+    }
+    return readStoredMode(*url);
 }
 
 Result<void, QString> ModeManager::saveMode(const Mode& mode) {
     const auto url = modeFileURL(mode.key);
-    if (!url) {
+    const auto path = storedFilePath(mode);
+    if (!url || !path) {
         logError(couldNotGetURL(mode.key));
         return fail(couldNotGetURL(mode.key));
     }
+    Mode stored = mode;
     Result<void, QString> written;
     if (mode.key != parlaModeKey_) {
-        written = saveJSON(mode.toJson(), *url);
+        written = saveJSON(mode.toJson(), *path);
         if (!written) {
             logError(QStringLiteral("Could not save Mode to file"));
+        } else {
+            stored.storedFileName = path->mid(path->lastIndexOf(u'/') + 1);
         }
     }
     {
         std::lock_guard lock(mutex_);
         if (mode.key == ModeSettings::activeModeKey.read()) {
-            cachedActiveMode_ = mode;
+            cachedActiveMode_ = std::move(stored);
         }
         cachedModes_.reset();
     }
@@ -205,26 +235,29 @@ Result<void, QString> ModeManager::saveMode(const Mode& mode) {
     return written;
 }
 
-Result<void, QString> ModeManager::deleteMode(const QString& key) {
-    const auto url = modeFileURL(key);
-    if (!url) {
-        return fail(couldNotGetURL(key));
+Result<void, QString> ModeManager::deleteMode(const Mode& mode) {
+    const auto path = storedFilePath(mode);
+    if (!path || !modeFileURL(mode.key)) {
+        return fail(couldNotGetURL(mode.key));
     }
     Result<void, QString> deleted;
-    if (!deleteFile(*url)) {
-        deleted = fail(QStringLiteral("Could not delete file: ") + *url);
+    if (!deleteFile(*path)) {
+        deleted = fail(QStringLiteral("Could not delete file: ") + *path);
     }
-    if (key == ModeSettings::activeModeKey.read()) {
+    if (mode.key == ModeSettings::activeModeKey.read()) {
+        // Another file of the same key (a copy) keeps the key active.
         const std::vector<Mode> remaining = loadModes();
-        if (!remaining.empty()) {
-            ModeSettings::activeModeKey.write(remaining.front().key);
-        } else {
+        const bool stillListed = std::any_of(remaining.begin(), remaining.end(),
+                                             [&](const Mode& other) { return other.key == mode.key; });
+        if (remaining.empty()) {
             validateModes();
+        } else if (!stillListed) {
+            ModeSettings::activeModeKey.write(remaining.front().key);
         }
     }
     {
         std::lock_guard lock(mutex_);
-        if (cachedActiveMode_ && cachedActiveMode_->key == key) {
+        if (cachedActiveMode_ && cachedActiveMode_->key == mode.key) {
             cachedActiveMode_.reset();
         }
         cachedModes_.reset();

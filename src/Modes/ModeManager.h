@@ -1,10 +1,11 @@
 #pragma once
 
 // The user's modes: one JSON file per mode in the "modes" folder of the application folder, named
-// by the mode's key. The manager lists, reads, writes and deletes them, makes unique keys, repairs
-// the speech model of stored modes at launch, keeps the active mode's key in the user defaults
-// (with the mode itself cached), builds the Parla mode (never written: its settings are user
-// defaults), switches modes by application or website, and assembles prompts.
+// by the mode's key when the manager writes it. A mode read from a file remembers that file, which
+// is the one its saves and its delete reach, whatever the file is named. The manager lists, reads, writes and
+// deletes them, makes unique keys, repairs the speech model of stored modes at launch, keeps the active
+// mode's key in the user defaults (with the mode itself cached), builds the Parla mode (never written: its
+// settings are user defaults), switches modes by application or website, and assembles prompts.
 //
 // Changes are announced on the event bus: `modeStateUpdated` after a mode file was written or
 // deleted, `modeActiveUpdate` (object true) when the active mode was switched with notification.
@@ -79,8 +80,10 @@ public:
     virtual Mode createMode(const QString& name);
     virtual Mode createMode(const Mode& from);
     virtual QString makeModeKey(const QString& name);
+    // Writes the mode to the file it was read from, or to its key's file when it was not read.
     virtual Result<void, QString> saveMode(const Mode& mode);
-    virtual Result<void, QString> deleteMode(const QString& key);
+    // Deletes the file the mode was read from (the key's file for a mode not read from one).
+    virtual Result<void, QString> deleteMode(const Mode& mode);
     virtual std::optional<Mode> loadMode(const QString& key);
     virtual std::vector<Mode> loadModes();
     virtual std::optional<QString> modeFileURL(const QString& key);
@@ -91,7 +94,10 @@ protected:
 
 private:
     void loadTemplateModes();
-    std::optional<Mode> readStoredMode(const QString& path, const QString& keyFromName);
+    std::optional<Mode> readStoredMode(const QString& path);
+    // The file to save the mode to or delete; none when its key or stored file name cannot name
+    // a file directly in the modes folder.
+    std::optional<QString> storedFilePath(const Mode& mode);
     QString firstDownloadedVoiceModelID();
 
     ModelManager& modelManager_;

@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Core/AtomicFile.h"
+#include "Core/JsonFile.h"
 #include "Core/Logging.h"
 
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent) { open(filePath); }
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent) {
+    open(filePath);
+}
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults* instance = new UserDefaults(standardFilePath());
@@ -33,25 +36,32 @@ void UserDefaults::open(const QString& filePath) {
 
 void UserDefaults::load() {
     values_ = nlohmann::json::object();
-    QFile file(filePath_);
-    if (!file.exists()) {
+    unreadable_ = false;
+    const QFileInfo info(filePath_);
+    if (!info.exists() && !info.isSymLink()) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        logError(QStringLiteral("Could not open the user defaults at %1: %2").arg(filePath_, file.errorString()));
+    auto parsed = readJsonFile(filePath_);
+    if (!parsed.ok() && parsed.error().kind == JsonReadFailure::unreadable) {
+        // Written over, every setting in it would be lost: the file is left alone for this run.
+        unreadable_ = true;
+        logError(QStringLiteral("Could not read the user defaults at %1 (%2); they are not written over")
+                     .arg(filePath_, parsed.error().description));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        keepUnreadableFileAside(filePath_, QStringLiteral("not a JSON object"));
+    if (!parsed.ok() || !parsed.value().is_object()) {
+        keepUnreadableFileAside(filePath_, parsed.ok() ? QStringLiteral("not a JSON object")
+                                                       : parsed.error().description);
         return;
     }
-    values_ = std::move(parsed);
+    values_ = std::move(parsed).value();
 }
 
 bool UserDefaults::save() {
+    if (unreadable_) {
+        logError(QStringLiteral("Could not save the user defaults: %1 could not be read").arg(filePath_));
+        return false;
+    }
     const QString folder = QFileInfo(filePath_).absolutePath();
     if (!QDir().mkpath(folder)) {
         logError(QStringLiteral("Could not create the folder of the user defaults: %1").arg(folder));
@@ -140,13 +150,27 @@ template <> std::optional<QString> fromJson<QString>(const nlohmann::json& value
     return std::nullopt;
 }
 
-template <> std::optional<nlohmann::json> fromJson<nlohmann::json>(const nlohmann::json& value) { return value; }
+template <> std::optional<nlohmann::json> fromJson<nlohmann::json>(const nlohmann::json& value) {
+    return value;
+}
 
-template <> nlohmann::json toJson<bool>(const bool& value) { return value; }
-template <> nlohmann::json toJson<double>(const double& value) { return value; }
-template <> nlohmann::json toJson<int>(const int& value) { return value; }
-template <> nlohmann::json toJson<qint64>(const qint64& value) { return value; }
-template <> nlohmann::json toJson<QString>(const QString& value) { return value.toStdString(); }
-template <> nlohmann::json toJson<nlohmann::json>(const nlohmann::json& value) { return value; }
+template <> nlohmann::json toJson<bool>(const bool& value) {
+    return value;
+}
+template <> nlohmann::json toJson<double>(const double& value) {
+    return value;
+}
+template <> nlohmann::json toJson<int>(const int& value) {
+    return value;
+}
+template <> nlohmann::json toJson<qint64>(const qint64& value) {
+    return value;
+}
+template <> nlohmann::json toJson<QString>(const QString& value) {
+    return value.toStdString();
+}
+template <> nlohmann::json toJson<nlohmann::json>(const nlohmann::json& value) {
+    return value;
+}
 
 } // namespace defaults_detail

@@ -2,7 +2,9 @@
 
 // The user defaults: small settings kept as one JSON object in
 // $XDG_CONFIG_HOME/parlavinetto/defaults.json. Every change is written at once, atomically; a file
-// that does not parse is kept aside as defaults.json.bak and the store starts empty.
+// that does not parse (or is nested too deeply) is kept aside under a time-stamped ".bak" name and
+// the store starts empty. A file that exists but cannot be read is never written over: changes
+// then live in memory for this run only, and setValue reports each as unsaved.
 // Values are read and written from any thread; `valueChanged` is emitted on the writing thread.
 //
 // Settings are declared as `DefaultsKey<T>` constants next to the code that owns them. A key that
@@ -44,6 +46,7 @@ private:
     mutable std::mutex mutex_;
     QString filePath_;
     nlohmann::json values_ = nlohmann::json::object();
+    bool unreadable_ = false;
 };
 
 namespace defaults_detail {

@@ -6,7 +6,7 @@
 // with readTranscript. Progress is posted as `activeTranscribeProgressUpdate` from the worker.
 
 #include "Core/Result.h"
-#include "Speech/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Speech/TranscriptAssembly.h"
 #include "Speech/WhisperError.h"
 

@@ -8,6 +8,7 @@
 #include "support/FakeSpeechClients.h"
 #include "support/LogCapture.h"
 #include "support/RecordingAlertPresenter.h"
+#include "support/SmallTmpfs.h"
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
 
@@ -213,4 +214,38 @@ TEST_F(WhisperStateFinishTest, UnwritableResultFilesAreLoggedAndTheTextStillDeli
     }
     EXPECT_TRUE(resultLogged);
     EXPECT_TRUE(metaLogged);
+}
+
+TEST(WhisperStateFullDiskTest, AudioThatCannotBeSavedIsAnAlertAndTheTextIsStillDelivered) {
+    // The disk comes first: the recorder's writer must be started where it sees it.
+    const QString recordings =
+        TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto/recordings");
+    SmallTmpfs disk(recordings, 48 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.reason().toStdString();
+    }
+    auto alerts = std::make_shared<RecordingAlertPresenter>();
+    setAlertPresenter(alerts);
+    DictationRig rig;
+    Mode mode;
+    mode.voiceModelID = Model::pvDeepgramNova2().id;
+    rig.modeManager->setMode(mode);
+    auto client = std::make_shared<FakePrerecordedSpeechClient>(Transcript{QStringLiteral("still here"), {}});
+    rig.whisperState->setCloudSpeechClients(
+        CloudSpeechClients{client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
+
+    ASSERT_TRUE(rig.start());
+    rig.feed(SpeechSamples::tone(3.0, 440.0, 0.3f)); // 96 KB of audio
+    rig.whisperState->stopRecording();
+    ASSERT_TRUE(rig.waitForCompletions(1));
+    rig.settle();
+
+    EXPECT_EQ(rig.whisperState->resultText(), QStringLiteral("still here")) << "the text is delivered";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !alerts->shown().empty(); }));
+    const AlertRequest alert = alerts->shown().front().request;
+    EXPECT_EQ(alert.style, AlertStyle::critical);
+    EXPECT_EQ(alert.messageText, QStringLiteral("The audio of the recording could not be saved"));
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("No space left on device")))
+        << alert.informativeText.toStdString();
+    setAlertPresenter(nullptr);
 }

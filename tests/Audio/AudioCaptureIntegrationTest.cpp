@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,23 +185,21 @@ TEST_F(AudioCaptureIntegrationTest, RecordsAToneAt16kHzMonoThroughBothMicrophone
     }
 }
 
-TEST_F(AudioCaptureIntegrationTest, WritesCheckpointsAndACompleteFinalFile) {
+TEST_F(AudioCaptureIntegrationTest, WritesTheFileFromTheStartCheckpointsAndACompleteFinalFile) {
     RecorderSettings::useAudioEngine.write(true);
     ASSERT_TRUE(recorder->startRecording());
     const auto wav = recorder->getWavFileURL();
     ASSERT_TRUE(wav);
     const QString tone = writeTone(QStringLiteral("tone.wav"), 300, 0.3, 1.0, 44100, 1);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(*wav); })) << "there from the start";
     ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=") + feed, tone}));
-    EXPECT_FALSE(QFile::exists(*wav));
-    clockOffset = 10'001; // ten seconds later
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(*wav); }));
+    // Checkpoints come every second while the tone plays.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return readMonoWav(*wav).size() > 14000u; }));
     const auto checkpoint = readMonoWav(*wav);
-    EXPECT_GT(checkpoint.size(), 14000u);
     ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=") + feed, tone}));
     stopAndWait();
     const auto all = recorder->microphoneFloatData();
-    ASSERT_TRUE(recorder->writeWavFile(all));
-    TestEnvironment::processEvents();
+    ASSERT_TRUE(recorder->writeWavFile(all).get().ok());
     int rate = 0;
     const auto final = readMonoWav(*wav, &rate);
     EXPECT_EQ(rate, 16000);

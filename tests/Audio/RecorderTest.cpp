@@ -268,51 +268,87 @@ TEST_F(RecorderTest, SystemAudioComesFromTheOutputMonitorWhenTheModeAsks) {
     EXPECT_EQ(backend->openStreamCount(), 0);
 }
 
-TEST_F(RecorderTest, CheckpointsEveryTenSecondsAndTheFinalFileHoldsEverything) {
+TEST_F(RecorderTest, TheFileIsThereFromTheStartAndGrowsEverySecond) {
     ASSERT_TRUE(recorder->startRecording());
     const auto wav = recorder->getWavFileURL();
     ASSERT_TRUE(wav);
-    for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(*wav); })) << "written at the start";
+    int rate = 0;
+    EXPECT_TRUE(readMonoWav(*wav, &rate).empty());
+    EXPECT_EQ(rate, 16000) << "a playable file without samples";
+
+    for (int i = 0; i < 40; ++i) {
         deliverMicrophone(0.25f);
     }
-    clock += 10'000;
+    clock += 1'000;
     deliverMicrophone(0.25f);
-    TestEnvironment::processEvents();
-    EXPECT_FALSE(QFile::exists(*wav)) << "exactly 10 s is not more than the interval";
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(readMonoWav(*wav).empty()) << "exactly a second is not more than the interval";
     clock += 1;
     deliverMicrophone(0.25f);
-    TestEnvironment::processEvents();
-    ASSERT_TRUE(QFile::exists(*wav));
-    int rate = 0;
-    const auto firstCheckpoint = readMonoWav(*wav, &rate);
-    EXPECT_EQ(rate, 16000);
-    EXPECT_EQ(firstCheckpoint.size(), recorder->microphoneFloatData().size());
+    const size_t firstCheckpoint = recorder->microphoneFloatData().size();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return readMonoWav(*wav).size() == firstCheckpoint; }));
+
+    // A checkpoint appends what came since the one before and leaves the rest of the file alone.
+    {
+        QFile file(*wav);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(wavHeaderSize);
+        file.write(QByteArray(4, '\0'));
+    }
+    deliverMicrophone(0.5f);
+    clock += 1'001;
+    deliverMicrophone(0.5f);
+    const auto all = recorder->microphoneFloatData();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return readMonoWav(*wav).size() == all.size(); }));
+    const auto grown = readMonoWav(*wav);
+    EXPECT_EQ(grown[0], 0.0f) << "the samples written before are not written again";
+    EXPECT_NEAR(grown.back(), all.back(), 1e-4f);
 
     // A checkpoint still queued when the recording ends never replaces the final file.
-    clock += 10'001;
+    clock += 1'001;
     deliverMicrophone(0.25f);
     recorder->cancelRecording();
-    const auto all = recorder->microphoneFloatData();
-    ASSERT_TRUE(recorder->writeWavFile(std::vector<float>(all.begin(), all.begin() + 100)));
-    TestEnvironment::processEvents();
-    EXPECT_EQ(readMonoWav(*wav).size(), 100u);
+    EXPECT_TRUE(recorder->writeWavFile(std::vector<float>(all.begin(), all.begin() + 100)).get().ok());
+    clock += 1'001;
+    recorder->writeWavFileIfNeeded();
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    const auto final = readMonoWav(*wav);
+    ASSERT_EQ(final.size(), 100u);
+    EXPECT_NEAR(final[50], all[50], 1e-4f) << "the final write holds the recording as given";
 }
 
 TEST_F(RecorderTest, CheckpointsMixInSystemAudioForModesThatRecordIt) {
     useSystemAudio = true;
     ASSERT_TRUE(recorder->startRecording());
+    const QString wav = *recorder->getWavFileURL();
     std::vector<float> system(32000, 0.5f);
     backend->deliver(QStringLiteral("speaker.monitor"),
                      AudioChunk{recordingFormat(), system.data(), system.size() * 4});
     std::vector<float> mono(1600, 0.25f);
-    clock += 10'001;
+    clock += 1'001;
     recorder->processMicrophoneSampleBuffer(AudioChunk{recordingFormat(), mono.data(), mono.size() * 4});
-    TestEnvironment::processEvents();
-    const auto written = readMonoWav(*recorder->getWavFileURL());
-    ASSERT_EQ(written.size(), 32000u);
-    EXPECT_NEAR(written[0], 0.75f, 0.001f);
-    EXPECT_NEAR(written[2000], 0.5f, 0.001f);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return readMonoWav(wav).size() == 1600u; }))
+        << "only as far as both streams have samples";
+    EXPECT_NEAR(readMonoWav(wav)[0], 0.75f, 0.001f);
+
+    // A stream that stays behind by more than two seconds does not hold the file back.
+    std::vector<float> more(80000, 0.25f);
+    clock += 1'001;
+    recorder->processMicrophoneSampleBuffer(AudioChunk{recordingFormat(), more.data(), more.size() * 4});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return readMonoWav(wav).size() == 81600u - 32000u; }));
+    EXPECT_NEAR(readMonoWav(wav)[2000], 0.75f, 0.001f);
+    EXPECT_NEAR(readMonoWav(wav)[40000], 0.25f, 0.001f) << "beyond the system audio, the microphone alone";
+
+    // The system audio catches up before the stop; the final write mixes it in.
     recorder->cancelRecording();
+    std::vector<float> mixed(81600, 0.25f);
+    std::fill(mixed.begin(), mixed.begin() + 64000, 0.75f);
+    ASSERT_TRUE(recorder->writeWavFile(mixed).get().ok());
+    const auto written = readMonoWav(wav);
+    ASSERT_EQ(written.size(), 81600u);
+    EXPECT_NEAR(written[40000], 0.75f, 0.001f);
+    EXPECT_NEAR(written[70000], 0.25f, 0.001f);
 }
 
 TEST_F(RecorderTest, RecordingsStartedInTheSameSecondGetTheirOwnFolders) {
@@ -335,7 +371,7 @@ TEST_F(RecorderTest, AFolderThatCannotBeMadeMeansNoWavFile) {
     blocker.close();
     ASSERT_TRUE(recorder->startRecording());
     EXPECT_FALSE(recorder->getWavFileURL());
-    EXPECT_FALSE(recorder->writeWavFile({0.1f}));
+    EXPECT_FALSE(recorder->writeWavFile({0.1f}).get().ok());
     recorder->cancelRecording();
     QFile::remove(recordingsFolder());
 }

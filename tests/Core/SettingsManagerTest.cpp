@@ -2,6 +2,8 @@
 
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
+#include "support/KeptAsideFiles.h"
+#include "support/UnprivilegedFileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,9 +134,10 @@ TEST_F(SettingsManagerTest, MistypedValuesReadLeniently) {
 }
 
 TEST_F(SettingsManagerTest, FileThatDoesNotParseIsKeptAside) {
+    const QByteArray deep = "{\"vocabulary\": " + QByteArray(50000, '[') + QByteArray(50000, ']') + "}";
     for (const QByteArray& broken :
          {QByteArray(R"({"vocabulary": ["a", "b")"), QByteArray("[\"a\"]"), QByteArray("\"text\""),
-          QByteArray(""), QByteArray("{\"vocabulary\": [\"\xff\"]}")}) {
+          QByteArray(""), QByteArray("{\"vocabulary\": [\"\xff\"]}"), deep}) {
         writeSettingsFile(broken);
         SettingsManager manager;
         std::string out = capturedStdout([&] { manager.loadSettings(); });
@@ -142,13 +145,13 @@ TEST_F(SettingsManagerTest, FileThatDoesNotParseIsKeptAside) {
         EXPECT_TRUE(manager.activeSettings().vocabulary.isEmpty()) << broken.toStdString();
         EXPECT_TRUE(manager.activeSettings().replacements.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(settingsFile()));
-        EXPECT_EQ(readFile(settingsFile() + QStringLiteral(".bak")), broken) << "the unreadable file is kept";
+        EXPECT_TRUE(keptAsideContents(settingsFile()).contains(broken)) << "the unreadable file is kept";
         EXPECT_NE(out.find("ERROR: Could not read"), std::string::npos) << out;
 
         Settings next;
         next.vocabulary = {QStringLiteral("fresh")};
         ASSERT_TRUE(manager.saveSettings(next).ok());
-        EXPECT_EQ(readFile(settingsFile() + QStringLiteral(".bak")), broken) << "saving leaves the kept file";
+        EXPECT_TRUE(keptAsideContents(settingsFile()).contains(broken)) << "saving leaves the kept file";
         SettingsManager reloaded;
         reloaded.loadSettings();
         EXPECT_EQ(reloaded.activeSettings(), next);
@@ -168,6 +171,29 @@ TEST_F(SettingsManagerTest, UnreadableFilePublishesTheDefaultAndStaysInPlace) {
     EXPECT_EQ(manager.activeSettings(), Settings());
     EXPECT_TRUE(QFileInfo(settingsFile()).isDir());
     EXPECT_EQ(updates, 0);
+}
+
+TEST_F(SettingsManagerTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    const QByteArray lists = R"({"vocabulary": ["mine"], "replacements": []})";
+    writeSettingsFile(lists);
+    UnprivilegedFileAccess ordinaryUser(scratch.path());
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::Permissions()));
+    SettingsManager manager;
+    manager.loadSettings();
+    EXPECT_EQ(manager.activeSettings(), Settings());
+
+    Settings edited;
+    edited.vocabulary = {QStringLiteral("typed")};
+    const auto saved = manager.saveSettings(edited);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(manager.activeSettings(), edited) << "what the user typed is still shown";
+    EXPECT_EQ(updates, 0);
+
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readFile(settingsFile()), lists);
+    manager.loadSettings();
+    EXPECT_EQ(manager.activeSettings().vocabulary, QStringList{QStringLiteral("mine")});
+    ASSERT_TRUE(manager.saveSettings(edited).ok()) << "once read, the file is written again";
 }
 
 TEST_F(SettingsManagerTest, FailedWriteKeepsTheValueButIsNotAnnouncedAsSaved) {

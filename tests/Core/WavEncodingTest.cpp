@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -128,6 +129,30 @@ protected:
 
     QTemporaryDir scratch;
 };
+
+TEST(WavEncodingTest, SizesTheHeaderCannotHoldAreRefusedNotWrapped) {
+    struct Case {
+        std::uint64_t samples;
+        std::optional<WavChunkSizes> sizes;
+    };
+    const std::vector<Case> cases = {
+        {0, WavChunkSizes{36, 0}},
+        {16000, WavChunkSizes{32036, 32000}},
+        {2147483629, WavChunkSizes{4294967294u, 4294967258u}},
+        {2147483630, std::nullopt},
+        {std::uint64_t(1) << 32, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        const auto sizes = wavChunkSizes(c.samples);
+        ASSERT_EQ(sizes.has_value(), c.sizes.has_value());
+        if (sizes) {
+            EXPECT_EQ(sizes->riff, c.sizes->riff);
+            EXPECT_EQ(sizes->data, c.sizes->data);
+        }
+        EXPECT_EQ(wavHeader(c.samples).has_value(), c.sizes.has_value());
+    }
+}
 
 TEST_F(WavFileTest, WriteReplacesTheFileWithTheEncodedBytes) {
     const QString target = path(QStringLiteral("output.wav"));

@@ -3,12 +3,14 @@
 #include "History/Recording.h"
 
 #include "Core/Logging.h"
+#include "Core/WavEncoding.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -89,5 +91,30 @@ TEST(RecordingTest, UnreadableJsonAndEmptyObjectsTakeTheReadersDefaults) {
         EXPECT_TRUE(recording.timeRangeString.isEmpty());
         EXPECT_EQ(recording.metadata.modelKey, QString());
         EXPECT_EQ(recording.metadata.modeName, QString());
+    }
+}
+
+TEST(RecordingTest, ARecordingWhoseAudioCouldNotBeSavedHasNoAudio) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> audio;
+        bool hasAudio;
+    };
+    const std::vector<Case> cases = {
+        {"no audio file", std::nullopt, false},
+        {"a header without samples", createWAVData({}), false},
+        {"an empty file", QByteArray(), false},
+        {"a second of audio", createWAVData(std::vector<float>(16000, 0.25f)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Folder folder = folderWithMeta(R"({"duration": 1000})", QString::fromLatin1(c.name));
+        if (c.audio) {
+            QFile file(folder.audio());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.audio);
+        }
+        const Recording recording(folder.path, folder.meta(), folder.audio());
+        EXPECT_EQ(recording.hasAudio, c.hasAudio);
     }
 }

@@ -177,25 +177,39 @@ TEST_F(CustomModelsTest, TolerantReadingOfOddFiles) {
     EXPECT_EQ(find(models, "old")->APIKey, QStringLiteral("sk-old")) << "files written before keep their key";
 }
 
-TEST_F(CustomModelsTest, DeletingRemovesFileKeyAndEveryEntryWithTheId) {
+TEST_F(CustomModelsTest, DeletingRemovesTheFileTheModelWasReadFrom) {
     writeConfiguration(QStringLiteral("dup.json"), configuration("dup", "openai", "gpt-4o"));
-    writeConfiguration(QStringLiteral("dup-copy.json"), configuration("dup", "groq", "llama"));
+    writeConfiguration(QStringLiteral("dup (conflicted copy).json"), configuration("dup", "groq", "llama"));
     writeConfiguration(QStringLiteral("renamed.json"), configuration("other-id", "openai", "gpt-4o"));
     ASSERT_TRUE(secrets_->store(QStringLiteral("dup"), QStringLiteral("label"), QStringLiteral("sk")));
     auto manager = makeManager();
     ASSERT_EQ(manager->customLanguageModels().size(), 3u);
+    const auto fromFile = [&](const char* name) {
+        for (const Model& model : manager->customLanguageModels()) {
+            if (model.configurationFileName == QString::fromUtf8(name)) {
+                return model;
+            }
+        }
+        ADD_FAILURE() << "no model read from " << name;
+        return Model();
+    };
 
-    manager->deleteCustomModel(*find(manager->customLanguageModels(), "dup"));
-    EXPECT_EQ(manager->customLanguageModels().size(), 1u);
-    EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("/dup.json")));
-    EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("/dup-copy.json")));
-    EXPECT_EQ(secrets_->secrets().count(QStringLiteral("dup")), 0u);
+    manager->deleteCustomModel(fromFile("dup (conflicted copy).json"));
+    EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("/dup (conflicted copy).json")));
+    EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("/dup.json"))) << "the other file of the id stays";
+    EXPECT_EQ(manager->customLanguageModels().size(), 2u);
+    EXPECT_EQ(find(manager->customLanguageModels(), "dup")->provider.id, IntelligenceProvider::openai().id);
+    EXPECT_EQ(secrets_->secrets().count(QStringLiteral("dup")), 1u) << "its model still uses the key";
 
-    // The file is found by the id, so a file named otherwise stays and comes back.
-    manager->deleteCustomModel(*find(manager->customLanguageModels(), "other-id"));
-    EXPECT_TRUE(manager->customLanguageModels().empty());
+    manager->deleteCustomModel(fromFile("renamed.json"));
+    EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("/renamed.json")));
     manager->loadCustomModels();
-    EXPECT_TRUE(find(manager->customLanguageModels(), "other-id"));
+    EXPECT_FALSE(find(manager->customLanguageModels(), "other-id")) << "it does not come back";
+
+    manager->deleteCustomModel(fromFile("dup.json"));
+    EXPECT_TRUE(manager->customLanguageModels().empty());
+    EXPECT_TRUE(QDir(folder_).isEmpty());
+    EXPECT_EQ(secrets_->secrets().count(QStringLiteral("dup")), 0u);
 }
 
 TEST_F(CustomModelsTest, IdsThatWouldLeaveTheFolderNeverNameAFile) {

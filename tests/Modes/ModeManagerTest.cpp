@@ -4,6 +4,7 @@
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeSettings.h"
+#include "support/KeptAsideFiles.h"
 #include "support/ScriptedAxManager.h"
 #include "support/TestEnvironment.h"
 
@@ -161,14 +162,22 @@ TEST_F(ModeManagerTest, BrokenFileIsKeptAsideAndNeverOverwritesAnotherMode) {
     EXPECT_EQ(keysOf(manager.modes()), QStringList({"default", "email"}))
         << "a mode without a key of its own takes its file's name";
     EXPECT_EQ(Mode::load(filePath(QStringLiteral("default")))->prompt, "mine");
-    EXPECT_EQ(readFile(modesFolder + QStringLiteral("/broken.json.bak")), "{\"key\": \"work\", \"name\": ");
-    EXPECT_TRUE(QFile::exists(modesFolder + QStringLiteral("/empty.json.bak")));
+    EXPECT_EQ(keptAsideContents(modesFolder + QStringLiteral("/broken.json")),
+              QList<QByteArray>{"{\"key\": \"work\", \"name\": "});
+    EXPECT_EQ(keptAsideContents(modesFolder + QStringLiteral("/empty.json")), QList<QByteArray>{""});
     EXPECT_FALSE(QFile::exists(modesFolder + QStringLiteral("/broken.json")));
 
     writeFile(QStringLiteral("default.json"), "not json");
     ModeSettings::activeModeKey.write(QStringLiteral("default"));
     EXPECT_EQ(manager.activeMode().prompt, "") << "an unreadable active mode reads as the default mode";
-    EXPECT_EQ(readFile(modesFolder + QStringLiteral("/default.json.bak")), "not json");
+    EXPECT_EQ(keptAsideContents(filePath(QStringLiteral("default"))), QList<QByteArray>{"not json"});
+
+    const QByteArray deep =
+        "{\"key\": \"deep\", \"activationApps\": " + QByteArray(70000, '[') + QByteArray(70000, ']') + "}";
+    writeFile(QStringLiteral("deep.json"), deep);
+    manager.reloadModes();
+    EXPECT_FALSE(keysOf(manager.modes()).contains("deep")) << "nested too deeply to be a mode file";
+    EXPECT_EQ(keptAsideContents(filePath(QStringLiteral("deep"))), QList<QByteArray>{deep});
 }
 
 TEST_F(ModeManagerTest, KeysNeverLeaveTheModesFolder) {
@@ -185,7 +194,7 @@ TEST_F(ModeManagerTest, KeysNeverLeaveTheModesFolder) {
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_NE(printed.find("Could not get Mode file URL for key " + key.toStdString()),
                   std::string::npos);
-        EXPECT_FALSE(manager.deleteMode(key).ok());
+        EXPECT_FALSE(manager.deleteMode(mode).ok());
     }
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_TRUE(QDir(modesFolder).isEmpty());
@@ -229,15 +238,49 @@ TEST_F(ModeManagerTest, SaveAndDeleteKeepTheActiveModeInStep) {
     EXPECT_EQ(Mode::load(filePath(QStringLiteral("b")))->name, "Bee");
     takeEvents();
 
-    ASSERT_TRUE(manager.deleteMode(QStringLiteral("b")).ok());
+    ASSERT_TRUE(manager.deleteMode(*manager.loadMode(QStringLiteral("b"))).ok());
     EXPECT_FALSE(QFile::exists(filePath(QStringLiteral("b"))));
     EXPECT_EQ(ModeSettings::activeModeKey.read(), "a");
     EXPECT_EQ(takeEvents(), QStringList({AppEvent::modeStateUpdated}));
 
-    ASSERT_TRUE(manager.deleteMode(QStringLiteral("c")).ok());
-    ASSERT_TRUE(manager.deleteMode(QStringLiteral("a")).ok());
+    ASSERT_TRUE(manager.deleteMode(*manager.loadMode(QStringLiteral("c"))).ok());
+    ASSERT_TRUE(manager.deleteMode(*manager.loadMode(QStringLiteral("a"))).ok());
     EXPECT_EQ(keysOf(manager.modes()), QStringList({"default"})) << "deleting the last mode makes a new one";
     EXPECT_EQ(manager.activeMode().name, "Default");
+}
+
+TEST_F(ModeManagerTest, TheFileAModeWasReadFromIsTheOneSavedAndDeleted) {
+    writeMode(QStringLiteral("work.json"), QStringLiteral("work"));
+    writeFile(QStringLiteral("work (conflicted copy).json"), R"({"key": "work", "name": "Work copy"})");
+    writeFile(QStringLiteral("Notes.json"), R"({"key": "notes", "name": "Notes"})");
+    ModeSettings::activeModeKey.write(QStringLiteral("notes"));
+    EXPECT_EQ(manager.activeMode().name, "Notes") << "the active mode is found in a file named otherwise";
+
+    const std::vector<Mode> listed = manager.modes();
+    const auto named = [&](const char* name) {
+        const auto found = std::find_if(listed.begin(), listed.end(),
+                                        [&](const Mode& mode) { return mode.name == QLatin1String(name); });
+        return found == listed.end() ? std::nullopt : std::optional<Mode>(*found);
+    };
+    std::optional<Mode> copy = named("Work copy");
+    std::optional<Mode> notes = named("Notes");
+    ASSERT_TRUE(copy && notes);
+
+    notes->prompt = QStringLiteral("edited");
+    ASSERT_TRUE(manager.saveMode(*notes).ok());
+    EXPECT_EQ(Mode::load(modesFolder + QStringLiteral("/Notes.json"))->prompt, "edited");
+    EXPECT_FALSE(QFile::exists(filePath(QStringLiteral("notes")))) << "no second file of the mode";
+    EXPECT_EQ(manager.activeMode().prompt, "edited");
+
+    ModeSettings::activeModeKey.write(QStringLiteral("work"));
+    ASSERT_TRUE(manager.deleteMode(*copy).ok());
+    EXPECT_FALSE(QFile::exists(modesFolder + QStringLiteral("/work (conflicted copy).json")));
+    EXPECT_TRUE(QFile::exists(filePath(QStringLiteral("work")))) << "the other file of the key stays";
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), "work") << "its key still names a mode";
+
+    ASSERT_TRUE(manager.deleteMode(*notes).ok());
+    EXPECT_FALSE(QFile::exists(modesFolder + QStringLiteral("/Notes.json")));
+    EXPECT_EQ(keysOf(manager.modes()), QStringList({"work"}));
 }
 
 TEST_F(ModeManagerTest, ActiveModeFollowsTheStoredKey) {

@@ -1,5 +1,8 @@
 #include "Platform/UserDefaults.h"
 
+#include "support/KeptAsideFiles.h"
+#include "support/UnprivilegedFileAccess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,16 +53,43 @@ TEST_F(UserDefaultsTest, WritesPersistAndAnnounceTheKey) {
     EXPECT_FALSE(delay.isStored(UserDefaults(path())));
 }
 
-TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideNotOverwritten) {
-    writeRaw("{ this is not json");
-    UserDefaults defaults(path());
-    EXPECT_FALSE(defaults.contains(QStringLiteral("anything")));
-    QFile backup(path() + QStringLiteral(".bak"));
-    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
-    EXPECT_EQ(backup.readAll(), "{ this is not json");
+TEST_F(UserDefaultsTest, BrokenFilesAreKeptAsideAndTheStoreStartsEmpty) {
+    const QByteArray deep = "{\"nested\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"not JSON", "{ this is not json"}, Case{"not an object", "[1, 2]"},
+                          Case{"nested too deeply", deep}}) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.bytes);
+        UserDefaults defaults(path());
+        EXPECT_FALSE(defaults.contains(QStringLiteral("nested")));
+        EXPECT_TRUE(keptAsideContents(path()).contains(c.bytes));
 
-    EXPECT_TRUE((DefaultsKey<bool>{"pushToTalkEnabled", false}.write(true, defaults)));
-    EXPECT_TRUE((DefaultsKey<bool>{"pushToTalkEnabled", false}.read(UserDefaults(path()))));
+        EXPECT_TRUE((DefaultsKey<bool>{"pushToTalkEnabled", false}.write(true, defaults)));
+        EXPECT_TRUE((DefaultsKey<bool>{"pushToTalkEnabled", false}.read(UserDefaults(path()))));
+    }
+    EXPECT_EQ(keptAsideFiles(path()).size(), 3) << "each broken version is kept";
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    const QByteArray settings = R"({"completedOnboarding": true, "launchOnLogin": true})";
+    writeRaw(settings);
+    UnprivilegedFileAccess ordinaryUser(folder.path());
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::Permissions()));
+
+    UserDefaults defaults(path());
+    const DefaultsKey<bool> key{"pushToTalkEnabled", false};
+    EXPECT_FALSE(key.write(true, defaults)) << "the change is not saved";
+    EXPECT_TRUE(key.read(defaults)) << "but it holds for this run";
+    EXPECT_FALSE(defaults.removeValue(key.name()));
+
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), settings);
+    EXPECT_TRUE(keptAsideFiles(path()).isEmpty());
 }
 
 TEST_F(UserDefaultsTest, FailedSaveIsReportedAndTheValueKeptForTheRun) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 RunningApp::RunningApp() {
     QFile::setPermissions(runtime_.path(),
@@ -44,6 +45,18 @@ bool RunningApp::start() {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral(PARLAVINETTO_APP_PATH), {});
     return process_.waitForStarted(10000);
+}
+
+bool RunningApp::sendSignal(int signalNumber) {
+    return isRunning() && ::kill(pid_t(process_.processId()), signalNumber) == 0;
+}
+
+int RunningApp::waitForExit(std::chrono::milliseconds timeout) {
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(int(timeout.count()))) {
+        return -1;
+    }
+    output();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
 QString RunningApp::output() {

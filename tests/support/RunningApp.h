@@ -21,6 +21,12 @@ public:
     void setEnvironmentVariable(const QString& name, const std::optional<QString>& value);
 
     bool start();
+    qint64 processId() const { return process_.processId(); }
+    // Sends the signal to the running application; false when it is not running.
+    bool sendSignal(int signalNumber);
+    // Waits for the application to end: its exit code, or -1 when a signal ended it or it is still
+    // running after the timeout.
+    int waitForExit(std::chrono::milliseconds timeout);
     // Waits until the output holds the line; true when it does.
     bool waitForLine(const QString& line, std::chrono::milliseconds timeout);
     // Waits until the lines appear in this order after `from` (an index into lines()).

@@ -1,8 +1,9 @@
 #pragma once
 
 // One worker thread that runs submitted jobs one at a time, in the order they were submitted.
-// The engines that hold a model use it so that their calls never overlap. Destruction runs the
-// jobs already submitted, then joins the thread.
+// The engines that hold a model use it so that their calls never overlap, and the recorder so
+// that its file writes keep their order off the main thread. Destruction runs the jobs already
+// submitted, then joins the thread.
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "Speech/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 
 SerialExecutor::SerialExecutor() : worker_([this] { run(); }) {}
 

@@ -1,0 +1,75 @@
+#pragma once
+
+// Keeps a recording's output.wav on disk while it is made, on a thread of its own so the window
+// never waits for the disk. The file is created as soon as the recording has a folder (a header
+// without samples); each checkpoint appends only the samples recorded since the one before, so
+// every checkpoint costs the same however long the recording is; the final write completes the
+// file with the whole recording. A process killed at any moment leaves a playable file that
+// lacks at most the samples since the last checkpoint.
+//
+// The samples come from a source asked on the writer's thread: given the file being written and
+// how many samples it holds, it answers the current recording's file and the samples ready from
+// there on, and up to where they are final (a stream mixed in later may still change the rest,
+// which the final write then rewrites). Checkpoints after the final write of a file, or for a
+// recording without a folder, write nothing.
+//
+// Any thread may call; the work runs in call order. A failed checkpoint is logged and tried
+// again at the next one; the final write's result says whether the whole recording reached the
+// disk. Destroying the writer finishes the work already asked for.
+
+#include "Core/Result.h"
+#include "Core/SerialExecutor.h"
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class WavFileAppender;
+
+struct WavCheckpointSamples {
+    std::optional<QString> path; // the current recording's output.wav; none without a folder
+    std::vector<float> samples;  // from the asked index on (from 0 for another file)
+    std::size_t finalUntil = 0;  // the samples before this index of the file will not change
+};
+
+class WavCheckpointWriter {
+public:
+    using Source = std::function<WavCheckpointSamples(const QString& writtenPath, std::size_t writtenCount)>;
+    using Outcome = std::shared_future<Result<void, QString>>;
+
+    explicit WavCheckpointWriter(Source source);
+    ~WavCheckpointWriter();
+    WavCheckpointWriter(const WavCheckpointWriter&) = delete;
+    WavCheckpointWriter& operator=(const WavCheckpointWriter&) = delete;
+
+    // Writes what the source has; asked again while one is waiting, it is the same checkpoint.
+    // The future is ready once it has been written (or could not be).
+    std::shared_future<void> checkpoint();
+    // Makes `path` hold exactly these samples, flushed to the disk.
+    Outcome finish(const QString& path, std::vector<float> samples);
+
+private:
+    void writeCheckpoint();
+    Result<void, QString> writeFinal(const QString& path, const std::vector<float>& samples);
+    Result<void, QString> openFile(const QString& path);
+    void noteCheckpointResult(const Result<void, QString>& written);
+
+    Source source_;
+
+    std::mutex mutex_;
+    std::optional<std::shared_future<void>> waitingCheckpoint_;
+
+    // Writer thread only.
+    std::unique_ptr<WavFileAppender> file_;
+    std::size_t finalUntil_ = 0;
+    std::optional<QString> finishedPath_;
+    std::optional<QString> lastError_;
+
+    // Last: it goes first, finishing the writes already asked for.
+    SerialExecutor executor_;
+};
