@@ -8,6 +8,7 @@
 
 #include "BenchApplication.h"
 #include "Core/AppSwitches.h"
+#include "Core/Result.h"
 #include "Models/Model.h"
 #include "Models/ModelSources.h"
 #include "Platform/UserDefaults.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -101,30 +103,34 @@ public:
         }
     }
 
-    // Milliseconds from the start until the icon's menu opened; none when it never did.
-    std::optional<double> startUntilMenuOpens(TrayProbe& probe) {
+    // Milliseconds from the start until the icon's menu opened, or what went wrong.
+    Result<double, QString> startUntilMenuOpens(TrayProbe& probe) {
+        const QString name = QFileInfo(program_).fileName();
         started_ = Clock::now();
         process_.start(program_, {});
         if (!process_.waitForStarted(10000)) {
-            return std::nullopt;
+            return fail(name + QStringLiteral(" did not start"));
         }
         const auto pid = pid_t(process_.processId());
         std::optional<xcb_window_t> icon;
         while (!(icon = probe.embeddedIcon(pid))) {
             if (!keepWaiting()) {
-                return std::nullopt;
+                return fail(name + QStringLiteral(": no icon in the tray"));
             }
         }
         probe.rightClick(*icon);
         while (!probe.showsMenu(pid)) {
             if (!keepWaiting()) {
-                return std::nullopt;
+                return fail(name + QStringLiteral(": a right click on the icon opened no menu"));
             }
         }
         const double milliseconds =
             std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
         probe.pressEscape();
-        while (probe.showsMenu(pid) && keepWaiting()) {
+        while (probe.showsMenu(pid)) {
+            if (!keepWaiting()) {
+                return fail(name + QStringLiteral(": Escape did not close the menu"));
+            }
         }
         return milliseconds;
     }
@@ -149,16 +155,18 @@ private:
 struct Homes {
     explicit Homes(TrayProbe& probe) {
         if (!prepareReturningUser(ours)) {
+            failure = QStringLiteral("could not prepare the returning user's home");
             return;
         }
         TrayProgram oursProgram(QStringLiteral(PARLAVINETTO_APP_PATH), ours);
         TrayProgram bareProgram(QStringLiteral(PARLAVINETTO_BARE_TRAY_PATH), bare);
-        ready = oursProgram.startUntilMenuOpens(probe).has_value() &&
-                bareProgram.startUntilMenuOpens(probe).has_value();
+        const auto oursStarted = oursProgram.startUntilMenuOpens(probe);
+        const auto bareStarted = bareProgram.startUntilMenuOpens(probe);
+        failure = !oursStarted ? oursStarted.error() : !bareStarted ? bareStarted.error() : QString();
     }
     ProgramHome ours;
     ProgramHome bare;
-    bool ready = false;
+    QString failure; // empty once both started
 };
 
 void startUntilTheTrayMenuOpens(benchmark::State& state) {
@@ -169,8 +177,8 @@ void startUntilTheTrayMenuOpens(benchmark::State& state) {
         return;
     }
     static Homes homes(probe);
-    if (!homes.ready) {
-        state.SkipWithError("a program did not start, or its tray icon never opened its menu");
+    if (!homes.failure.isEmpty()) {
+        state.SkipWithError(homes.failure.toStdString().c_str());
         return;
     }
     double oursTotal = 0, bareTotal = 0, oursMemory = 0, bareMemory = 0;
@@ -179,7 +187,7 @@ void startUntilTheTrayMenuOpens(benchmark::State& state) {
         TrayProgram ours(QStringLiteral(PARLAVINETTO_APP_PATH), homes.ours);
         TrayProgram bare(QStringLiteral(PARLAVINETTO_BARE_TRAY_PATH), homes.bare);
         // Which program starts first alternates.
-        std::optional<double> oursMs, bareMs;
+        Result<double, QString> oursMs = fail(QString()), bareMs = fail(QString());
         if (oursFirst) {
             oursMs = ours.startUntilMenuOpens(probe);
             bareMs = bare.startUntilMenuOpens(probe);
@@ -189,14 +197,14 @@ void startUntilTheTrayMenuOpens(benchmark::State& state) {
         }
         oursFirst = !oursFirst;
         if (!oursMs || !bareMs) {
-            state.SkipWithError("a program did not start, or its tray icon never opened its menu");
+            state.SkipWithError((!oursMs ? oursMs.error() : bareMs.error()).toStdString().c_str());
             return;
         }
-        oursTotal += *oursMs;
-        bareTotal += *bareMs;
+        oursTotal += oursMs.value();
+        bareTotal += bareMs.value();
         oursMemory += ours.idleResidentMegabytes();
         bareMemory += bare.idleResidentMegabytes();
-        state.SetIterationTime(*oursMs / 1000.0);
+        state.SetIterationTime(oursMs.value() / 1000.0);
     }
     const double runs = double(state.iterations());
     reportSummaryRow(state, "Start-up until the tray icon's menu opens [ms]", oursTotal / runs,

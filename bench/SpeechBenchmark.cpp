@@ -108,16 +108,32 @@ void speechDetectionOfSixtySeconds(benchmark::State& state) {
     const auto samples = benchmarkAudio(60.0);
     double oursTotal = 0, loopTotal = 0;
     int32_t segments = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        auto start = Clock::now();
-        Timestamp* found =
-            vad_speech_timestamps(handle.get(), samples.data(), int32_t(samples.size()), &segments);
-        const double ours = millisecondsSince(start);
-        vad_free_timestamps(found);
-        start = Clock::now();
-        benchmark::DoNotOptimize(loop.run(samples));
-        loopTotal += millisecondsSince(start);
-        oursTotal += ours;
+        const auto timeOurs = [&] {
+            const auto start = Clock::now();
+            Timestamp* found =
+                vad_speech_timestamps(handle.get(), samples.data(), int32_t(samples.size()), &segments);
+            const double ours = millisecondsSince(start);
+            vad_free_timestamps(found);
+            oursTotal += ours;
+            return ours;
+        };
+        const auto timeLoop = [&] {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(loop.run(samples));
+            loopTotal += millisecondsSince(start);
+        };
+        // The order alternates.
+        double ours = 0;
+        if (oursFirst) {
+            ours = timeOurs();
+            timeLoop();
+        } else {
+            timeLoop();
+            ours = timeOurs();
+        }
+        oursFirst = !oursFirst;
         state.SetIterationTime(ours / 1000.0);
     }
     state.counters["threads"] = speechDetectionThreadCount();
@@ -231,6 +247,6 @@ void whisperTranscriptionOfTenSeconds(benchmark::State& state) {
     reportSummaryRow(state, "Carried previous text: a later call against the first [ms]", oursLater / runs,
                      oursFirst / runs);
 }
-BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
