@@ -6,13 +6,13 @@
 
 #include "Core/TextCleanup.h"
 #include "Core/WavEncoding.h"
+#include "OneThreadSpeechLoop.h"
 
 #include <QTemporaryDir>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <numbers>
-#include <onnxruntime_cxx_api.h>
 #include <vector>
 
 namespace {
@@ -60,36 +60,10 @@ QList<Replacement> twentyReplacements() {
 }
 
 void speechDetectionOfTenMinutes(benchmark::State& state) {
-    Ort::Env env(ORT_LOGGING_LEVEL_WARNING, "bench");
-    Ort::SessionOptions options;
-    options.SetIntraOpNumThreads(1);
-    Ort::Session session(env, PARLAVINETTO_SILERO_VAD_MODEL, options);
-    const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    OneThreadSpeechLoop loop(PARLAVINETTO_SILERO_VAD_MODEL);
     const std::vector<float>& samples = tenMinutesOfAudio();
-    const std::array<int64_t, 2> inputShape{1, 512};
-    const std::array<int64_t, 3> stateShape{2, 1, 128};
-    const std::array<int64_t, 1> rateShape{1};
-    const char* inputNames[] = {"input", "state", "sr"};
-    const char* outputNames[] = {"output", "stateN"};
-
     for (auto _ : state) {
-        std::vector<float> window(512);
-        std::vector<float> carried(2 * 128, 0.0f);
-        int64_t sampleRate = 16000;
-        float speech = 0;
-        for (std::size_t start = 0; start + 512 <= samples.size(); start += 512) {
-            std::copy_n(samples.begin() + std::ptrdiff_t(start), 512, window.begin());
-            std::array<Ort::Value, 3> inputs{
-                Ort::Value::CreateTensor<float>(memory, window.data(), window.size(), inputShape.data(), 2),
-                Ort::Value::CreateTensor<float>(memory, carried.data(), carried.size(), stateShape.data(), 3),
-                Ort::Value::CreateTensor<int64_t>(memory, &sampleRate, 1, rateShape.data(), 1)};
-            auto outputs =
-                session.Run(Ort::RunOptions{nullptr}, inputNames, inputs.data(), 3, outputNames, 2);
-            speech += outputs[0].GetTensorData<float>()[0];
-            const float* next = outputs[1].GetTensorData<float>();
-            std::copy_n(next, carried.size(), carried.begin());
-        }
-        benchmark::DoNotOptimize(speech);
+        benchmark::DoNotOptimize(loop.run(samples));
     }
 }
 BENCHMARK(speechDetectionOfTenMinutes)->Unit(benchmark::kMillisecond);

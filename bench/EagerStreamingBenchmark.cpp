@@ -5,9 +5,11 @@
 // one segment per word, so the figure is the confirmation rule's own delay plus the decode time.
 // Reported with the time of one pass, measured in the same run.
 
+#include "BenchApplication.h"
 #include "Speech/EagerAudioStreamTranscriber.h"
 #include "Speech/ax/WhisperAxEngine.h"
 #include "Speech/ax/WhisperAxStreamTranscriber.h"
+#include "SummaryReporter.h"
 #include "support/WhisperModelFixture.h"
 
 #include <QCoreApplication>
@@ -24,15 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int wordCount = 16;
 constexpr float wordSpacing = 0.4f;
 constexpr float audioSeconds = wordCount * wordSpacing + 0.5f;
-
-QCoreApplication& eagerApplication() {
-    static int argc = 1;
-    static char name[] = "parlavinetto_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() != nullptr ? QCoreApplication::instance()
-                                                                           : new QCoreApplication(argc, argv);
-    return *app;
-}
 
 // Samples appear as the wall clock passes, as from a microphone.
 class RealTimeAudio : public AxAudioProcessing {
@@ -124,18 +117,15 @@ struct LatencyTally {
         passCount += oracle.passes;
     }
 
-    void report(benchmark::State& state) const {
-        const double latencyMs = confirmed ? 1000 * latencyTotal / confirmed : 0;
-        const double passMs = passCount ? 1000 * passTotal / passCount : 0;
+    void report(benchmark::State& state, const std::string& measure) const {
         state.counters["words_confirmed"] = confirmed;
-        state.counters["word_end_to_confirmed_ms"] = latencyMs;
-        state.counters["pass_ms"] = passMs;
-        state.counters["latency/pass"] = passMs > 0 ? latencyMs / passMs : 0;
+        reportSummaryRow(state, measure, confirmed ? 1000 * latencyTotal / confirmed : 0,
+                         passCount ? 1000 * passTotal / passCount : 0);
     }
 };
 
 void wordEndToConfirmation(benchmark::State& state) {
-    eagerApplication();
+    benchApplication();
     auto engine = fixtureEngine();
     if (!engine) {
         state.SkipWithError("the generated model does not load");
@@ -180,7 +170,7 @@ void wordEndToConfirmation(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
         tally.add(latencies, *oracle);
     }
-    tally.report(state);
+    tally.report(state, "Live text, eager: a spoken word's end to its confirmation, against one pass [ms]");
 }
 BENCHMARK(wordEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -218,7 +208,8 @@ void segmentEndToConfirmation(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
         tally.add(latencies, *oracle);
     }
-    tally.report(state);
+    tally.report(state,
+                 "Live text, the engine's own: a segment's end to its confirmation, against one pass [ms]");
 }
 BENCHMARK(segmentEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -27,7 +27,8 @@ void postToThreeObservers(benchmark::State& state) {
     int counter = 0;
     std::vector<Observation> observations;
     for (int index = 0; index < 3; ++index) {
-        observations.push_back(center.addObserver(QStringLiteral("bench"), [&](const QVariant&) { ++counter; }));
+        observations.push_back(
+            center.addObserver(QStringLiteral("bench"), [&](const QVariant&) { ++counter; }));
     }
     observations.push_back(center.addObserver(QStringLiteral("other"), [&](const QVariant&) { ++counter; }));
     const EventName name = QStringLiteral("bench");
@@ -40,5 +41,3 @@ void postToThreeObservers(benchmark::State& state) {
 BENCHMARK(postToThreeObservers);
 
 } // namespace
-
-BENCHMARK_MAIN();

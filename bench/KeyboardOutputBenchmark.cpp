@@ -1,8 +1,9 @@
 // Time to type 1,000 characters key by key, against the pacing of 5 ms after every key event
-// (10 ms per character, 20 ms with Shift): the ratio `measured/paced` is the overhead of the
+// (10 ms per character, 20 ms with Shift): their ratio is the overhead of the
 // typing loop. Keys go to a sink that only counts them, so nothing reaches a real display.
 
 #include "App/KeyboardOutput.h"
+#include "SummaryReporter.h"
 
 #include <QString>
 #include <atomic>
@@ -55,9 +56,8 @@ void typeThousandCharacters(benchmark::State& state) {
     }
     const double pacedMs = double(expectedEvents * KeyboardOutput::eventDelayMs);
     state.counters["events"] = double(expectedEvents);
-    state.counters["paced_ms"] = pacedMs;
-    state.counters["measured_ms"] = measuredMs;
-    state.counters["measured/paced"] = measuredMs / pacedMs;
+    reportSummaryRow(state, "Typing 1,000 characters, against the pause after every key [ms]", measuredMs,
+                     pacedMs);
 }
 BENCHMARK(typeThousandCharacters)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,13 @@
 // Generation speed of LlamaContext against a plain llama.cpp decode loop (greedy sampling, one
-// token per decode) on the same model, prompt and thread count, alternating the two in one run.
-// The model is PARLAVINETTO_LLAMA_MODEL when set (a larger model), else the tiny stories model.
+// token per decode) on the same model, prompt and thread count, alternating the two in one run,
+// as the time per generated token. The model is PARLAVINETTO_LLAMA_MODEL when set (a larger
+// model), else the tiny stories model of the shared models folder beside the checkout.
 
 #include "Modes/LlamaContext.h"
+#include "SummaryReporter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -17,9 +21,22 @@ using Clock = std::chrono::steady_clock;
 constexpr int generatedTokens = 128;
 const char* const prompt = "Once upon a time";
 
+// The folder "shared" sits beside the checkout, or beside a folder that holds it (a clone made
+// inside another checkout's folder); empty when there is none.
+QString storiesModel() {
+    QDir folder(QStringLiteral(PARLAVINETTO_SOURCE_DIR));
+    while (folder.cdUp()) {
+        const QFileInfo model(folder.filePath(QStringLiteral("shared/models/stories260K.gguf")));
+        if (model.isFile()) {
+            return model.absoluteFilePath();
+        }
+    }
+    return {};
+}
+
 QString modelPath() {
     const char* path = std::getenv("PARLAVINETTO_LLAMA_MODEL");
-    return path && *path ? QString::fromLocal8Bit(path) : QStringLiteral(PARLAVINETTO_STORIES_MODEL);
+    return path && *path ? QString::fromLocal8Bit(path) : storiesModel();
 }
 
 // The reference: llama.cpp's own calls, nothing around them.
@@ -96,10 +113,16 @@ void BM_LlamaContextAgainstDirectDecodeLoop(benchmark::State& state) {
     // Range 0: the thread count; 0 is the context's own choice for this machine.
     const int threads =
         state.range(0) > 0 ? int(state.range(0)) : LlamaContext::threadCount(LlamaContext::processorCount());
+    const QString path = modelPath();
+    if (path.isEmpty()) {
+        state.SkipWithError(
+            "no shared/models/stories260K.gguf beside the checkout, and PARLAVINETTO_LLAMA_MODEL unset");
+        return;
+    }
     LlamaContext::Parameters parameters;
     parameters.threads = threads;
-    auto created = LlamaContext::createContext(modelPath(), parameters);
-    DirectLoop direct(modelPath(), threads);
+    auto created = LlamaContext::createContext(path, parameters);
+    DirectLoop direct(path, threads);
     if (!created || !direct.ok()) {
         state.SkipWithError("the model could not be loaded");
         return;
@@ -115,13 +138,14 @@ void BM_LlamaContextAgainstDirectDecodeLoop(benchmark::State& state) {
         actorTokens += runActor(actor);
         actorSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
     }
-    const double directRate = double(directTokens) / directSeconds;
-    const double actorRate = double(actorTokens) / actorSeconds;
-    state.counters["direct_tok_s"] = directRate;
-    state.counters["context_tok_s"] = actorRate;
-    state.counters["context_vs_direct_pct"] = 100.0 * actorRate / directRate;
     state.counters["threads"] = threads;
     state.counters["tokens_per_run"] = double(actorTokens) / double(state.iterations());
+    const std::string threadCount = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    reportSummaryRow(state,
+                     "Local language model, per generated token, " + threadCount +
+                         (state.range(0) > 0 ? "" : " (its own choice)") + " [ms]",
+                     1000.0 * actorSeconds / double(actorTokens),
+                     1000.0 * directSeconds / double(directTokens));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // Downloading a 200 MB model file from a local fixture server through the model manager, against
-// curl fetching the same file from the same server in the same run. The "ratio" counter is the
-// time of our download path divided by curl's.
+// curl fetching the same file from the same server in the same run.
 
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
 #include "Platform/linux/QtHttpClient.h"
+#include "SummaryReporter.h"
 #include "support/FixtureHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -99,9 +99,8 @@ void modelDownloadAgainstCurl(benchmark::State& state) {
         state.SetIterationTime(own);
     }
     const double iterations = double(state.iterations());
-    state.counters["curl_ms"] = 1000 * curlTotal / iterations;
-    state.counters["own_ms"] = 1000 * ownTotal / iterations;
-    state.counters["ratio"] = ownTotal / curlTotal;
+    reportSummaryRow(state, "Model download of 200 MB from this machine, against curl [ms]",
+                     1000 * ownTotal / iterations, 1000 * curlTotal / iterations);
     state.SetBytesProcessed(int64_t(state.iterations()) * fileBytes);
 }
 BENCHMARK(modelDownloadAgainstCurl)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -1,95 +1,114 @@
-// 60 s of 48 kHz stereo 16-bit audio to 16 kHz mono: the recorder's conversion (file read, the
-// capture path buffer by buffer, output.wav written) against the sox command doing the same
-// conversion between the same files. Counter "ratio" is our time over sox's, both measured in
-// this run; below 1 means faster than sox.
+// An audio file (48 kHz stereo, 16-bit) made into a recording's WAV file (16 kHz mono, 16-bit),
+// whole process against whole process: the program's file path (read and converted chunk by
+// chunk, then written, in a process of its own) against sox with the same quality settings:
+// the channels averaged first, then soxr-grade high-quality rate conversion ("rate -h", what
+// the program's converter uses) on one thread, no dither. The two alternate in one run; below 1
+// means faster than sox.
 
-#include "Audio/SampleConverter.h"
-#include "Core/WavEncoding.h"
+#include "SummaryReporter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <sndfile.h>
+#include <string>
 
 namespace {
 
-QString inputFile() {
-    static const QString path = [] {
-        const QString file = QDir::temp().filePath(QStringLiteral("parlavinetto-bench-60s-48k-stereo.wav"));
-        SF_INFO info{};
-        info.samplerate = 48000;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* out = sf_open(file.toUtf8().constData(), SFM_WRITE, &info);
-        std::vector<float> frames(48000 * 2);
-        for (int second = 0; second < 60; ++second) {
-            for (int i = 0; i < 48000; ++i) {
-                const double t = double(second * 48000 + i) / 48000.0;
-                frames[size_t(2 * i)] = float(0.3 * std::sin(2 * M_PI * 440 * t));
-                frames[size_t(2 * i + 1)] = float(0.3 * std::sin(2 * M_PI * 660 * t));
-            }
-            sf_writef_float(out, frames.data(), 48000);
-        }
-        sf_close(out);
+using Clock = std::chrono::steady_clock;
+
+QString inputFile(int seconds) {
+    const QString file =
+        QDir::temp().filePath(QStringLiteral("parlavinetto-bench-%1s-48k-stereo.wav").arg(seconds));
+    if (QFile::exists(file)) {
         return file;
-    }();
-    return path;
-}
-
-double ourConversionSeconds(const QString& input, const QString& output) {
-    const auto start = std::chrono::steady_clock::now();
-    SF_INFO info{};
-    SNDFILE* file = sf_open(input.toUtf8().constData(), SFM_READ, &info);
-    std::vector<int16_t> frames(size_t(info.frames) * size_t(info.channels));
-    sf_readf_short(file, frames.data(), info.frames);
-    sf_close(file);
-    const AudioStreamFormat format{AudioSampleType::int16, double(info.samplerate), uint32_t(info.channels)};
-    auto converter = SampleConverter::make(format);
-    std::vector<float> samples;
-    samples.reserve(size_t(info.frames / 3 + 16));
-    constexpr size_t chunkFrames = 4800;
-    for (size_t offset = 0; offset < size_t(info.frames); offset += chunkFrames) {
-        const size_t count = std::min(chunkFrames, size_t(info.frames) - offset);
-        auto buffer =
-            bufferFromChunk(AudioChunk{format, frames.data() + offset * 2, count * format.bytesPerFrame()});
-        auto converted = converter->convert(*buffer);
-        const float* data = converted->floatChannel(0);
-        samples.insert(samples.end(), data, data + converted->frameLength());
     }
-    (void)writeWAVFile(samples, output);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* out = sf_open(file.toUtf8().constData(), SFM_WRITE, &info);
+    if (out == nullptr) {
+        return {};
+    }
+    std::vector<float> frames(48000 * 2);
+    for (int second = 0; second < seconds; ++second) {
+        for (int i = 0; i < 48000; ++i) {
+            const double t = double(second * 48000 + i) / 48000.0;
+            frames[size_t(2 * i)] = float(0.3 * std::sin(2 * M_PI * 440 * t));
+            frames[size_t(2 * i + 1)] = float(0.3 * std::sin(2 * M_PI * 660 * t));
+        }
+        sf_writef_float(out, frames.data(), 48000);
+    }
+    sf_close(out);
+    return file;
 }
 
-double soxSeconds(const QString& input, const QString& output) {
-    const auto start = std::chrono::steady_clock::now();
-    QProcess sox;
-    sox.start(QStringLiteral("sox"),
-              {input, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-               QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), output});
-    sox.waitForFinished(60000);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Milliseconds the process took from its start to its end; negative when it failed.
+double runMilliseconds(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    const auto start = Clock::now();
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void convert60sStereo48kToMono16k(benchmark::State& state) {
-    const QString input = inputFile();
+void convertFileLikeSox(benchmark::State& state) {
+    const auto seconds = int(state.range(0));
+    const QString input = inputFile(seconds);
     const QString ours = QDir::temp().filePath(QStringLiteral("parlavinetto-bench-ours.wav"));
     const QString theirs = QDir::temp().filePath(QStringLiteral("parlavinetto-bench-sox.wav"));
+    const QStringList soxArguments = {QStringLiteral("--single-threaded"),
+                                      QStringLiteral("-D"),
+                                      input,
+                                      QStringLiteral("-b"),
+                                      QStringLiteral("16"),
+                                      theirs,
+                                      QStringLiteral("channels"),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("rate"),
+                                      QStringLiteral("-h"),
+                                      QStringLiteral("16000")};
     double oursTotal = 0;
     double soxTotal = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const double mine = ourConversionSeconds(input, ours);
-        soxTotal += soxSeconds(input, theirs);
+        double mine = 0, sox = 0;
+        if (oursFirst) {
+            mine = runMilliseconds(QStringLiteral(PARLAVINETTO_CONVERT_AUDIO_PATH), {input, ours});
+            sox = runMilliseconds(QStringLiteral("sox"), soxArguments);
+        } else {
+            sox = runMilliseconds(QStringLiteral("sox"), soxArguments);
+            mine = runMilliseconds(QStringLiteral(PARLAVINETTO_CONVERT_AUDIO_PATH), {input, ours});
+        }
+        oursFirst = !oursFirst;
+        if (mine < 0 || sox < 0) {
+            state.SkipWithError(mine < 0 ? "the conversion process failed" : "sox failed (is it installed?)");
+            break;
+        }
         oursTotal += mine;
-        state.SetIterationTime(mine);
+        soxTotal += sox;
+        state.SetIterationTime(mine / 1000.0);
     }
-    state.counters["ours_ms"] = benchmark::Counter(oursTotal * 1000 / double(state.iterations()));
-    state.counters["sox_ms"] = benchmark::Counter(soxTotal * 1000 / double(state.iterations()));
-    state.counters["ratio"] = benchmark::Counter(soxTotal > 0 ? oursTotal / soxTotal : 0);
     QFile::remove(ours);
     QFile::remove(theirs);
+    const double runs = double(state.iterations());
+    reportSummaryRow(state,
+                     "Audio file of " + std::to_string(seconds) + " s to a recording, whole process [ms]",
+                     oursTotal / runs, soxTotal / runs);
 }
-BENCHMARK(convert60sStereo48kToMono16k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(convertFileLikeSox)
+    ->Arg(60)
+    ->Arg(600)
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,11 +1,18 @@
-// Speed of on-device speech recognition:
-// - the speech-detection engine over 60 s of audio, as a multiple of real time;
-// - what WhisperContext.transcribe costs on top of calling whisper_full directly, on the same
-//   model and audio, alternating the two in one run. The model is PARLAVINETTO_WHISPER_MODEL
-//   when set (a trained model), else a small generated one.
+// Speed of on-device speech recognition, each against a baseline in the same run:
+// - the speech-detection engine over 60 s of audio against a one-thread onnxruntime loop over the
+//   same model and audio, with all the processors this process may use and confined to one;
+// - WhisperContext.transcribe against whisper_full called directly with the program's own
+//   parameters (the greedy defaults with the fields the program sets, among them no_context
+//   false, so that a later call carries the previous call's text as its prompt), the first call
+//   after loading and the later ones apart; and what the carried text costs, a later call
+//   against the first. The model is PARLAVINETTO_WHISPER_MODEL when set (a trained model),
+//   else a small generated one.
 
+#include "OneThreadSpeechLoop.h"
 #include "Speech/WhisperContext.h"
+#include "Speech/vad/SpeechDetector.h"
 #include "Speech/vad/vad.h"
+#include "SummaryReporter.h"
 #include "support/SpeechSamples.h"
 #include "support/WhisperModelFixture.h"
 
@@ -13,13 +20,18 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sched.h>
 #include <whisper.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 // Spoken sentences with pauses, repeated to `seconds`; a fixed synthetic signal without espeak-ng.
 std::vector<float> benchmarkAudio(double seconds) {
@@ -36,7 +48,49 @@ std::vector<float> benchmarkAudio(double seconds) {
     return samples;
 }
 
-void BM_SpeechDetectionSixtySeconds(benchmark::State& state) {
+// Confines the calling thread, and the threads it starts, to its first allowed processor while
+// it lives.
+class OneProcessor {
+public:
+    OneProcessor() {
+        if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) {
+            return;
+        }
+        int first = 0;
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed_)) {
+            ++first;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        confined_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() {
+        if (confined_) {
+            sched_setaffinity(0, sizeof allowed_, &allowed_);
+        }
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+    bool confined() const { return confined_; }
+
+private:
+    cpu_set_t allowed_{};
+    bool confined_ = false;
+};
+
+struct VadHandleDeleter {
+    void operator()(VadHandle* handle) const { vad_free(handle); }
+};
+
+// Range 0: 1 confines the benchmark (and the engines it makes) to one processor.
+void speechDetectionOfSixtySeconds(benchmark::State& state) {
+    const bool confined = state.range(0) == 1;
+    std::optional<OneProcessor> processor;
+    if (confined && !processor.emplace().confined()) {
+        state.SkipWithError("could not confine the benchmark to one processor");
+        return;
+    }
     const nlohmann::json config = {{"VAD_MODEL_PATH", PARLAVINETTO_SILERO_VAD_MODEL},
                                    {"VAD_BATCH_SIZE", 16},
                                    {"VAD_THRESHOLD", 0.36},
@@ -45,27 +99,97 @@ void BM_SpeechDetectionSixtySeconds(benchmark::State& state) {
                                    {"VAD_WINDOW_SIZE_SAMPLES", 512},
                                    {"VAD_SPEECH_PAD_MS", 200},
                                    {"SAMPLE_RATE", 16000}};
-    VadHandle* handle = vad_create_from_json(config.dump().c_str());
-    if (handle == nullptr) {
+    std::unique_ptr<VadHandle, VadHandleDeleter> handle(vad_create_from_json(config.dump().c_str()));
+    if (!handle) {
         state.SkipWithError("could not create the speech-detection engine");
         return;
     }
+    OneThreadSpeechLoop loop(PARLAVINETTO_SILERO_VAD_MODEL);
     const auto samples = benchmarkAudio(60.0);
+    double oursTotal = 0, loopTotal = 0;
     int32_t segments = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        Timestamp* found = vad_speech_timestamps(handle, samples.data(), int32_t(samples.size()), &segments);
-        benchmark::DoNotOptimize(found);
-        vad_free_timestamps(found);
+        const auto timeOurs = [&] {
+            const auto start = Clock::now();
+            Timestamp* found =
+                vad_speech_timestamps(handle.get(), samples.data(), int32_t(samples.size()), &segments);
+            const double ours = millisecondsSince(start);
+            vad_free_timestamps(found);
+            oursTotal += ours;
+            return ours;
+        };
+        const auto timeLoop = [&] {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(loop.run(samples));
+            loopTotal += millisecondsSince(start);
+        };
+        // The order alternates.
+        double ours = 0;
+        if (oursFirst) {
+            ours = timeOurs();
+            timeLoop();
+        } else {
+            timeLoop();
+            ours = timeOurs();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ours / 1000.0);
     }
-    // Seconds of audio per second of processing: the multiple of real time.
-    state.counters["x_realtime"] =
-        benchmark::Counter(60.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["threads"] = speechDetectionThreadCount();
     state.counters["segments"] = segments;
-    vad_free(handle);
+    const double runs = double(state.iterations());
+    reportSummaryRow(state,
+                     confined ? "Speech detection of 60 s, confined to one processor [ms]"
+                              : "Speech detection of 60 s [ms]",
+                     oursTotal / runs, loopTotal / runs);
 }
-BENCHMARK(BM_SpeechDetectionSixtySeconds)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(speechDetectionOfSixtySeconds)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_WhisperTranscribeOverhead(benchmark::State& state) {
+// whisper_full with the parameters WhisperContext sets, nothing around it.
+class DirectWhisper {
+public:
+    explicit DirectWhisper(const QString& path)
+        : context_(whisper_init_from_file_with_params(path.toUtf8().constData(),
+                                                      whisper_context_default_params())) {}
+    ~DirectWhisper() {
+        if (context_ != nullptr)
+            whisper_free(context_);
+    }
+    DirectWhisper(const DirectWhisper&) = delete;
+    DirectWhisper& operator=(const DirectWhisper&) = delete;
+    bool ok() const { return context_ != nullptr; }
+
+    bool transcribe(const std::vector<float>& samples) {
+        whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+        params.n_threads = whisperThreadCount(QThread::idealThreadCount());
+        params.initial_prompt = "";
+        params.print_special = false;
+        params.print_progress = false;
+        params.print_realtime = false;
+        params.print_timestamps = false;
+        params.translate = false;
+        params.language = "en";
+        params.offset_ms = 0;
+        params.token_timestamps = false;
+        params.no_context = false;
+        params.single_segment = false;
+        whisper_reset_timings(context_);
+        return whisper_full(context_, params, samples.data(), int(samples.size())) == 0;
+    }
+
+private:
+    whisper_context* context_;
+};
+
+constexpr int laterCalls = 3;
+
+void whisperTranscriptionOfTenSeconds(benchmark::State& state) {
     const QByteArray trained = qgetenv("PARLAVINETTO_WHISPER_MODEL");
     QTemporaryDir folder;
     const QString generated = folder.filePath(QStringLiteral("ggml-bench.bin"));
@@ -74,40 +198,55 @@ void BM_WhisperTranscribeOverhead(benchmark::State& state) {
         return;
     }
     const QString path = trained.isEmpty() ? generated : QString::fromLocal8Bit(trained);
-    auto loaded = WhisperContext::loadContextNow(path);
-    whisper_context* direct =
-        whisper_init_from_file_with_params(path.toUtf8().constData(), whisper_context_default_params());
-    if (!loaded.ok() || direct == nullptr) {
-        state.SkipWithError("could not load the whisper.cpp model");
-        return;
-    }
-    auto context = loaded.value();
     const auto samples = benchmarkAudio(10.0);
-    const QByteArray language("en");
-
-    double directSeconds = 0.0;
-    double actorSeconds = 0.0;
+    double oursFirst = 0, directFirst = 0, oursLater = 0, directLater = 0;
+    bool oursBefore = true;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-        params.n_threads = whisperThreadCount(QThread::idealThreadCount());
-        params.initial_prompt = "";
-        params.print_progress = false;
-        params.language = language.constData();
-        if (whisper_full(direct, params, samples.data(), int(samples.size())) != 0)
-            state.SkipWithError("whisper_full failed");
-        const auto t1 = Clock::now();
-        if (!context->transcribe(samples, QString(), QStringLiteral("en")).get().ok())
-            state.SkipWithError("transcribe failed");
-        const auto t2 = Clock::now();
-        directSeconds += std::chrono::duration<double>(t1 - t0).count();
-        actorSeconds += std::chrono::duration<double>(t2 - t1).count();
+        auto loaded = WhisperContext::loadContextNow(path);
+        DirectWhisper direct(path);
+        if (!loaded.ok() || !direct.ok()) {
+            state.SkipWithError("could not load the whisper.cpp model");
+            return;
+        }
+        WhisperContext& ours = *loaded.value();
+        const double oursBeforeThisRun = oursFirst + oursLater;
+        // One call of each, in the order of the moment; the order alternates.
+        const auto pair = [&](double& oursTotal, double& directTotal) {
+            const auto timeOurs = [&] {
+                const auto start = Clock::now();
+                const bool ran = ours.transcribe(samples, QString(), QStringLiteral("en")).get().ok();
+                oursTotal += millisecondsSince(start);
+                return ran;
+            };
+            const auto timeDirect = [&] {
+                const auto start = Clock::now();
+                const bool ran = direct.transcribe(samples);
+                directTotal += millisecondsSince(start);
+                return ran;
+            };
+            const bool ran = oursBefore ? timeOurs() && timeDirect() : timeDirect() && timeOurs();
+            oursBefore = !oursBefore;
+            return ran;
+        };
+        bool ran = pair(oursFirst, directFirst);
+        for (int call = 0; ran && call < laterCalls; ++call) {
+            ran = pair(oursLater, directLater);
+        }
+        if (!ran) {
+            state.SkipWithError("a transcription failed");
+            return;
+        }
+        state.SetIterationTime((oursFirst + oursLater - oursBeforeThisRun) / 1000.0);
     }
-    state.counters["direct_ms"] = 1000.0 * directSeconds / double(state.iterations());
-    state.counters["transcribe_ms"] = 1000.0 * actorSeconds / double(state.iterations());
-    state.counters["overhead_pct"] = 100.0 * (actorSeconds - directSeconds) / directSeconds;
-    whisper_free(direct);
+    const double runs = double(state.iterations());
+    oursLater /= laterCalls;
+    directLater /= laterCalls;
+    reportSummaryRow(state, "Transcription of 10 s, first call after loading [ms]", oursFirst / runs,
+                     directFirst / runs);
+    reportSummaryRow(state, "Transcription of 10 s, later calls [ms]", oursLater / runs, directLater / runs);
+    reportSummaryRow(state, "Carried previous text: a later call against the first [ms]", oursLater / runs,
+                     oursFirst / runs);
 }
-BENCHMARK(BM_WhisperTranscribeOverhead)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

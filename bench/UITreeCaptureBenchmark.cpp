@@ -1,14 +1,15 @@
 // The window walk over AT-SPI: the fixture window with 2,000 widgets (labels, buttons, check
 // boxes), walked with and without the texts of its elements, against a plain libatspi walk of
 // the same window that reads only each element's role, extents and children (the least a walk
-// must ask). The "ratio" counter is our walk's time divided by that baseline's, measured in the
-// same run. Needs the X display and the AT-SPI bus of scripts/test-session.sh; skips without.
+// must ask), measured in the same run. Needs the X display and the AT-SPI bus of scripts/test-session.sh;
+// skips without.
 
 #include "Context/AxAttributeAccess.h"
 #include "Context/BuildUITree.h"
 #include "Context/ContextServices.h"
 #include "Platform/linux/AtspiAxBackend.h"
 #include "Platform/linux/AtspiThread.h"
+#include "SummaryReporter.h"
 #include "support/AxFixtureProcess.h"
 
 #include <QCoreApplication>
@@ -157,10 +158,11 @@ void walkFixtureWindow(benchmark::State& state, bool texts) {
     }
     state.counters["elements"] = double(elements);
     state.counters["plainElements"] = plainCount;
-    state.counters["seconds"] = ours / double(state.iterations());
-    state.counters["baselineSeconds"] = baseline / double(state.iterations());
     state.counters["truncated"] = truncated ? 1 : 0;
-    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+    reportSummaryRow(state,
+                     std::string("Window walk of 2,000 widgets") + (texts ? " with their texts" : "") +
+                         ", against a plain libatspi walk [ms]",
+                     1000 * ours / double(state.iterations()), 1000 * baseline / double(state.iterations()));
 }
 
 void BM_WalkFixtureWindowWithTexts(benchmark::State& state) {

@@ -117,7 +117,7 @@ bool LlamaContext::load(const QString& path, const Parameters& parameters) {
         return false;
     }
     const int threads = parameters.threads > 0 ? parameters.threads : threadCount(processorCount());
-    logError(QStringLiteral("Using %1 threads").arg(threads));
+    logInfo(QStringLiteral("Using %1 threads").arg(threads));
 
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = parameters.contextLength;

@@ -3,11 +3,26 @@
 #include "Core/Logging.h"
 #include "Platform/MainQueue.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <chrono>
 
-LlamaState::LlamaState(QObject* parent) : QObject(parent) {}
+namespace {
+
+qint64 steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString shortest(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+LlamaState::LlamaState(QObject* parent, Clock clock)
+    : QObject(parent), clock_(clock ? std::move(clock) : Clock(steadyNanoseconds)) {}
 
 LlamaState::~LlamaState() = default;
 
@@ -85,11 +100,11 @@ bool LlamaState::complete(const QString& prompt, const UpdateHandler& onUpdate,
     }
     setCurrentState(ModelState::processing);
     QString answer;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 started = clock_();
 
     context->completionInit(prompt);
-    const qint64 heatUpNanoseconds = clock.nsecsElapsed();
+    const qint64 heatedUp = clock_();
+    const std::int32_t promptEnd = context->n_cur();
 
     int emptyPieces = 0;
     while (context->n_cur() < context->n_len()) {
@@ -108,13 +123,13 @@ bool LlamaState::complete(const QString& prompt, const UpdateHandler& onUpdate,
     if (onComplete) {
         onComplete(cleanResult(answer));
     }
-    const qint64 generationNanoseconds = clock.nsecsElapsed() - heatUpNanoseconds;
-    const std::int32_t length = context->n_len();
+    const double generationSeconds = double(clock_() - heatedUp) / 1e9;
+    // The tokens generated, not the budget: a completion can end early at its end of text.
+    const std::int32_t generated = context->n_cur() - promptEnd;
     context->clear();
     logInfo(QStringLiteral("Heat up time %1, Tok/s: %2")
-                .arg(QString::number(double(heatUpNanoseconds) / 1e9, 'g', QLocale::FloatingPointShortest))
-                .arg(QString::number(double(length) / (double(generationNanoseconds) / 1e9), 'g',
-                                     QLocale::FloatingPointShortest)));
+                .arg(shortest(double(heatedUp - started) / 1e9),
+                     shortest(double(generated) / generationSeconds)));
     return true;
 }
 

@@ -26,8 +26,10 @@ class LlamaState : public QObject {
 public:
     using UpdateHandler = std::function<void(const QString& answer, const QString& piece)>;
     using CompletionHandler = std::function<void(const QString& answer)>;
+    // A monotonic clock in nanoseconds, for the timing line of a completion.
+    using Clock = std::function<qint64()>;
 
-    explicit LlamaState(QObject* parent = nullptr);
+    explicit LlamaState(QObject* parent = nullptr, Clock clock = {});
     ~LlamaState() override;
 
     std::optional<Model> model() const;
@@ -60,6 +62,7 @@ private:
     static LoadedFile describe(const QString& path, const LlamaContext::Parameters& parameters);
     void setCurrentState(ModelState state);
 
+    Clock clock_;
     mutable std::mutex mutex_;
     std::optional<Model> model_;
     ModelState currentState_ = ModelState::initializing;

@@ -54,7 +54,8 @@ TEST(LlamaContextTest, GeneratesTheKnownContinuationGreedily) {
     SystemLogCapture log;
     auto context = load(smallContext(4096, 2048));
     ASSERT_TRUE(context);
-    EXPECT_TRUE(log.contains(QStringLiteral("Using 1 threads")));
+    EXPECT_TRUE(log.contains(SystemLogType::info, QStringLiteral("Using 1 threads")))
+        << "the thread count is information, not an error";
     EXPECT_TRUE(context->modelInfo().contains(QStringLiteral("llama"))) << context->modelInfo().toStdString();
 
     const QString text = generate(*context, onceUponATime, knownContinuation.size());

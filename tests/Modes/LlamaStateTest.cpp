@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +114,36 @@ TEST(LlamaStateTest, TheEleventhEmptyPieceEndsACompletion) {
     EXPECT_EQ(trailingEmpty, 11);
     EXPECT_LT(run.updates.size(), 300u);
     EXPECT_EQ(run.updates.back().first, run.completions.front());
+}
+
+TEST(LlamaStateTest, TheTimingLineDividesTheTokensGenerated) {
+    // The clock reads 0 at the start, 1 s once the prompt is decoded and 3 s at the end.
+    const struct {
+        std::uint32_t contextLength;
+        const char* endedBy;
+    } cases[] = {{2048, "the budget"}, {256, "the full context"}};
+    for (const auto& [contextLength, endedBy] : cases) {
+        SCOPED_TRACE(endedBy);
+        std::vector<qint64> readings = {0, 1'000'000'000, 3'000'000'000};
+        LlamaState state(nullptr, [&readings, next = size_t(0)]() mutable {
+            return readings[std::min(next++, readings.size() - 1)];
+        });
+        ASSERT_TRUE(state.loadModel(installedModel(QStringLiteral("stories"), storiesBytes()),
+                                    fewThreads(contextLength)));
+        SystemLogCapture log;
+        const Generation run = complete(state, QStringLiteral("Once upon a time"));
+        // Every step generates a token until the generation is over; the steps after it (the
+        // trailing empty pieces) generate none.
+        const auto trailingEmpty = std::find_if(run.updates.rbegin(), run.updates.rend(),
+                                                [](const auto& update) { return !update.second.isEmpty(); }) -
+                                   run.updates.rbegin();
+        const auto generated = qsizetype(run.updates.size()) - qsizetype(trailingEmpty);
+        ASSERT_GT(generated, 100);
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("Heat up time 1, Tok/s: ") +
+                         QString::number(double(generated) / 2.0, 'g', QLocale::FloatingPointShortest)))
+            << log.messages().join(u'\n').toStdString();
+    }
 }
 
 TEST(LlamaStateTest, WithoutContextOrModelNothingRuns) {

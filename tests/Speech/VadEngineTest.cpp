@@ -8,6 +8,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -107,6 +109,35 @@ TEST(VadConfiguration, AModelOnnxruntimeCannotLoadGivesNoEngine) {
         config["VAD_MODEL_PATH"] = path.toStdString();
         EXPECT_EQ(create(config), nullptr) << path.toStdString();
     }
+}
+
+TEST(VadThreads, HalfTheProcessorsAtLeastFourButNeverMoreThanThereAre) {
+    const struct {
+        int processors;
+        int threads;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {8, 4}, {9, 4}, {10, 5}, {15, 7}, {16, 8}, {64, 32}};
+    for (const auto& [processors, threads] : cases) {
+        EXPECT_EQ(speechDetectionThreadCount(processors), threads) << processors << " processors";
+    }
+}
+
+TEST(VadThreads, AThreadConfinedToOneProcessorRunsTheModelOnOneThread) {
+    int threads = 0;
+    std::thread([&] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed)) {
+            ++first;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        threads = speechDetectionThreadCount();
+    }).join();
+    EXPECT_EQ(threads, 1);
 }
 
 TEST(VadDetection, FindsTheSpokenSentenceBetweenSilences) {

@@ -7,6 +7,7 @@
 #include "support/RecordingSystemLog.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 class SystemLogCapture {
@@ -24,6 +25,10 @@ public:
         return messages;
     }
     bool contains(const QString& message) const { return messages().contains(message); }
+    bool contains(SystemLogType type, const QString& message) const {
+        const auto entries = log_->entries();
+        return std::find(entries.begin(), entries.end(), std::pair(type, message)) != entries.end();
+    }
 
 private:
     std::shared_ptr<RecordingSystemLog> log_ = std::make_shared<RecordingSystemLog>();

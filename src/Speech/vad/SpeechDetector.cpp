@@ -2,10 +2,10 @@
 
 #include "Core/Logging.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -19,18 +19,24 @@ Ort::Env& sharedEnvironment() {
     return *environment;
 }
 
-int intraOpThreads() {
-    const int half = int(std::thread::hardware_concurrency() / 2);
-    return half >= 5 ? half : 4;
+} // namespace
+
+int speechDetectionThreadCount(int processorCount) {
+    const int half = processorCount / 2;
+    return std::clamp(half >= 5 ? half : 4, 1, std::max(1, processorCount));
 }
 
-} // namespace
+int speechDetectionThreadCount() {
+    // The processors this thread may run on: Qt reads its affinity (sched_getaffinity), not the
+    // machine's total.
+    return speechDetectionThreadCount(QThread::idealThreadCount());
+}
 
 std::shared_ptr<Ort::Session> create_onnx_session(const std::string& path) {
     try {
         Ort::Env& environment = sharedEnvironment();
         Ort::SessionOptions options;
-        options.SetIntraOpNumThreads(intraOpThreads());
+        options.SetIntraOpNumThreads(speechDetectionThreadCount());
         options.SetInterOpNumThreads(0);
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         return std::make_shared<Ort::Session>(environment, path.c_str(), options);

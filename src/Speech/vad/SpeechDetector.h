@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+// onnxruntime's threads for one window: half the processors, at least 4, never more than there
+// are processors.
+int speechDetectionThreadCount(int processorCount);
+// The same for the processors the calling thread may run on.
+int speechDetectionThreadCount();
+
 // The session for the model at `path`, or null when onnxruntime cannot load it.
 std::shared_ptr<Ort::Session> create_onnx_session(const std::string& path);
 
