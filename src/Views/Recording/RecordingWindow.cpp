@@ -48,6 +48,11 @@ RecordingWindow::RecordingWindow(WhisperState& whisperState, ApplicationState& a
     connect(&whisperState_, &WhisperState::currentStateChanged, this, &RecordingWindow::refresh);
     connect(&whisperState_, &WhisperState::resultTextChanged, this, &RecordingWindow::refresh);
     connect(&applicationState_, &ApplicationState::displayStateChanged, this, &RecordingWindow::refresh);
+    submitObservation_ = observeNotificationScoped(AppEvent::actionSubmit, [this](const QVariant&) {
+        if (applicationState_.displayState() == ApplicationState::DisplayState::cancelRecording) {
+            postNotification(AppEvent::cancelRecording);
+        }
+    });
     refresh();
 }
 

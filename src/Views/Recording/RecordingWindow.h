@@ -2,7 +2,11 @@
 
 // The floating recording window: a small frameless panel above the other windows that shows the
 // dictation's state and text, with buttons to stop and to cancel. It never takes the keyboard
-// focus, so the text goes on reaching the application the user is typing in.
+// focus, so the text goes on reaching the application the user is typing in. While it asks
+// whether to cancel a long recording, Return (the `actionSubmit` shortcut) cancels it and Esc
+// (the cancel shortcut) lets it go on, as in any dialog.
+
+#include "Core/NotificationCenter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -32,4 +36,5 @@ private:
     QLabel textLabel_;
     QPushButton toggleButton_;
     QPushButton cancelButton_;
+    Observation submitObservation_;
 };
