@@ -2,13 +2,15 @@
 
 // The application delegate wired with the platform doubles: a recorded status item, shortcut
 // registry, sound player, launch-at-login switch, alerts, crash reporter, a memory clipboard and
-// a fake sound server whose microphone is "mic", and recorded windows. Without an HTTP client given,
-// a recording one that fails every request.
+// keyring, a fake sound server whose microphone is "mic", recorded windows, and real WebSocket
+// connections (for fixture servers). Without an HTTP client given, a recording one that fails
+// every request; an accessibility double and a name tagger only when given.
 
 #include "App/AppDelegate.h"
 #include "support/FakeAudioBackend.h"
 #include "support/FakeWorkspace.h"
 #include "support/MemoryPasteboard.h"
+#include "support/MemorySecretStore.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingAppWindows.h"
 #include "support/RecordingCrashReporter.h"
@@ -22,7 +24,9 @@
 
 class AppDelegateRig {
 public:
-    explicit AppDelegateRig(std::shared_ptr<HttpClient> httpClient = nullptr);
+    explicit AppDelegateRig(std::shared_ptr<HttpClient> httpClient = nullptr,
+                            std::shared_ptr<AxBackend> axBackend = nullptr,
+                            std::shared_ptr<NameTagger> nameTagger = nullptr);
     ~AppDelegateRig();
 
     void launch();
@@ -38,6 +42,7 @@ public:
     std::shared_ptr<FakeAudioBackend> backend = std::make_shared<FakeAudioBackend>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     RecordingStatusItem* statusItem = nullptr;
     RecordingShortcutRegistry* shortcuts = nullptr;
     std::unique_ptr<AppDelegate> delegate;
