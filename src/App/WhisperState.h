@@ -179,6 +179,8 @@ public:
     // results (off the main thread).
     void finishWebSocketSessions();
     QString formatSegmentsText() const; // main thread
+    // The cloud stream's text so far: the confirmed text, then the interim text (main thread).
+    QString streamedText() const;
     void updateRealtimeText();
     WebSocketManager& webSocketManager() { return *webSocketManager_; }
     WebSocketManager& systemWebSocketManager() { return *systemWebSocketManager_; }

@@ -115,7 +115,7 @@ Transcript WhisperState::recognize(const std::vector<float>& working, bool fromF
 Transcript WhisperState::streamedCloudResult() {
     return callOnMainThread(this,
                             [this] {
-                                Transcript transcript{resultText_ + preresultText_, resultTextSegments_};
+                                Transcript transcript{streamedText(), resultTextSegments_};
                                 transcript.segments.insert(transcript.segments.end(),
                                                            preresultTextSegments_.begin(),
                                                            preresultTextSegments_.end());

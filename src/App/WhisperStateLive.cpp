@@ -206,6 +206,14 @@ void WhisperState::handleStreamResult(bool system, const QString& text,
     Q_EMIT resultTextChanged(resultText_);
 }
 
+QString WhisperState::streamedText() const {
+    if (preresultText_.isEmpty() || resultText_.isEmpty() || resultText_.endsWith(u' ')) {
+        return resultText_ + preresultText_;
+    }
+    // The interim words follow the confirmed ones as words, not glued to the last of them.
+    return resultText_ + u' ' + preresultText_;
+}
+
 QString WhisperState::formatSegmentsText() const {
     return ::formatSegmentsText(resultTextSegments_, modeManager_.activeMode().diarize);
 }

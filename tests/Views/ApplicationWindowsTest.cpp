@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -156,6 +157,33 @@ TEST_F(Windows, TheCancelConfirmationTakesReturnAndEscLikeADialog) {
     EXPECT_FALSE(windows.recordingWindow()->isVisible());
     EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
     rig.delegate->setWindows(&rig.windows);
+}
+
+TEST_F(Windows, TheRecordingWindowShowsTheLiveTextWhileRecording) {
+    windows.showRecordingWindow(false);
+    WhisperState& state = *rig.delegate->whisperState();
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QLabel* label : windows.recordingWindow()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts;
+    };
+    state.updateState(RecordingState::recording);
+    rig.settle();
+    // The cloud stream: its confirmed words, then the interim ones.
+    state.setResultText(QStringLiteral(" hello from"));
+    rig.settle();
+    state.setPreresult(QStringLiteral("the test"), {});
+    EXPECT_TRUE(shown().contains(QStringLiteral("hello from the test"))) << shown().join(u'|').toStdString();
+    // The local and stream-transcriber paths: one row per line.
+    state.setRealtimeText({QStringLiteral("first line"), QStringLiteral("second line"), QString()});
+    EXPECT_TRUE(shown().contains(QStringLiteral("first line\nsecond line")))
+        << shown().join(u'|').toStdString();
+    // Once it stops, the dictation's text.
+    state.updateState(RecordingState::processing);
+    rig.settle();
+    EXPECT_TRUE(shown().contains(QStringLiteral(" hello from"))) << shown().join(u'|').toStdString();
 }
 
 } // namespace

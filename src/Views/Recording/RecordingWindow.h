@@ -1,8 +1,8 @@
 #pragma once
 
 // The floating recording window: a small frameless panel above the other windows that shows the
-// dictation's state and text, with buttons to stop and to cancel. It never takes the keyboard
-// focus, so the text goes on reaching the application the user is typing in. While it asks
+// dictation's state and text (the live text while recording), with buttons to stop and to cancel. It never
+// takes the keyboard focus, so the text goes on reaching the application the user is typing in. While it asks
 // whether to cancel a long recording, Return (the `actionSubmit` shortcut) cancels it and Esc
 // (the cancel shortcut) lets it go on, as in any dialog.
 
@@ -28,6 +28,7 @@ public:
 
 private:
     void refresh();
+    QString shownText() const;
 
     WhisperState& whisperState_;
     ApplicationState& applicationState_;
