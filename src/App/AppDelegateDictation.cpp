@@ -133,28 +133,34 @@ void AppDelegate::startDictation() {
     }
     onMain([this] { completion_->beginDictation(); });
     // The frontmost application and a browser's address are read beside the start, never before
-    // it: a slow browser must not cost the first words.
-    const std::shared_future<void> frontmost =
-        runTask([this] { modeManager_->activateModeForFrontmostApplication(); });
+    // it: a slow browser must not cost the first words. A mode it chooses once the recording runs
+    // takes the recording over.
+    const std::shared_future<void> frontmost = runTask([this] {
+        modeManager_->activateModeForFrontmostApplication();
+        continueRecordingInActiveMode();
+    });
     if (!whisperState_->isActiveModelLoaded()) {
         // The model about to load should be the chosen mode's; a slow desktop holds it up only briefly.
         frontmost.wait_for(frontmostChoiceWaitMs);
     }
     const bool started = loadVoiceModelIfNeeded() && beginRecording();
-    frontmost.wait();
     const AfterStart then = endStart();
     if (!started) {
         return;
     }
     switch (then) {
     case AfterStart::cancel:
+        hideRecordingView();
         whisperState_->cancelRecording();
         return;
     case AfterStart::stop:
+        // A stop that came while it started is carried out in the mode the application chose.
+        frontmost.wait_for(frontmostChoiceWaitMs);
         continueRecordingInActiveMode();
         stopDictation();
         return;
     case AfterStart::nothing:
+        // A mode chosen (by the application, or by the user) while it started.
         continueRecordingInActiveMode();
         return;
     }

@@ -393,7 +393,7 @@ TEST_F(AppDelegateDictation, AModeChangeWhileRecordingGoesOnInTheNewModeWithoutL
     EXPECT_EQ(recordingFolders().size(), 1);
 }
 
-TEST_F(AppDelegateDictation, AReleaseOrSecondPressWhileStartingStopsOnceItRecords) {
+TEST_F(AppDelegateDictation, AReleasePressOrCancelWhileStartingIsCarriedOutOnceItRecords) {
     const Model ax = Model::axSmallEn();
     ASSERT_TRUE(QDir().mkpath(ax.localURL()));
     auto engine = std::make_shared<FakeAxEngine>();
@@ -409,28 +409,49 @@ TEST_F(AppDelegateDictation, AReleaseOrSecondPressWhileStartingStopsOnceItRecord
     rig.delegate->modelManager().isModelDownloaded(ax);
     rig.settle();
 
-    for (const bool pushToTalk : {true, false}) {
-        SCOPED_TRACE(pushToTalk ? "push-to-talk release" : "second press");
-        AppSwitches::pushToTalkEnabled.write(pushToTalk);
+    enum class Action { release, secondPress, cancel };
+    struct Case {
+        const char* what;
+        Action action;
+        RecordingState endsIn;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"push-to-talk release", Action::release, RecordingState::complete, QStringLiteral("Short note.")},
+        {"second press", Action::secondPress, RecordingState::complete, QStringLiteral("Short note.")},
+        {"cancel", Action::cancel, RecordingState::ready, QStringLiteral("old")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppSwitches::pushToTalkEnabled.write(c.action == Action::release);
         state()->unloadVoiceModel();
         rig.pasteboard->copyTextFromElsewhere(QStringLiteral("old"));
         engine->holdPrewarm(true);
         rig.shortcuts->press(ShortcutName::toggleRecording);
         ASSERT_TRUE(waitForState(RecordingState::initializing));
         TestEnvironment::waitUntil([] { return false; }, 250ms); // a hold, for push-to-talk
-        if (pushToTalk) {
+        switch (c.action) {
+        case Action::release:
             rig.shortcuts->release(ShortcutName::toggleRecording);
-        } else {
+            break;
+        case Action::secondPress:
             rig.shortcuts->press(ShortcutName::toggleRecording);
+            break;
+        case Action::cancel:
+            rig.delegate->cancelRecording(); // the window's button: Esc is not held yet
+            break;
         }
         rig.settle();
         engine->holdPrewarm(false);
-        ASSERT_TRUE(waitForState(RecordingState::complete))
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return state()->currentState() == c.endsIn && rig.backend->openStreamCount() == 0; }, 60s))
             << recordingStateName(state()->currentState()).toStdString();
         rig.settle();
-        EXPECT_EQ(rig.pasteboard->text(), QStringLiteral("Short note."));
-        EXPECT_EQ(rig.backend->openStreamCount(), 0);
+        EXPECT_EQ(rig.pasteboard->text(), c.pasted);
+        EXPECT_EQ(rig.windows.recordingWindowVisible, c.action != Action::cancel);
+        EXPECT_EQ(rig.backend->openedStreams().empty(), false) << "it did record";
     }
+    EXPECT_EQ(recordingFolders().size(), 2) << "the cancelled recording left nothing behind";
 }
 
 TEST_F(AppDelegateDictation, TheMicrophoneOpensBeforeTheModesLanguageModelLoads) {
