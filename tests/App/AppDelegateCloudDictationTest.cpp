@@ -26,6 +26,7 @@
 #include "support/FixtureHttpServer.h"
 #include "support/FixtureWebSocketServer.h"
 #include "support/SpeechSamples.h"
+#include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -40,16 +41,10 @@ using Reply = FixtureHttpServer::Reply;
 const QString userClipboard = QStringLiteral("what the user copied");
 
 QByteArray prerecordedAnswer(const QByteArray& transcript) {
-    return R"({"results":{"channels":[{"alternatives":[{"transcript":")" + transcript +
-           R"(","words":[{"word":"x","start":0.1,"end":0.5,"punctuated_word":")" + transcript +
-           R"("}]}]}]}})";
+    return SpeechServiceAnswers::prerecorded(transcript);
 }
 
-QString streamResult(const QString& transcript, bool isFinal) {
-    return QStringLiteral(R"({"type":"Results","channel":{"alternatives":[{"transcript":"%1","words":[)"
-                          R"({"punctuated_word":"%1","start":0.1,"end":0.6}]}]},"is_final":%2})")
-        .arg(transcript, isFinal ? QStringLiteral("true") : QStringLiteral("false"));
-}
+using SpeechServiceAnswers::streamResult;
 
 class AppDelegateCloudDictation : public ::testing::Test {
 protected:
@@ -106,20 +101,13 @@ protected:
         mode.voiceModelID = voiceModelID;
         return mode;
     }
-    void feed(const std::vector<float>& samples) {
-        AudioChunk chunk;
-        chunk.format = AudioStreamFormat{AudioSampleType::float32, 16000, 1};
-        chunk.data = samples.data();
-        chunk.byteCount = samples.size() * sizeof(float);
-        rig.backend->deliver(QStringLiteral("mic"), chunk);
-    }
     // Records a short tone with the toggle shortcut; true once the stop was pressed.
     bool dictate() {
         rig.shortcuts->press(ShortcutName::toggleRecording);
         if (!waitForState(RecordingState::recording)) {
             return false;
         }
-        feed(SpeechSamples::tone(0.5, 440.0, 0.3f));
+        rig.feed(SpeechSamples::tone(0.5, 440.0, 0.3f));
         rig.shortcuts->press(ShortcutName::toggleRecording);
         return waitForState(RecordingState::processing);
     }
@@ -213,7 +201,7 @@ TEST_F(AppDelegateCloudDictation, ALiveStreamDeliversTheServicesLastResultsAfter
     rig.shortcuts->press(ShortcutName::toggleRecording);
     ASSERT_TRUE(waitForState(RecordingState::recording));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return state().webSocketManager().isConnected(); }));
-    feed(SpeechSamples::tone(0.3, 440.0, 0.3f));
+    rig.feed(SpeechSamples::tone(0.3, 440.0, 0.3f));
     ASSERT_TRUE(
         TestEnvironment::waitUntil([&] { return !stream.sessions().front().binaryFrames().empty(); }));
     EXPECT_EQ(stream.sessions().front().header("Authorization"), "Token speech-key");

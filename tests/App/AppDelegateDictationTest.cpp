@@ -54,13 +54,6 @@ protected:
     bool installModel() {
         return DictationRig::installWhisperModel(rig.delegate->modeManager().getVoiceModel());
     }
-    void feed(const std::vector<float>& samples) {
-        AudioChunk chunk;
-        chunk.format = AudioStreamFormat{AudioSampleType::float32, 16000, 1};
-        chunk.data = samples.data();
-        chunk.byteCount = samples.size() * sizeof(float);
-        rig.backend->deliver(QStringLiteral("mic"), chunk);
-    }
     // Starts a dictation with the toggle shortcut; true once it records.
     bool startWithShortcut() {
         rig.shortcuts->press(ShortcutName::toggleRecording);
@@ -122,7 +115,7 @@ TEST_F(AppDelegateDictation, TheToggleShortcutRunsADictationAndTheImageFollows) 
     EXPECT_TRUE(rig.windows.recordingWindowVisible);
     EXPECT_GT(rig.delegate->applicationState().recordingStartedAt(), 0);
 
-    feed(speech());
+    rig.feed(speech());
     rig.shortcuts->press(ShortcutName::toggleRecording);
     ASSERT_TRUE(waitForState(RecordingState::complete, 240s));
     rig.settle();
@@ -371,14 +364,14 @@ TEST_F(AppDelegateDictation, AModeChangeWhileRecordingGoesOnInTheNewModeWithoutL
         AppEvent::recordingSaved, [&](const QVariant& object) { saved << object.toUrl().toLocalFile(); });
 
     ASSERT_TRUE(startWithShortcut());
-    feed(speech());
+    rig.feed(speech());
     rig.delegate->selectMode(meeting); // as the menu does
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return state()->loadedModel() == QStringLiteral("base"); }));
     // It records all along: never `initializing` with the microphone still open.
     EXPECT_FALSE(TestEnvironment::waitUntil(
         [&] { return state()->currentState() != RecordingState::recording; }, 500ms));
     EXPECT_EQ(rig.backend->openStreamCount(), 1);
-    feed(speech());
+    rig.feed(speech());
 
     rig.shortcuts->press(ShortcutName::toggleRecording);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return saved.size() == 1; }, 240s));
@@ -478,7 +471,7 @@ TEST_F(AppDelegateDictation, TheMicrophoneOpensBeforeTheModesLanguageModelLoads)
     }).detach();
     ASSERT_TRUE(recorded) << "the recording starts while the language model still loads";
     EXPECT_EQ(rig.backend->openStreamCount(), 1);
-    feed(speech());
+    rig.feed(speech());
     rig.shortcuts->press(ShortcutName::toggleRecording);
     ASSERT_TRUE(waitForState(RecordingState::complete, 240s)) << "the transcript is delivered instead";
 }
@@ -507,7 +500,7 @@ TEST_F(AppDelegateDictation, TheFrontmostApplicationsModeIsFoundBesideTheRunning
     const bool recordedFirst = waitForState(RecordingState::recording, 5s);
     answer.set_value();
     ASSERT_TRUE(recordedFirst) << "a slow desktop does not hold the microphone back";
-    feed(speech());
+    rig.feed(speech());
     ASSERT_TRUE(
         TestEnvironment::waitUntil([&] { return rig.delegate->modeManager().activeMode().key == mail.key; }));
     EXPECT_EQ(state()->currentState(), RecordingState::recording);
@@ -541,7 +534,7 @@ TEST_F(AppDelegateDictation, WithoutAChosenDeviceTheDefaultInputRecords) {
     const auto opened = rig.backend->openedStreams();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front().sourceName, QStringLiteral("mic"));
-    feed(speech());
+    rig.feed(speech());
     rig.shortcuts->press(ShortcutName::toggleRecording);
     ASSERT_TRUE(waitForState(RecordingState::complete, 240s))
         << "what the default input heard is transcribed";
@@ -550,7 +543,7 @@ TEST_F(AppDelegateDictation, WithoutAChosenDeviceTheDefaultInputRecords) {
 TEST_F(AppDelegateDictation, ACancelledRecordingLeavesNothingOnDisk) {
     ASSERT_TRUE(installModel());
     ASSERT_TRUE(startWithShortcut());
-    feed(speech());
+    rig.feed(speech());
     ASSERT_EQ(recordingFolders().size(), 1);
     rig.shortcuts->press(ShortcutName::cancelRecording);
     ASSERT_TRUE(waitForState(RecordingState::ready));

@@ -7,6 +7,7 @@
 #include "Models/Model.h"
 #include "Speech/CloudSpeechWiring.h"
 #include "support/DictationSession.h"
+#include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
@@ -21,11 +22,7 @@ using Reply = FixtureHttpServer::Reply;
 const QString usersClipboard = QStringLiteral("copied by the user");
 
 Reply prerecordedAnswer(const QByteArray& transcript) {
-    return Reply::text(200,
-                       R"({"results":{"channels":[{"alternatives":[{"transcript":")" + transcript +
-                           R"(","words":[{"word":"x","start":0.3,"end":1.2,"punctuated_word":")" +
-                           transcript + R"("}]}]}]}})",
-                       "application/json");
+    return Reply::text(200, SpeechServiceAnswers::prerecorded(transcript), "application/json");
 }
 
 class DictationControl : public ::testing::Test {
@@ -77,8 +74,7 @@ TEST_F(DictationControl, EscThrowsTheRecordingAwayAndWhileProcessingPastesNothin
     ASSERT_TRUE(launch());
 
     // While recording: the recording is gone, from the disk too.
-    ASSERT_TRUE(session.pressToggle());
-    ASSERT_TRUE(session.waitForImage(QStringLiteral("IconRecording")));
+    ASSERT_TRUE(session.startWithToggle());
     ASSERT_TRUE(DictationSession::speak(speech));
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
     ASSERT_TRUE(
@@ -86,11 +82,7 @@ TEST_F(DictationControl, EscThrowsTheRecordingAwayAndWhileProcessingPastesNothin
     EXPECT_FALSE(DictationSession::windowShown(QStringLiteral("parlavinetto recording")));
 
     // While processing: the transcription goes on into the history, and nothing is pasted.
-    ASSERT_TRUE(session.pressToggle());
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [&] { return session.app().output().count("Status image IconRecording") == 2; }, 60s));
-    ASSERT_TRUE(DictationSession::speak(speech));
-    ASSERT_TRUE(session.pressToggle());
+    ASSERT_TRUE(session.dictate(speech));
     ASSERT_TRUE(session.waitForImage(QStringLiteral("IconWorking")));
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
     ASSERT_TRUE(TestEnvironment::waitUntil(
@@ -113,8 +105,7 @@ TEST_F(DictationControl, AModeSwitchedByURLWhileRecordingTakesTheWholeRecording)
     session.http.setReply("POST", "/v1/listen", prerecordedAnswer("All of it."));
     ASSERT_TRUE(launch());
 
-    ASSERT_TRUE(session.pressToggle());
-    ASSERT_TRUE(session.waitForImage(QStringLiteral("IconRecording")));
+    ASSERT_TRUE(session.startWithToggle());
     ASSERT_TRUE(DictationSession::speak(speech));
     EXPECT_EQ(session.app().runAgain({QStringLiteral("parlavinetto://mode?key=cloud")}), 0);
     ASSERT_TRUE(session.waitForLog(QStringLiteral("Deeplink: Switching to cloud mode"), 20s));
@@ -141,10 +132,7 @@ TEST_F(DictationControl, AFailingServiceShowsAnAlertAndTheNextDictationStillLand
     session.http.setReply("POST", "/v1/listen", Reply::text(503, "overloaded"));
     ASSERT_TRUE(launch());
 
-    ASSERT_TRUE(session.pressToggle());
-    ASSERT_TRUE(session.waitForImage(QStringLiteral("IconRecording")));
-    ASSERT_TRUE(DictationSession::speak(speech));
-    ASSERT_TRUE(session.pressToggle());
+    ASSERT_TRUE(session.dictate(speech));
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [] { return DictationSession::windowShown(QStringLiteral("parlavinetto")); }, 60s))
         << session.app().output().toStdString();
@@ -155,11 +143,7 @@ TEST_F(DictationControl, AFailingServiceShowsAnAlertAndTheNextDictationStillLand
 
     // With the alert still open, the next dictation goes where the user types.
     session.http.setReply("POST", "/v1/listen", prerecordedAnswer("Second try."));
-    ASSERT_TRUE(session.pressToggle());
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [&] { return session.app().output().count("Status image IconRecording") == 2; }, 60s));
-    ASSERT_TRUE(DictationSession::speak(speech));
-    ASSERT_TRUE(session.pressToggle());
+    ASSERT_TRUE(session.dictate(speech));
     EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Second try.")));
     EXPECT_TRUE(DictationSession::windowShown(QStringLiteral("parlavinetto")));
 }

@@ -9,6 +9,7 @@
 #include "Modes/ParlavinettoServiceKey.h"
 #include "Speech/CloudSpeechWiring.h"
 #include "support/DictationSession.h"
+#include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -23,17 +24,8 @@ using Reply = FixtureHttpServer::Reply;
 
 const QString usersClipboard = QStringLiteral("copied by the user");
 
-QByteArray prerecordedAnswer(const QByteArray& transcript) {
-    return R"({"results":{"channels":[{"alternatives":[{"transcript":")" + transcript +
-           R"(","words":[{"word":"x","start":0.3,"end":1.2,"punctuated_word":")" + transcript +
-           R"("}]}]}]}})";
-}
-
-QString streamResult(const QString& transcript, bool isFinal) {
-    return QStringLiteral(R"({"type":"Results","channel":{"alternatives":[{"transcript":"%1","words":[)"
-                          R"({"punctuated_word":"%1","start":0.3,"end":1.2}]}]},"is_final":%2})")
-        .arg(transcript, isFinal ? QStringLiteral("true") : QStringLiteral("false"));
-}
+using SpeechServiceAnswers::prerecorded;
+using SpeechServiceAnswers::streamResult;
 
 Mode modeOn(const QString& voiceModelID) {
     Mode mode;
@@ -56,11 +48,7 @@ protected:
             ADD_FAILURE() << "not launched: " << session.app().output().toStdString();
             return {};
         }
-        EXPECT_TRUE(session.pressToggle());
-        EXPECT_TRUE(session.waitForImage(QStringLiteral("IconRecording")))
-            << session.app().output().toStdString();
-        EXPECT_TRUE(DictationSession::speak(speech));
-        EXPECT_TRUE(session.pressToggle());
+        EXPECT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
         const QString text = session.waitForAnyFieldText();
         EXPECT_FALSE(text.isEmpty()) << session.app().output().toStdString();
         return text;
@@ -102,7 +90,7 @@ TEST_F(DictationPaths, OnTheDeviceWithWhisperTheUsersClipboardComesBack) {
 TEST_F(DictationPaths, TheSpeechServicesPrerecordedRequest) {
     session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
     session.http.setReply("POST", "/v1/listen",
-                          Reply::text(200, prerecordedAnswer("Hello from the service."), "application/json"));
+                          Reply::text(200, prerecorded("Hello from the service."), "application/json"));
     ASSERT_TRUE(session.useMode(modeOn(Model::pvDeepgramNova2().id)));
 
     EXPECT_EQ(dictate(), QStringLiteral("Hello from the service."));
@@ -156,8 +144,7 @@ TEST_F(DictationPaths, ALiveStreamShowsItsRowsAndDeliversItsLastResults) {
     session.copyElsewhere(usersClipboard);
     ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
 
-    ASSERT_TRUE(session.pressToggle());
-    ASSERT_TRUE(session.waitForImage(QStringLiteral("IconRecording")));
+    ASSERT_TRUE(session.startWithToggle());
     ASSERT_TRUE(DictationSession::speak(speech));
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] {

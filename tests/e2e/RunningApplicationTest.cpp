@@ -9,6 +9,7 @@
 #include "support/DictationRig.h"
 #include "support/DictationSession.h"
 #include "support/SpeechSamples.h"
+#include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,9 @@ using namespace std::chrono_literals;
 TEST(RunningApplication, ASecondStartHandsItsURLsAndFilesToTheRunningInstance) {
     DictationSession session;
     session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
-    session.http.setReply(
-        "POST", "/v1/listen",
-        FixtureHttpServer::Reply::text(
-            200,
-            R"({"results":{"channels":[{"alternatives":[{"transcript":"By URL.","words":[{"word":"x","start":0.3,)"
-            R"("end":1.2,"punctuated_word":"By URL."}]}]}]}})",
-            "application/json"));
+    session.http.setReply("POST", "/v1/listen",
+                          FixtureHttpServer::Reply::text(200, SpeechServiceAnswers::prerecorded("By URL."),
+                                                         "application/json"));
     Mode cloud;
     cloud.voiceModelID = Model::pvDeepgramNova2().id;
     ASSERT_TRUE(session.useMode(cloud));

@@ -50,6 +50,10 @@ void AppDelegateRig::settle() {
     }
 }
 
+void AppDelegateRig::feed(const std::vector<float>& samples) {
+    backend->deliverSamples(QStringLiteral("mic"), samples);
+}
+
 QStringList AppDelegateRig::menuTitles() const {
     QStringList titles;
     for (const QAction* action : delegate->menu().actions()) {

@@ -21,6 +21,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class AppDelegateRig {
 public:
@@ -31,6 +32,8 @@ public:
 
     void launch();
     void settle();
+    // Delivers 16 kHz mono samples to the microphone "mic", as the sound server would.
+    void feed(const std::vector<float>& samples);
     // The titles of the status menu's items; a separator reads "-".
     QStringList menuTitles() const;
 

@@ -144,6 +144,17 @@ bool DictationSession::releaseKeys(const QString& keys) {
     return run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), keys});
 }
 
+bool DictationSession::startWithToggle() {
+    const QString recording = prefixed(QStringLiteral("Status image IconRecording"));
+    const qsizetype before = app_.lines().count(recording);
+    return pressToggle() &&
+           TestEnvironment::waitUntil([&] { return app_.lines().count(recording) > before; }, 120s);
+}
+
+bool DictationSession::dictate(const QString& wavFile) {
+    return startWithToggle() && speak(wavFile) && pressToggle();
+}
+
 bool DictationSession::speak(const QString& wavFile) {
     return run(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), wavFile}, 60000);
 }

@@ -34,7 +34,7 @@ public:
     bool installLocalSpeechModel();
     // Writes the mode's file and makes it the active mode.
     bool useMode(const Mode& mode);
-    bool writeMode(const Mode& mode);
+    static bool writeMode(const Mode& mode);
     void storeKey(const QString& account, const QString& key);
 
     // Starts the text field in front, then the application; true once both are ready.
@@ -47,6 +47,10 @@ public:
     static bool holdKeys(const QString& keys);
     static bool releaseKeys(const QString& keys);
     bool pressToggle() { return pressKeys(QStringLiteral("ctrl+alt+space")); }
+    // Presses the toggle; true once the application records (shows the recording image once more).
+    bool startWithToggle();
+    // A whole dictation: the toggle, the speech into the microphone, the toggle again.
+    bool dictate(const QString& wavFile);
     // Plays the file into the microphone and waits until it has been played.
     static bool speak(const QString& wavFile);
     // A WAV file of the sentence spoken (padded with silence), below the home folder.
