@@ -28,7 +28,7 @@
 namespace {
 
 // How long a start that must load a model waits for the frontmost application's mode first.
-constexpr std::chrono::milliseconds frontmostChoiceWaitMs{1000};
+constexpr std::chrono::milliseconds frontmostChoiceWait{1000};
 
 RecordingState stateOf(AppDelegate& delegate) {
     WhisperState* state = delegate.whisperState();
@@ -141,7 +141,7 @@ void AppDelegate::startDictation() {
     });
     if (!whisperState_->isActiveModelLoaded()) {
         // The model about to load should be the chosen mode's; a slow desktop holds it up only briefly.
-        frontmost.wait_for(frontmostChoiceWaitMs);
+        frontmost.wait_for(frontmostChoiceWait);
     }
     const bool started = loadVoiceModelIfNeeded() && beginRecording();
     const AfterStart then = endStart();
@@ -155,7 +155,7 @@ void AppDelegate::startDictation() {
         return;
     case AfterStart::stop:
         // A stop that came while it started is carried out in the mode the application chose.
-        frontmost.wait_for(frontmostChoiceWaitMs);
+        frontmost.wait_for(frontmostChoiceWait);
         continueRecordingInActiveMode();
         stopDictation();
         return;
