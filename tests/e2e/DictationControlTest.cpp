@@ -79,7 +79,7 @@ TEST_F(DictationControl, EscThrowsTheRecordingAwayAndWhileProcessingPastesNothin
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
     ASSERT_TRUE(
         TestEnvironment::waitUntil([] { return DictationSession::recordingFolders().isEmpty(); }, 20s));
-    EXPECT_FALSE(DictationSession::windowShown(QStringLiteral("parlavinetto recording")));
+    EXPECT_FALSE(RunningApp::windowIsShown(QStringLiteral("parlavinetto recording")));
 
     // While processing: the transcription goes on into the history, and nothing is pasted.
     ASSERT_TRUE(session.dictate(speech));
@@ -134,7 +134,7 @@ TEST_F(DictationControl, AFailingServiceShowsAnAlertAndTheNextDictationStillLand
 
     ASSERT_TRUE(session.dictate(speech));
     ASSERT_TRUE(TestEnvironment::waitUntil(
-        [] { return DictationSession::windowShown(QStringLiteral("parlavinetto")); }, 60s))
+        [] { return RunningApp::windowIsShown(QStringLiteral("parlavinetto")); }, 60s))
         << session.app().output().toStdString();
     EXPECT_EQ(DictationSession::activeWindowTitle(), QStringLiteral("Notes"))
         << "the alert leaves the focus alone";
@@ -145,7 +145,7 @@ TEST_F(DictationControl, AFailingServiceShowsAnAlertAndTheNextDictationStillLand
     session.http.setReply("POST", "/v1/listen", prerecordedAnswer("Second try."));
     ASSERT_TRUE(session.dictate(speech));
     EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Second try.")));
-    EXPECT_TRUE(DictationSession::windowShown(QStringLiteral("parlavinetto")));
+    EXPECT_TRUE(RunningApp::windowIsShown(QStringLiteral("parlavinetto")));
 }
 
 } // namespace

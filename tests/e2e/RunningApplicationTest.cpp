@@ -42,7 +42,7 @@ TEST(RunningApplication, ASecondStartHandsItsURLsAndFilesToTheRunningInstance) {
     EXPECT_EQ(session.app().runAgain({QStringLiteral("parlavinetto://settings")}), 0);
     EXPECT_TRUE(session.waitForLog(QStringLiteral("Deeplink: Opening settings"), 20s));
     EXPECT_TRUE(TestEnvironment::waitUntil(
-        [] { return DictationSession::windowShown(QStringLiteral("Settings")); }, 20s));
+        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
 
     // Started again with nothing to hand over: the running instance shows itself, no second one runs.
     EXPECT_EQ(session.app().runAgain({}), 0);

@@ -37,10 +37,6 @@ QString output(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QString prefixed(const QString& line) {
-    return QStringLiteral("[parlavinetto] ") + line;
-}
-
 // Every text an element and the elements below it show (labels, fields, buttons).
 void collectTexts(AtspiAxBackend& backend, const AXUIElement& element, int depth, QStringList& texts) {
     if (!element || depth > 12 || texts.size() > 500) {
@@ -125,7 +121,7 @@ bool DictationSession::launch() {
     if (!field_->waitUntilReady()) {
         return false;
     }
-    if (!app_.start() || !app_.waitForLine(prefixed(QStringLiteral("Launch finished")), 60s)) {
+    if (!app_.start() || !app_.waitForLine(RunningApp::loggedLine(QStringLiteral("Launch finished")), 60s)) {
         return false;
     }
     // The microphone list arrives shortly after the launch; the text field keeps the focus.
@@ -145,7 +141,7 @@ bool DictationSession::releaseKeys(const QString& keys) {
 }
 
 bool DictationSession::startWithToggle() {
-    const QString recording = prefixed(QStringLiteral("Status image IconRecording"));
+    const QString recording = RunningApp::loggedLine(QStringLiteral("Status image IconRecording"));
     const qsizetype before = app_.lines().count(recording);
     return pressToggle() &&
            TestEnvironment::waitUntil([&] { return app_.lines().count(recording) > before; }, 120s);
@@ -183,13 +179,6 @@ QString DictationSession::clipboardText() {
                   {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
 }
 
-bool DictationSession::windowShown(const QString& title) {
-    return !output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--name"), QStringLiteral("^") + title + u'$'})
-                .trimmed()
-                .isEmpty();
-}
-
 QString DictationSession::activeWindowTitle() {
     return output(QStringLiteral("xdotool"),
                   {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
@@ -197,7 +186,7 @@ QString DictationSession::activeWindowTitle() {
 }
 
 bool DictationSession::waitForLog(const QString& line, std::chrono::milliseconds timeout) {
-    return app_.waitForLine(prefixed(line), timeout);
+    return app_.waitForLine(RunningApp::loggedLine(line), timeout);
 }
 
 bool DictationSession::waitForImage(const QString& image, std::chrono::milliseconds timeout) {

@@ -58,7 +58,6 @@ public:
     // Another program owns the clipboard with this text until the session ends or it is replaced.
     void copyElsewhere(const QString& text);
     static QString clipboardText();
-    static bool windowShown(const QString& title);
     static QString activeWindowTitle();
 
     // What the application shows and writes.
