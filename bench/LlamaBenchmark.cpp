@@ -6,8 +6,6 @@
 #include "Modes/LlamaContext.h"
 #include "SummaryReporter.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -21,22 +19,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int generatedTokens = 128;
 const char* const prompt = "Once upon a time";
 
-// The folder "shared" sits beside the checkout, or beside a folder that holds it (a clone made
-// inside another checkout's folder); empty when there is none.
-QString storiesModel() {
-    QDir folder(QStringLiteral(PARLAVINETTO_SOURCE_DIR));
-    while (folder.cdUp()) {
-        const QFileInfo model(folder.filePath(QStringLiteral("shared/models/stories260K.gguf")));
-        if (model.isFile()) {
-            return model.absoluteFilePath();
-        }
-    }
-    return {};
-}
-
 QString modelPath() {
     const char* path = std::getenv("PARLAVINETTO_LLAMA_MODEL");
-    return path && *path ? QString::fromLocal8Bit(path) : storiesModel();
+    return path && *path ? QString::fromLocal8Bit(path) : QStringLiteral(PARLAVINETTO_STORIES_MODEL);
 }
 
 // The reference: llama.cpp's own calls, nothing around them.

@@ -41,7 +41,13 @@ int main(int argc, char* argv[]) {
         QApplication::quit();
     });
     QObject::connect(&channel, &InstanceChannel::received, &delegate,
-                     [&delegate](const QStringList& received) { delegate.openURLs(received); });
+                     [&delegate](const QStringList& received) {
+                         if (received.isEmpty()) {
+                             delegate.applicationShouldHandleReopen();
+                         } else {
+                             delegate.openURLs(received);
+                         }
+                     });
     if (!urls.isEmpty()) {
         delegate.openURLs(urls);
     }

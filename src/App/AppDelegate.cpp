@@ -27,6 +27,7 @@
 #include "Modes/ModeManager.h"
 #include "Modes/ParlavinettoServiceKey.h"
 #include "Platform/DetachedShortcutRegistry.h"
+#include "Speech/CloudSpeechWiring.h"
 #include "Speech/ax/AxHubModelDownloader.h"
 #include "Speech/ax/WhisperAxEngine.h"
 #include "Speech/ax/WhisperAxStreamTranscriber.h"
@@ -129,6 +130,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         std::make_unique<WhisperState>([this] { onRecordingComplete(); }, *recorder_, *modeManager_,
                                        *modelManager_, *settingsManager_, *axManager_);
     whisperState_->setTextDelivery(textDelivery_.get());
+    whisperState_->setCloudSpeechClients(makeCloudSpeechClients(services_.httpClient, services_.secretStore));
+    whisperState_->setWebSocketClientFactory(services_.webSocketClients);
     whisperState_->setAxEngineFactory(WhisperAxEngine::factory());
     whisperState_->setStreamTranscriberFactory(WhisperAxStreamTranscriber::factory(*recorder_));
     completion_ = std::make_unique<DictationCompletion>(DictationCompletion::Services{
@@ -137,7 +140,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             return DictationCompletion::CapturedContext{applicationState_.activeClipboardContent(),
                                                         applicationState_.activeSelectionContent()};
         },
-        [this] { hideRecordingView(); }, [this](const QString& name) { setStatusIcon(name); }});
+        [this] { hideRecordingView(); }, [this](const QString& name) { setStatusIcon(name); },
+        [this] { waitForLanguageModel(); }});
 
     const auto observe = [this](const EventName& name, EventHandler handler) {
         observations_.push_back(observeNotificationScoped(name, std::move(handler)));

@@ -10,6 +10,13 @@
 // the start chain, file transcription) runs as tasks on the delegate's own pool and reaches
 // main-thread state through the main queue; those operations return a future tests may wait on.
 //
+// A dictation starts recording as early as it can: the mode chosen by the frontmost application
+// or website, the selected and copied text and the mode's local language model are looked up or
+// loaded beside the running recording. A press, a push-to-talk release or a cancel that comes
+// while a dictation is still starting is kept and carried out as soon as it records. A mode
+// change while recording (menu, URL, the frontmost application's mode found after the start)
+// keeps the recording going in the new mode; its audio is never lost.
+//
 // The operations are defined by job: AppDelegate.cpp (start-up and launch), AppDelegateDictation
 // .cpp (dictation control, completion and file requests), AppDelegateStatusMenu.cpp (status item,
 // icon, sounds and menu), AppDelegateWindows.cpp (windows and the mode switcher) and
@@ -28,6 +35,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -106,7 +114,8 @@ public:
     bool loadVoiceModelIfNeeded();
     void loadLanguageModelIfNeeded();
     void resetContext();
-    void startRecording();
+    // The start chain: true when it records; a failure has shown its alert.
+    bool startRecording();
     void clipboardChanged(const QString& text);
     void cancelRecording();
     void continueRecording();
@@ -146,14 +155,32 @@ public:
 
     // URL actions: each text as the URL was written ("parlavinetto://record", "file:///a.wav").
     void openURLs(const QStringList& urls);
+    // The application was started again with nothing to hand over: it shows itself.
+    void applicationShouldHandleReopen();
 
     static constexpr int idleIconDelayMs = 5000;
 
 private:
+    // What a press or a cancel that came while the dictation was starting asks for.
+    enum class AfterStart { nothing, stop, cancel };
+
     std::shared_future<void> runTask(std::function<void()> task);
     void onMain(std::function<void()> work);
     void installKeyHandlers();
     bool mayOpenAsAudioFile(const QString& path) const;
+    void runToggle();
+    void startDictation();
+    bool beginRecording();
+    void stopDictation();
+    // True (and `action` kept for later) while a dictation is starting.
+    bool deferUntilStarted(AfterStart action);
+    AfterStart endStart();
+    bool prepareVoiceModel(bool whileRecording);
+    void captureStartContext(const Mode& mode);
+    void continueRecordingInActiveMode();
+    void waitForLanguageModel();
+    // Esc and Return go back to the focused application once no dictation needs them.
+    void releaseDictationKeys();
 
     PlatformServices services_;
     AppWindows* windows_ = nullptr;
@@ -183,5 +210,15 @@ private:
     std::unique_ptr<DictationCompletion> completion_;
 
     std::vector<Observation> observations_;
+
+    std::mutex startMutex_;
+    bool starting_ = false;
+    AfterStart afterStart_ = AfterStart::nothing;
+    // The mode the recording runs in; held while the recording moves to another mode.
+    std::mutex modeSwitchMutex_;
+    QString recordingModeKey_;
+    std::mutex languageModelMutex_;
+    std::shared_future<void> languageModelLoad_;
+
     QThreadPool tasks_;
 };

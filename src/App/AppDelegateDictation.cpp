@@ -27,6 +27,9 @@
 
 namespace {
 
+// How long a start that must load a model waits for the frontmost application's mode first.
+constexpr std::chrono::milliseconds frontmostChoiceWait{1000};
+
 RecordingState stateOf(AppDelegate& delegate) {
     WhisperState* state = delegate.whisperState();
     if (!state) {
@@ -74,51 +77,130 @@ std::shared_future<void> AppDelegate::toggleRecording() {
         done.set_value();
         return done.get_future().share();
     }
-    return runTask([this] {
-        const RecordingState atPress = stateOf(*this);
-        if (atPress == RecordingState::initializing) {
+    return runTask([this] { runToggle(); });
+}
+
+void AppDelegate::runToggle() {
+    if (deferUntilStarted(AfterStart::stop)) {
+        Logging::debug({"The dictation is still starting; it stops as soon as it records"});
+        return;
+    }
+    switch (stateOf(*this)) {
+    case RecordingState::initializing:
+        return;
+    case RecordingState::ready:
+    case RecordingState::complete:
+        startDictation();
+        return;
+    case RecordingState::recording:
+        stopDictation();
+        return;
+    case RecordingState::processing:
+    case RecordingState::printing:
+        (void)loadVoiceModelIfNeeded();
+        return;
+    }
+}
+
+bool AppDelegate::deferUntilStarted(AfterStart action) {
+    std::lock_guard lock(startMutex_);
+    if (!starting_) {
+        return false;
+    }
+    // A cancel stays a cancel, whatever is pressed after it.
+    if (afterStart_ != AfterStart::cancel) {
+        afterStart_ = action;
+    }
+    return true;
+}
+
+AppDelegate::AfterStart AppDelegate::endStart() {
+    std::lock_guard lock(startMutex_);
+    starting_ = false;
+    return std::exchange(afterStart_, AfterStart::nothing);
+}
+
+void AppDelegate::startDictation() {
+    {
+        std::lock_guard lock(startMutex_);
+        if (starting_) {
+            // Two presses read `ready` at once: the second one is the stop.
+            afterStart_ = afterStart_ == AfterStart::cancel ? afterStart_ : AfterStart::stop;
             return;
         }
-        if (atPress == RecordingState::ready || atPress == RecordingState::complete) {
-            modeManager_->activateModeForFrontmostApplication();
-        }
-        if (!loadVoiceModelIfNeeded()) {
-            return;
-        }
-        switch (atPress) {
-        case RecordingState::initializing:
-        case RecordingState::processing:
-        case RecordingState::printing:
-            return;
-        case RecordingState::ready:
-        case RecordingState::complete:
-            callOnMainThread(this, [] { postNotification(AppEvent::recordingStarted); });
-            Logging::debug({"Starting recording..."});
-            startRecording();
-            Logging::debug({"Recording started"});
-            if (AppSwitches::recordingViewEnabled.read()) {
-                Logging::debug({"Present recording view: Toggle recording ready/complete"});
-                showRecordingView(false);
-            }
-            return;
-        case RecordingState::recording:
-            onMain([this] {
-                if (!AppSwitches::recordingViewEnabled.read()) {
-                    keyboardManager_->disableCancelRecordingShortcut();
-                }
-                keyboardManager_->disableActionSubmitShortcut();
-            });
-            whisperState_->stopRecording();
-            return;
-        }
+        starting_ = true;
+        afterStart_ = AfterStart::nothing;
+    }
+    onMain([this] { completion_->beginDictation(); });
+    // The frontmost application and a browser's address are read beside the start, never before
+    // it: a slow browser must not cost the first words. A mode it chooses once the recording runs
+    // takes the recording over.
+    const std::shared_future<void> frontmost = runTask([this] {
+        modeManager_->activateModeForFrontmostApplication();
+        continueRecordingInActiveMode();
     });
+    if (!whisperState_->isActiveModelLoaded()) {
+        // The model about to load should be the chosen mode's; a slow desktop holds it up only briefly.
+        frontmost.wait_for(frontmostChoiceWait);
+    }
+    const bool started = loadVoiceModelIfNeeded() && beginRecording();
+    const AfterStart then = endStart();
+    if (!started) {
+        return;
+    }
+    switch (then) {
+    case AfterStart::cancel:
+        hideRecordingView();
+        whisperState_->cancelRecording();
+        return;
+    case AfterStart::stop:
+        // A stop that came while it started is carried out in the mode the application chose.
+        frontmost.wait_for(frontmostChoiceWait);
+        continueRecordingInActiveMode();
+        stopDictation();
+        return;
+    case AfterStart::nothing:
+        // A mode chosen (by the application, or by the user) while it started.
+        continueRecordingInActiveMode();
+        return;
+    }
+}
+
+bool AppDelegate::beginRecording() {
+    callOnMainThread(this, [] { postNotification(AppEvent::recordingStarted); });
+    Logging::debug({"Starting recording..."});
+    if (!startRecording()) {
+        hideRecordingView();
+        return false;
+    }
+    Logging::debug({"Recording started"});
+    if (AppSwitches::recordingViewEnabled.read()) {
+        Logging::debug({"Present recording view: Toggle recording ready/complete"});
+        showRecordingView(false);
+    }
+    return true;
+}
+
+void AppDelegate::stopDictation() {
+    onMain([this] {
+        if (!AppSwitches::recordingViewEnabled.read()) {
+            keyboardManager_->disableCancelRecordingShortcut();
+        }
+        keyboardManager_->disableActionSubmitShortcut();
+    });
+    whisperState_->stopRecording();
 }
 
 bool AppDelegate::loadVoiceModelIfNeeded() {
+    return prepareVoiceModel(false);
+}
+
+// While recording the state stays `recording` and no window is shown for the load.
+bool AppDelegate::prepareVoiceModel(bool whileRecording) {
     if (whisperState_->isActiveModelLoaded()) {
         return true;
     }
-    const Model model = modeManager_->getVoiceModel();
+    const Model model = whisperState_->voiceModelToLoad();
     if (!model.isCloud()) {
         // The manager's refreshed marks arrive later through the main queue, so a file that has
         // just appeared is looked at directly too (downloads only ever rename complete files there).
@@ -131,11 +213,12 @@ bool AppDelegate::loadVoiceModelIfNeeded() {
             return false;
         }
     }
-    if (AppSwitches::recordingViewEnabled.read()) {
+    if (!whileRecording && AppSwitches::recordingViewEnabled.read()) {
         Logging::debug({"Present recording view: Model load"});
         showRecordingView(false);
     }
-    if (!whisperState_->loadModel()) {
+    const auto loaded = whileRecording ? whisperState_->prepareActiveModel() : whisperState_->loadModel();
+    if (!loaded) {
         showErrorAlert(QStringLiteral("Could not load selected model"),
                        QStringLiteral("Try switching models, restarting parlavinetto and quitting resource "
                                       "intensive applications."));
@@ -162,15 +245,48 @@ void AppDelegate::loadLanguageModelIfNeeded() {
     (void)llamaState_->loadModel(*model);
 }
 
+void AppDelegate::waitForLanguageModel() {
+    std::shared_future<void> load;
+    {
+        std::lock_guard lock(languageModelMutex_);
+        load = languageModelLoad_;
+    }
+    if (load.valid()) {
+        load.wait();
+    }
+}
+
 void AppDelegate::resetContext() {
     applicationState_.setActiveSelectionContent(QString());
     applicationState_.setActiveClipboardContent(QString());
 }
 
-void AppDelegate::startRecording() {
+bool AppDelegate::startRecording() {
     resetContext();
-    loadLanguageModelIfNeeded();
     const Mode mode = modeManager_->activeMode();
+    {
+        std::lock_guard lock(modeSwitchMutex_);
+        recordingModeKey_ = mode.key;
+    }
+    const auto started = whisperState_->startRecording();
+    if (!started) {
+        showErrorAlert(QStringLiteral("Could not start recording"), started.error().errorDescription());
+        return false;
+    }
+    onMain([this] {
+        keyboardManager_->enableCancelRecordingShortcut();
+        keyboardManager_->enableChangeModeShortcut();
+    });
+    // Needed only after the stop: it loads while the user speaks.
+    {
+        std::lock_guard lock(languageModelMutex_);
+        languageModelLoad_ = runTask([this] { loadLanguageModelIfNeeded(); });
+    }
+    captureStartContext(mode);
+    return true;
+}
+
+void AppDelegate::captureStartContext(const Mode& mode) {
     if (mode.contextFromSelection) {
         if (const auto selected = axManager_->getSelectedText()) {
             applicationState_.setActiveSelectionContent(*selected);
@@ -183,15 +299,32 @@ void AppDelegate::startRecording() {
                                                         return clipboardManager_->recentClipboardText(3);
                                                     }).value_or(QString()));
     }
-    const auto started = whisperState_->startRecording();
-    if (started) {
-        onMain([this] {
-            keyboardManager_->enableCancelRecordingShortcut();
-            keyboardManager_->enableChangeModeShortcut();
-        });
-    } else {
-        showErrorAlert(QStringLiteral("Could not start recording"), started.error().errorDescription());
+}
+
+// The recording goes on in the active mode when that is no longer the mode it started in: the
+// new mode's speech model is made ready beside the capture and its live text starts. A mode whose
+// model cannot be used gives way to the one the recording runs in.
+void AppDelegate::continueRecordingInActiveMode() {
+    std::lock_guard lock(modeSwitchMutex_);
+    if (stateOf(*this) != RecordingState::recording) {
+        return;
     }
+    const Mode mode = modeManager_->activeMode();
+    if (mode.key == recordingModeKey_) {
+        return;
+    }
+    if (!prepareVoiceModel(true)) {
+        logInfo(QStringLiteral("The recording goes on in its mode: the speech model of ") + mode.name +
+                QStringLiteral(" is not ready"));
+        const QString kept = recordingModeKey_;
+        callOnMainThread(this, [this, kept] { modeManager_->setActiveMode(kept, true); });
+        return;
+    }
+    recordingModeKey_ = mode.key;
+    logInfo(QStringLiteral("The recording goes on in mode ") + mode.name);
+    whisperState_->switchLiveToActiveMode();
+    std::lock_guard languageModel(languageModelMutex_);
+    languageModelLoad_ = runTask([this] { loadLanguageModelIfNeeded(); });
 }
 
 void AppDelegate::clipboardChanged(const QString& text) {
@@ -209,7 +342,8 @@ void AppDelegate::cancelRecording() {
     }
     MainQueue::async(this, [this] {
         const RecordingState state = whisperState_->currentState();
-        if (state == RecordingState::recording && whisperState_->isLongRecording() &&
+        const bool starting = deferUntilStarted(AfterStart::cancel);
+        if (!starting && state == RecordingState::recording && whisperState_->isLongRecording() &&
             applicationState_.displayState() != ApplicationState::DisplayState::cancelRecording) {
             applicationState_.setDisplayState(ApplicationState::DisplayState::cancelRecording);
             keyboardManager_->enableActionSubmitShortcut();
@@ -219,8 +353,22 @@ void AppDelegate::cancelRecording() {
         keyboardManager_->disableActionSubmitShortcut();
         applicationState_.setDisplayState(std::nullopt);
         hideRecordingView();
-        if (state == RecordingState::complete) {
+        if (starting) {
+            return; // the start cancels as soon as it records
+        }
+        switch (state) {
+        case RecordingState::complete:
             whisperState_->updateState(RecordingState::ready);
+            break;
+        case RecordingState::initializing:
+        case RecordingState::processing:
+        case RecordingState::printing:
+            // The transcription goes on into the history; its text is not pasted.
+            completion_->cancelDictation();
+            break;
+        case RecordingState::ready:
+        case RecordingState::recording:
+            break;
         }
         MainQueue::async(this, [this] {
             if (whisperState_->currentState() == RecordingState::recording) {
@@ -265,6 +413,7 @@ std::shared_future<void> AppDelegate::transcribeFromFile(const QString& path) {
         if (!whisperState_) {
             return;
         }
+        onMain([this] { completion_->beginDictation(); });
         if (AppSwitches::recordingViewEnabled.read()) {
             onMain([this] { keyboardManager_->enableCancelRecordingShortcut(); });
             Logging::debug({"Present recording view: Transcribe from file"});

@@ -27,6 +27,7 @@ void AppDelegate::whisperStateChange() {
         break;
     case RecordingState::ready:
         setStatusIcon(QStringLiteral("Icon"));
+        releaseDictationKeys();
         break;
     case RecordingState::recording:
         playSound(QStringLiteral("recording"), QStringLiteral("wav"));
@@ -39,6 +40,7 @@ void AppDelegate::whisperStateChange() {
     case RecordingState::complete:
         playSound(QStringLiteral("recording-complete"), QStringLiteral("wav"));
         setStatusIcon(QStringLiteral("IconComplete"));
+        releaseDictationKeys();
         if (!AppSwitches::recordingViewEnabled.read()) {
             QTimer::singleShot(idleIconDelayMs, this, [this] {
                 if (whisperState_ && whisperState_->currentState() == RecordingState::complete) {
@@ -165,11 +167,6 @@ void AppDelegate::selectMode(const Mode& mode) {
 void AppDelegate::modeActiveUpdate() {
     buildContextMenu();
     if (whisperState_ && whisperState_->currentState() == RecordingState::recording) {
-        runTask([this] {
-            if (loadVoiceModelIfNeeded()) {
-                // An error here leaves the recording as it is.
-                (void)whisperState_->startRecording();
-            }
-        });
+        runTask([this] { continueRecordingInActiveMode(); });
     }
 }

@@ -4,6 +4,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppWindows.h"
 #include "App/KeyboardManager.h"
+#include "App/WhisperState.h"
 #include "Context/ContextServices.h"
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
@@ -78,7 +79,25 @@ void AppDelegate::modeChangeShowChange(const QVariant& object) {
         keyboardManager_->enableNavigationShortcuts();
     } else {
         keyboardManager_->disableNavigationShortcuts();
+        // The change-mode key took Esc to close the switcher; without a dictation it goes back.
+        if (whisperState_ && (whisperState_->currentState() == RecordingState::ready ||
+                              whisperState_->currentState() == RecordingState::complete)) {
+            releaseDictationKeys();
+        }
     }
+}
+
+void AppDelegate::releaseDictationKeys() {
+    if (applicationState_.isModeChangeShown()) {
+        return; // Esc closes the mode switcher
+    }
+    keyboardManager_->disableCancelRecordingShortcut();
+    keyboardManager_->disableActionSubmitShortcut();
+}
+
+void AppDelegate::applicationShouldHandleReopen() {
+    Logging::info({"Started again: showing the settings"});
+    openSettingsWindow();
 }
 
 void AppDelegate::showOnboardingWindow() {

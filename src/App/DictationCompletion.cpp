@@ -14,10 +14,19 @@
 
 #include <atomic>
 
-// One rewrite: whether `printing` was already set for it.
+// One rewrite: whether `printing` was already set for it, and whether it was cancelled.
 struct DictationCompletion::Run {
     std::atomic<bool> printingShown = false;
+    std::atomic<bool> cancelled = false;
 };
+
+namespace {
+
+bool isEmptyText(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
 
 DictationCompletion::DictationCompletion(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
@@ -32,8 +41,25 @@ void DictationCompletion::waitForBackgroundWork() {
     pool_.waitForDone();
 }
 
+void DictationCompletion::beginDictation() {
+    cancelled_ = false;
+    currentRun_.reset();
+}
+
+void DictationCompletion::cancelDictation() {
+    cancelled_ = true;
+    if (currentRun_) {
+        currentRun_->cancelled = true;
+    }
+}
+
 void DictationCompletion::onRecordingComplete() {
     postNotification(AppEvent::recordingComplete);
+    if (cancelled_) {
+        logInfo(QStringLiteral("The dictation was cancelled; nothing is pasted"));
+        endWithoutDelivery();
+        return;
+    }
     const Mode mode = services_.modeManager.activeMode();
     const QString transcript = services_.whisperState.resultText();
     const bool useLanguageModel =
@@ -52,6 +78,11 @@ void DictationCompletion::onRecordingComplete() {
 }
 
 void DictationCompletion::finishWithoutLanguageModel(const QString& text) {
+    if (isEmptyText(text)) {
+        logInfo(QStringLiteral("Nothing was transcribed; nothing is pasted"));
+        endWithoutDelivery();
+        return;
+    }
     logInfo(QStringLiteral("Updating state to complete"));
     services_.whisperState.updateState(RecordingState::complete);
     logInfo(QStringLiteral("Pasting"));
@@ -63,6 +94,7 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
     const CapturedContext context =
         services_.capturedContext ? services_.capturedContext() : CapturedContext{};
     auto run = std::make_shared<Run>();
+    currentRun_ = run;
     pool_.start(
         [this, mode, model, transcript, context, run] {
             const QString contextPrompt =
@@ -77,7 +109,11 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
                         [this, run](const QString& answer, const QString&) {
                             showPartial(run, ModeManager::extractResponseContent(answer));
                         },
-                        [this, contextPrompt, transcript](const QString& answer) {
+                        [this, contextPrompt, transcript, run](const QString& answer) {
+                            if (run->cancelled) {
+                                endWithoutDelivery();
+                                return;
+                            }
                             const QString extracted = ModeManager::extractResponseContent(answer);
                             if (extracted.trimmed().isEmpty()) {
                                 logError(QStringLiteral("The language model gave an empty answer"));
@@ -86,7 +122,13 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
                             }
                             finishWithAnswer(extracted, contextPrompt, true);
                         },
-                        [this, transcript](const QString&) { deliverTranscriptInstead(transcript); });
+                        [this, transcript, run](const QString&) {
+                            if (run->cancelled) {
+                                endWithoutDelivery();
+                                return;
+                            }
+                            deliverTranscriptInstead(transcript);
+                        });
                     if (!started) {
                         logError(QStringLiteral("No cloud language model is active"));
                         deliverTranscriptInstead(transcript);
@@ -98,12 +140,17 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
                 services_.modeManager
                     .buildPrompt(mode, PromptText(contextPrompt), mode.promptExamples, transcript)
                     .text();
+            if (services_.waitForLanguageModel) {
+                services_.waitForLanguageModel();
+            }
             std::optional<QString> finalAnswer;
             const bool ran = services_.llamaState.complete(
                 localPrompt, [this, run](const QString& answer, const QString&) { showPartial(run, answer); },
                 [&finalAnswer](const QString& answer) { finalAnswer = answer; });
-            MainQueue::async(this, [this, ran, finalAnswer, contextPrompt, transcript] {
-                if (!ran) {
+            MainQueue::async(this, [this, ran, finalAnswer, contextPrompt, transcript, run] {
+                if (run->cancelled) {
+                    endWithoutDelivery();
+                } else if (!ran) {
                     showErrorAlert(QStringLiteral("Could not load Language model"),
                                    QStringLiteral("The transcript was delivered as it is."));
                     deliverTranscriptInstead(transcript);
@@ -119,6 +166,9 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
 }
 
 void DictationCompletion::showPartial(const std::shared_ptr<Run>& run, const QString& answer) {
+    if (run->cancelled) {
+        return;
+    }
     services_.whisperState.setResultText(answer);
     if (!run->printingShown.exchange(true)) {
         services_.whisperState.updateState(RecordingState::printing);
@@ -142,11 +192,25 @@ void DictationCompletion::finishWithAnswer(const QString& answer, const QString&
 }
 
 void DictationCompletion::deliverTranscriptInstead(const QString& transcript) {
+    if (isEmptyText(transcript)) {
+        endWithoutDelivery();
+        return;
+    }
     WhisperState& state = services_.whisperState;
     state.setResultText(transcript);
     state.updateState(RecordingState::complete);
     state.deliverText(transcript);
     hideRecordingViewIfWanted();
+}
+
+// The dictation ends without a result: no paste, no typing, the clipboard as it was, and neither
+// the completion image nor its sound.
+void DictationCompletion::endWithoutDelivery() {
+    currentRun_.reset();
+    services_.whisperState.updateState(RecordingState::ready);
+    if (services_.hideRecordingView) {
+        services_.hideRecordingView();
+    }
 }
 
 void DictationCompletion::hideRecordingViewIfWanted() {

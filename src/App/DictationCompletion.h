@@ -9,6 +9,11 @@
 // never leaves the dictation in `processing` or `printing`: the transcript is delivered instead
 // (the client has shown why), and the metadata keeps no language-model result.
 //
+// Nothing empty is ever delivered: an empty transcript (nothing was recognised, or the
+// recognition failed and said why) ends the dictation in `ready`, with the user's clipboard
+// untouched. A dictation cancelled while it is processed or rewritten ends the same way, also
+// when the language model answers after the cancel.
+//
 // Threads: main thread. The rewrite runs on a worker thread of this object; destruction waits
 // for a running local generation to end.
 
@@ -18,6 +23,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <functional>
+#include <memory>
 
 class CloudState;
 class LlamaState;
@@ -48,6 +54,9 @@ public:
         std::function<CapturedContext()> capturedContext;
         std::function<void()> hideRecordingView;
         std::function<void(const QString& imageName)> setStatusIcon;
+        // Waits until the local language model that the dictation's start began to load is ready
+        // (called on the rewrite's worker thread).
+        std::function<void()> waitForLanguageModel;
     };
 
     explicit DictationCompletion(Services services, QObject* parent = nullptr);
@@ -55,6 +64,11 @@ public:
 
     void onRecordingComplete();
     void onRecordingError();
+
+    // A new dictation (or file transcription) begins: an earlier cancel no longer applies.
+    void beginDictation();
+    // The user cancelled the dictation being processed: it delivers nothing.
+    void cancelDictation();
 
     // Waits until a running rewrite has handed its work to the main thread (for shutdown and tests).
     void waitForBackgroundWork();
@@ -66,8 +80,12 @@ private:
     void showPartial(const std::shared_ptr<Run>& run, const QString& answer);
     void finishWithAnswer(const QString& answer, const QString& contextPrompt, bool extractedFirst);
     void deliverTranscriptInstead(const QString& transcript);
+    void endWithoutDelivery();
     void hideRecordingViewIfWanted();
 
     Services services_;
+    // Main thread.
+    bool cancelled_ = false;
+    std::shared_ptr<Run> currentRun_;
     QThreadPool pool_;
 };

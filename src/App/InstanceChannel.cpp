@@ -99,6 +99,11 @@ bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int ti
         line.remove(u'\n');
         message += line.toUtf8() + '\n';
     }
+    // One empty line says "started again with nothing to hand over"; a connection that sends
+    // nothing at all is only a check whether an instance runs.
+    if (message.isEmpty()) {
+        message = "\n";
+    }
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) {
         return false;

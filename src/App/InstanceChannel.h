@@ -7,7 +7,8 @@
 // and exits.
 //
 // Messages are UTF-8 lines, one argument each, ended by closing the connection; a message longer
-// than 64 KiB is dropped. Main thread.
+// than 64 KiB is dropped. A start without arguments sends one empty line, which arrives as an
+// empty list: the running instance then shows itself. Main thread.
 
 #include <QLocalServer>
 #include <QObject>

@@ -78,6 +78,10 @@ enum class WhisperStateError { couldNotLocateModel, couldNotLoadModel };
 // Whether the recording's output.wav was written in full, or why not (the recorder's writer).
 using AudioWrite = std::shared_future<Result<void, QString>>;
 
+// The voice models of the streaming speech service; each has a pre-recorded form named by the
+// rest of its id.
+inline const QString streamingServiceModelPrefix = QStringLiteral("pv-deepgram-");
+
 class WhisperState : public QObject {
     Q_OBJECT
 public:
@@ -129,8 +133,16 @@ public:
                                  std::vector<AxTranscriptionSegment> unconfirmed);
 
     // Speech model.
+    // The speech model a dictation in the active mode needs: the mode's, with the catalogue's
+    // fallback for an unknown one; a retired model of the streaming speech service stays a
+    // cloud model.
+    Model voiceModelToLoad();
     bool isActiveModelLoaded();
+    // Loads the active mode's speech model when it is not the loaded one; the state shows
+    // `initializing` meanwhile and `ready` when the load fails. Loads run one at a time.
     Result<void, WhisperStateError> loadModel();
+    // The same without touching the state, for a mode change while recording.
+    Result<void, WhisperStateError> prepareActiveModel();
     void scheduleModelUnloadTimer();
     void unloadVoiceModel();
     std::optional<QString> loadedModel() const;
@@ -144,20 +156,31 @@ public:
     Result<void, RecorderError> startRecording();
     void stopRecording();
     std::vector<float> applyVoiceActivityDetection(const std::vector<float>& samples);
+    // Stops the capture, throws the recording away (its folder too) and returns to `ready`.
     void cancelRecording();
     // For a quit that cannot wait for a transcription (a logout's SIGTERM): ends a recording in
     // progress by writing all of its audio to output.wav, and returns when it is on disk (or
     // could not be written). Main thread; without a recording it does nothing.
     void saveRecordingBeforeQuit();
     bool isLongRecording();
+    // The active mode changed while recording: the capture goes on untouched, the old mode's live
+    // text ends and the new mode's starts over the same recording, and the stop transcribes the
+    // whole recording in the new mode (the live results no longer cover all of it).
+    void switchLiveToActiveMode();
     // Live text while recording (WhisperStateLive.cpp). The live path runs on a background task
     // when the mode asks for realtime output; the ends are called at stop and cancel.
     void connectCloudStreaming(const QStringList& keywords);
     void startStreamTranscribers();
     void runLocalRealtimeLoop();
     void stopStreamTranscribers();
+    // At a cancel: ends the sessions at once.
     void closeWebSocketSessions();
+    // At a stop: ends the streams as the service expects and waits a short while for their last
+    // results (off the main thread).
+    void finishWebSocketSessions();
     QString formatSegmentsText() const; // main thread
+    // The cloud stream's text so far: the confirmed text, then the interim text (main thread).
+    QString streamedText() const;
     void updateRealtimeText();
     WebSocketManager& webSocketManager() { return *webSocketManager_; }
     WebSocketManager& systemWebSocketManager() { return *systemWebSocketManager_; }
@@ -207,8 +230,11 @@ private:
     void runStopPipeline();
     // The recording's samples, the system audio mixed in when the mode records it (main thread).
     std::vector<float> recordedSamples();
-    void runLivePath();
-    bool isRecordingNow();
+    void runLivePath(std::uint64_t generation);
+    bool isLiveCurrent(std::uint64_t generation) const;
+    bool openIfCurrent(std::uint64_t generation, const std::function<void()>& open);
+    void endLivePath();
+    bool isRecordingNow(std::uint64_t generation);
     void setRecordingDirectly();
     void handleStreamResult(bool system, const QString& text, const std::vector<RecordingSegment>& segments,
                             bool isFinal);
@@ -216,6 +242,7 @@ private:
     void startTask(std::function<void()> task);
     bool claimCapture(Capture from, Capture to);
 
+    Result<void, WhisperStateError> loadActiveModel();
     Result<void, WhisperStateError> loadAxEngine(const Model& model);
     Result<void, WhisperStateError> loadWhisperContext(const Model& model);
     void prepareSpeechDetection();
@@ -264,6 +291,13 @@ private:
 
     std::atomic<int> targetTranscribeProgress_ = 0;
     std::atomic<Capture> capture_ = Capture::idle;
+    // Bumped whenever the live path of the recording ends (stop, cancel, a mode change); a live
+    // task of an older generation stops and undoes what it started.
+    std::atomic<std::uint64_t> liveGeneration_ = 0;
+    std::mutex liveMutex_;
+    // Set when the mode changed during the recording: the streamed results cover only part of it.
+    std::atomic<bool> liveRestarted_ = false;
+    std::mutex modelLoadMutex_;
 
     // Guarded by mutex_: written by the background tasks.
     mutable std::mutex mutex_;

@@ -18,7 +18,6 @@
 namespace {
 
 const QString streamingModelID = QStringLiteral("pv-deepgram-nova-2");
-const QString streamingModelPrefix = QStringLiteral("pv-deepgram-");
 constexpr double sampleRate = 16000.0;
 
 AxDecodingOptions decodingOptions(const QString& language) {
@@ -88,20 +87,23 @@ void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
 Transcript WhisperState::recognize(const std::vector<float>& working, bool fromFile,
                                    const QStringList& hints) {
     const Mode mode = modeManager_.activeMode();
-    if (mode.voiceModelID == streamingModelID && mode.realtimeOutput && !fromFile) {
+    // Streamed results are used only when they cover the whole recording.
+    const bool streamedWhole = mode.realtimeOutput && !fromFile && !liveRestarted_;
+    if (mode.voiceModelID == streamingModelID && streamedWhole) {
         if (!streamFailed_) {
             return streamedCloudResult();
         }
         Logging::info({"The live stream failed; the whole recording goes to the pre-recorded request"});
     }
-    if (mode.voiceModelID == streamingModelID) {
+    // Every model of the streaming service, retired ones included, has a pre-recorded form.
+    if (mode.voiceModelID.startsWith(streamingServiceModelPrefix)) {
         return prerecordedCloudResult(working, mode, hints);
     }
     const std::optional<Model> voice = modeManager_.activeVoiceModel();
     if (voice && voice->modelID && *voice->modelID == ModelID::whisper1().id) {
         return uploadResult(working, mode, *voice, hints);
     }
-    if (voice && voice->engine == EngineType::ax && (!mode.realtimeOutput || fromFile)) {
+    if (voice && voice->engine == EngineType::ax && !streamedWhole) {
         return recognizeLocally(working, std::nullopt).transcript;
     }
     if (voice && voice->engine == EngineType::ax) {
@@ -113,7 +115,7 @@ Transcript WhisperState::recognize(const std::vector<float>& working, bool fromF
 Transcript WhisperState::streamedCloudResult() {
     return callOnMainThread(this,
                             [this] {
-                                Transcript transcript{resultText_ + preresultText_, resultTextSegments_};
+                                Transcript transcript{streamedText(), resultTextSegments_};
                                 transcript.segments.insert(transcript.segments.end(),
                                                            preresultTextSegments_.begin(),
                                                            preresultTextSegments_.end());
@@ -145,7 +147,7 @@ Transcript WhisperState::prerecordedCloudResult(const std::vector<float>& workin
     if (!clients.prerecorded) {
         return failed(QStringLiteral("no client of the speech service is available"));
     }
-    const QString model = QString(mode.voiceModelID).remove(streamingModelPrefix);
+    const QString model = QString(mode.voiceModelID).remove(streamingServiceModelPrefix);
     auto result = clients.prerecorded->transcribeAudioSamplesDeepgram(working, mode.language, mode.diarize,
                                                                       model, hints, key.value());
     return result ? result.value() : failed(result.error());

@@ -23,6 +23,8 @@ namespace {
 constexpr int liveLoopIntervalMs = 1000;
 constexpr qsizetype forcedCommitCharacters = 189;
 constexpr std::int64_t streamUpdateThrottleMs = 100;
+// How long a stop waits for the speech service's last results after the end of the stream.
+constexpr std::chrono::milliseconds streamFinishTimeout{3000};
 
 } // namespace
 
@@ -36,15 +38,26 @@ void WhisperState::setStreamTranscriberFactory(AxStreamTranscriberFactory factor
     streamTranscriberFactory_ = std::move(factory);
 }
 
+bool WhisperState::isLiveCurrent(std::uint64_t generation) const {
+    return !shuttingDown_ && liveGeneration_.load() == generation && capture_.load() == Capture::recording;
+}
+
 // The start has already queued the state `recording`.
-void WhisperState::runLivePath() {
+void WhisperState::runLivePath(std::uint64_t generation) {
+    const Mode mode = modeManager_.activeMode();
     QStringList keywords;
-    QFuture<QStringList> names = axManager_.collectNamesAndUsernames();
-    names.waitForFinished();
-    if (names.isValid() && names.resultCount() > 0) {
-        keywords = names.result();
+    // The names on the screen leave the computer only when the mode asks for that context.
+    if (mode.contextFromActiveApplication) {
+        QFuture<QStringList> names = axManager_.collectNamesAndUsernames();
+        names.waitForFinished();
+        if (names.isValid() && names.resultCount() > 0) {
+            keywords = names.result();
+        }
     }
     keywords += settingsManager_.activeSettings().vocabulary;
+    if (!isLiveCurrent(generation)) {
+        return;
+    }
 
     const std::optional<Model> voice = modeManager_.activeVoiceModel();
     if (voice && voice->format.isSameProvider(IntelligenceProvider::deepgram())) {
@@ -56,9 +69,36 @@ void WhisperState::runLivePath() {
     }
 }
 
+void WhisperState::switchLiveToActiveMode() {
+    if (capture_.load() != Capture::recording) {
+        return;
+    }
+    // The live path of the old mode ends first, so that its results never mix with the new ones.
+    endLivePath();
+    liveRestarted_ = true;
+    stopStreamTranscribers();
+    closeWebSocketSessions();
+    callOnMainThread(this, [this] {
+        recorder_.setMicrophoneBufferCallback({});
+        recorder_.setSystemBufferCallback({});
+        setPreresult(QString(), {});
+        setResultTextSegments({});
+        resultText_.clear();
+        Q_EMIT resultTextChanged(resultText_);
+        setRealtimeText({});
+    });
+    setMicrophoneStreamSegments({}, {});
+    setSystemStreamSegments({}, {});
+    if (modeManager_.activeMode().realtimeOutput) {
+        const std::uint64_t generation = liveGeneration_.load();
+        startTask([this, generation] { runLivePath(generation); });
+    }
+}
+
 // Cloud streams.
 
 void WhisperState::connectCloudStreaming(const QStringList& keywords) {
+    const std::uint64_t generation = liveGeneration_.load();
     std::function<Result<QString, QString>()> keyLookup;
     {
         std::lock_guard lock(mutex_);
@@ -68,12 +108,13 @@ void WhisperState::connectCloudStreaming(const QStringList& keywords) {
         keyLookup ? keyLookup() : Result<QString, QString>(fail(QStringLiteral("no key is available")));
     if (!key) {
         Logging::error({QStringLiteral("Could not connect websocket for deepgram ") + key.error()});
-        streamFailed_ = true;
-        closeWebSocketSessions();
+        if (isLiveCurrent(generation)) {
+            streamFailed_ = true;
+            closeWebSocketSessions();
+        }
         return;
     }
     const Mode mode = modeManager_.activeMode();
-    streamFailed_ = false;
 
     WebSocketManager* microphone = webSocketManager_.get();
     microphone->setUpdateHandler(
@@ -85,7 +126,12 @@ void WhisperState::connectCloudStreaming(const QStringList& keywords) {
             {QStringLiteral("The live transcription stopped; the recording will be sent whole: ") + reason});
         streamFailed_ = true;
     });
-    microphone->openSession(key.value(), keywords, mode.language, false, 0, 1);
+    if (!openIfCurrent(generation, [&] {
+            streamFailed_ = false;
+            microphone->openSession(key.value(), keywords, mode.language, false, 0, 1);
+        })) {
+        return;
+    }
     // What was recorded before the session opened goes first, then every new buffer, in order.
     callOnMainThread(this, [this, microphone] {
         for (const PcmBufferPtr& buffer : recorder_.getMicrophoneBufferData()) {
@@ -110,7 +156,10 @@ void WhisperState::connectCloudStreaming(const QStringList& keywords) {
     system->setFailureHandler([](const QString& reason) {
         Logging::error({QStringLiteral("The live transcription of the system audio stopped: ") + reason});
     });
-    system->openSession(key.value(), keywords, mode.language, true, 1);
+    if (!openIfCurrent(generation,
+                       [&] { system->openSession(key.value(), keywords, mode.language, true, 1); })) {
+        return;
+    }
     callOnMainThread(this, [this, system] {
         recorder_.setSystemBufferCallback([system](const std::vector<float>&, const PcmBufferPtr& buffer) {
             if (!buffer) {
@@ -120,6 +169,23 @@ void WhisperState::connectCloudStreaming(const QStringList& keywords) {
             system->send(buffer);
         });
     });
+}
+
+// What the live path opens (sessions, stream transcribers) is opened only while its recording's
+// live path is current, under the same lock as the end of the live path (stop, cancel, a mode
+// change): so every session is either never opened or ended by whoever ends the live path.
+bool WhisperState::openIfCurrent(std::uint64_t generation, const std::function<void()>& open) {
+    std::lock_guard lock(liveMutex_);
+    if (!isLiveCurrent(generation)) {
+        return false;
+    }
+    open();
+    return true;
+}
+
+void WhisperState::endLivePath() {
+    std::lock_guard lock(liveMutex_);
+    ++liveGeneration_;
 }
 
 // Main thread: the sessions deliver their results there.
@@ -140,6 +206,14 @@ void WhisperState::handleStreamResult(bool system, const QString& text,
     Q_EMIT resultTextChanged(resultText_);
 }
 
+QString WhisperState::streamedText() const {
+    if (preresultText_.isEmpty() || resultText_.isEmpty() || resultText_.endsWith(u' ')) {
+        return resultText_ + preresultText_;
+    }
+    // The interim words follow the confirmed ones as words, not glued to the last of them.
+    return resultText_ + u' ' + preresultText_;
+}
+
 QString WhisperState::formatSegmentsText() const {
     return ::formatSegmentsText(resultTextSegments_, modeManager_.activeMode().diarize);
 }
@@ -149,9 +223,19 @@ void WhisperState::closeWebSocketSessions() {
     systemWebSocketManager_->closeSession();
 }
 
+void WhisperState::finishWebSocketSessions() {
+    const bool microphoneFinished = webSocketManager_->finishSession(streamFinishTimeout);
+    (void)systemWebSocketManager_->finishSession(streamFinishTimeout);
+    if (!microphoneFinished) {
+        // Whatever the stream did not deliver is in the recording, which then goes out whole.
+        streamFailed_ = true;
+    }
+}
+
 // CoreML-style stream transcribers.
 
 void WhisperState::startStreamTranscribers() {
+    const std::uint64_t generation = liveGeneration_.load();
     std::shared_ptr<AxEngine> engine;
     AxStreamTranscriberFactory factory;
     {
@@ -178,16 +262,18 @@ void WhisperState::startStreamTranscribers() {
                           [this](const AxStreamTranscriberState&, const AxStreamTranscriberState& state) {
                               handleStreamTranscriberUpdate(true, state);
                           });
-    {
-        std::lock_guard lock(mutex_);
-        microphoneTranscriber_ = microphone;
-        systemTranscriber_ = system;
-    }
-    for (const auto& transcriber : {microphone, system}) {
-        if (transcriber) {
-            startTask([transcriber] { (void)transcriber->startStreamTranscription(); });
+    (void)openIfCurrent(generation, [&] {
+        {
+            std::lock_guard lock(mutex_);
+            microphoneTranscriber_ = microphone;
+            systemTranscriber_ = system;
         }
-    }
+        for (const auto& transcriber : {microphone, system}) {
+            if (transcriber) {
+                startTask([transcriber] { (void)transcriber->startStreamTranscription(); });
+            }
+        }
+    });
 }
 
 // Any transcriber's thread. One update per 100 ms across both streams is taken.
@@ -251,8 +337,8 @@ void WhisperState::stopStreamTranscribers() {
 
 // The local loop.
 
-bool WhisperState::isRecordingNow() {
-    if (shuttingDown_) {
+bool WhisperState::isRecordingNow(std::uint64_t generation) {
+    if (!isLiveCurrent(generation)) {
         return false;
     }
     return callOnMainThread(this, [this] { return currentState_ == RecordingState::recording; })
@@ -271,11 +357,12 @@ void WhisperState::setRecordingDirectly() {
 }
 
 void WhisperState::runLocalRealtimeLoop() {
+    const std::uint64_t generation = liveGeneration_.load();
     setRecordingDirectly();
     // The energy steps delimit the runs of speech; they run with every local live recording.
-    startTask([this] {
+    startTask([this, generation] {
         setRecordingDirectly();
-        while (isRecordingNow()) {
+        while (isRecordingNow(generation)) {
             auto stepped = std::make_shared<std::promise<void>>();
             std::future<void> done = stepped->get_future();
             const bool asked = callOnMainThread(this, [this, stepped] {
@@ -287,9 +374,9 @@ void WhisperState::runLocalRealtimeLoop() {
         }
     });
 
-    while (isRecordingNow()) {
+    while (isRecordingNow(generation)) {
         QThread::msleep(liveLoopIntervalMs);
-        if (!isRecordingNow()) {
+        if (!isRecordingNow(generation)) {
             break;
         }
         const bool forceCommit =

@@ -49,8 +49,17 @@ QString decimalText(double value) {
 
 } // namespace
 
+Model WhisperState::voiceModelToLoad() {
+    const QString id = modeManager_.activeMode().voiceModelID;
+    if (id.startsWith(streamingServiceModelPrefix) && !modelManager_.getVoiceModel(id)) {
+        // A retired model of the streaming speech service: still the cloud, nothing to load.
+        return Model::pvDeepgramNova2();
+    }
+    return modeManager_.getVoiceModel();
+}
+
 bool WhisperState::isActiveModelLoaded() {
-    const QString activeID = modeManager_.getVoiceModel().id;
+    const QString activeID = voiceModelToLoad().id;
     std::lock_guard lock(mutex_);
     return loadedModel_ && *loadedModel_ == activeID;
 }
@@ -81,10 +90,27 @@ bool WhisperState::isUnloadScheduled() const {
 
 Result<void, WhisperStateError> WhisperState::loadModel() {
     updateState(RecordingState::initializing);
+    auto loaded = loadActiveModel();
+    if (!loaded) {
+        updateState(RecordingState::ready);
+    }
+    return loaded;
+}
+
+Result<void, WhisperStateError> WhisperState::prepareActiveModel() {
+    return loadActiveModel();
+}
+
+Result<void, WhisperStateError> WhisperState::loadActiveModel() {
+    // One load at a time: a second caller finds the model the first one loaded.
+    std::lock_guard loading(modelLoadMutex_);
     // A pending unload must not release the model this load is about to provide.
     callOnMainThread(this, [this] { voiceModelUnloadTimer_.stop(); });
-    const Model model = modeManager_.getVoiceModel();
     prepareSpeechDetection();
+    if (isActiveModelLoaded()) {
+        return {};
+    }
+    const Model model = voiceModelToLoad();
 
     if (model.isCloud()) {
         std::lock_guard lock(mutex_);
@@ -123,7 +149,6 @@ Result<void, WhisperStateError> WhisperState::loadAxEngine(const Model& model) {
     const auto failed = [this](const QString& why) -> Result<void, WhisperStateError> {
         Logging::error({QStringLiteral("CoreML engine failed to initialize: ") + why});
         reportError(CapturedError{QStringLiteral("AxEngine"), 0, why});
-        updateState(RecordingState::ready);
         return fail(WhisperStateError::couldNotLoadModel);
     };
     if (!factory) {
@@ -156,12 +181,10 @@ Result<void, WhisperStateError> WhisperState::loadWhisperContext(const Model& mo
             .value_or(false) ||
         callOnMainThread(this, [this, &model] { return modelManager_.isDownloaded(model); }).value_or(false);
     if (!downloaded) {
-        updateState(RecordingState::ready);
         return fail(WhisperStateError::couldNotLocateModel);
     }
     auto context = WhisperContext::loadContext(model.localURL()).get();
     if (!context) {
-        updateState(RecordingState::ready);
         Logging::error({QStringLiteral("Failed to load model ") + model.id});
         reportError(CapturedError{QStringLiteral("WhisperContext"), qint64(context.error()),
                                   describeWhisperError(context.error())});

@@ -3,6 +3,7 @@
 #include "App/WhisperState.h"
 #include "Audio/Recorder.h"
 #include "Core/Alerts.h"
+#include "Core/FileOperations.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SampleUtilities.h"
@@ -41,6 +42,7 @@ void WhisperState::prepareForNewRecording() {
 
 void WhisperState::resetForNewRecording() {
     streamFailed_ = false;
+    liveRestarted_ = false;
     {
         std::lock_guard lock(mutex_);
         activeRecordingMetadata_.reset();
@@ -85,7 +87,8 @@ Result<void, RecorderError> WhisperState::startRecording() {
     // never be overtaken by it.
     updateState(RecordingState::recording);
     if (modeManager_.activeMode().realtimeOutput) {
-        startTask([this] { runLivePath(); });
+        const std::uint64_t generation = liveGeneration_.load();
+        startTask([this, generation] { runLivePath(generation); });
     }
     return {};
 }
@@ -108,8 +111,9 @@ void WhisperState::runStopPipeline() {
     if (asked) {
         stoppedFuture.wait();
     }
+    endLivePath();
     stopStreamTranscribers();
-    closeWebSocketSessions();
+    finishWebSocketSessions();
 
     std::vector<float> samples =
         callOnMainThread(this, [this] { return recordedSamples(); }).value_or(std::vector<float>{});
@@ -134,6 +138,7 @@ void WhisperState::saveRecordingBeforeQuit() {
         return;
     }
     recorder_.cancelRecording();
+    endLivePath();
     stopStreamTranscribers();
     closeWebSocketSessions();
     const auto written = recorder_.writeWavFile(recordedSamples()).get();
@@ -154,9 +159,17 @@ void WhisperState::cancelRecording() {
     if (!claimCapture(Capture::recording, Capture::stopping)) {
         return; // already being stopped
     }
-    callOnMainThread(this, [this] { recorder_.cancelRecording(); });
+    endLivePath();
+    const std::optional<QString> folder = callOnMainThread(this, [this] {
+                                              recorder_.cancelRecording();
+                                              return recorder_.activeRecordingFolderURL();
+                                          }).value_or(std::nullopt);
     stopStreamTranscribers();
     closeWebSocketSessions();
+    // The user was told the recording is deleted: nothing of it stays for the history.
+    if (folder && pathExists(*folder)) {
+        deleteFile(*folder);
+    }
     prepareForNewRecording();
     updateState(RecordingState::ready);
     capture_ = Capture::idle;

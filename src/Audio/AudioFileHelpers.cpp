@@ -24,7 +24,34 @@ uint32_t framePosition(double seconds, double rate) {
     }
     return position >= double(UINT32_MAX) ? UINT32_MAX : uint32_t(position);
 }
+
+// The extensions libsndfile lists for one kind of format (major or simple).
+void addFormatExtensions(int countCommand, int infoCommand, QStringList& extensions) {
+    int count = 0;
+    sf_command(nullptr, countCommand, &count, sizeof count);
+    for (int index = 0; index < count; ++index) {
+        SF_FORMAT_INFO info{};
+        info.format = index;
+        if (sf_command(nullptr, infoCommand, &info, sizeof info) != 0 || info.extension == nullptr) {
+            continue;
+        }
+        const QString extension = QString::fromLatin1(info.extension).toLower();
+        // Header-less data cannot be opened without being told its format.
+        if (extension != QLatin1String("raw") && extension != QLatin1String("vox") &&
+            !extensions.contains(extension)) {
+            extensions << extension;
+        }
+    }
+}
+
 } // namespace
+
+QStringList readableAudioFileExtensions() {
+    QStringList extensions;
+    addFormatExtensions(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, extensions);
+    addFormatExtensions(SFC_GET_SIMPLE_FORMAT_COUNT, SFC_GET_SIMPLE_FORMAT, extensions);
+    return extensions;
+}
 
 PcmBufferPtr readIntoBuffer(const QString& path) {
     auto opened = AudioFileReader::open(path);

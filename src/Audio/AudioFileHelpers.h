@@ -7,8 +7,13 @@
 #include "Audio/PcmBuffer.h"
 #include "Core/Result.h"
 
+#include <QStringList>
 #include <optional>
 #include <vector>
+
+// The file name extensions (without the dot, lower case, each once) of the audio formats that the
+// audio library opens from a file's own header: the files a recording can be read from.
+QStringList readableAudioFileExtensions();
 
 // The whole file in one buffer, read chunk by chunk within AudioFileLimits; none when it cannot
 // be opened or its format is outside the limits. A failed read is logged and the buffer returned

@@ -126,13 +126,16 @@ Result<void, RecorderError> Recorder::startMicrophoneCapture() {
         return fail(RecorderError{RecorderError::Kind::deviceRecordPermissionNotGranted, {}});
     }
     if (RecorderSettings::useAudioEngine.read()) {
+        // No device chosen yet (a first start before the device list arrived) or one that went
+        // away: the default input records.
         const auto device = audioManager_.getSelectedDevice();
         if (!device) {
-            Logging::error({"Could not find input device"});
-            return {};
+            logInfo(QStringLiteral("No chosen input device is available; recording the default input"));
         }
-        auto started = coreAudioManager_.start(
-            device->uniqueID, [this](const AudioChunk& chunk) { processMicrophoneSampleBuffer(chunk); });
+        auto started =
+            coreAudioManager_.start(device ? device->uniqueID : QString(), [this](const AudioChunk& chunk) {
+                processMicrophoneSampleBuffer(chunk);
+            });
         if (!started) {
             logError(QStringLiteral("Could not start the audio input: ") + started.error().description);
             return fail(RecorderError{RecorderError::Kind::audioDeviceNotAvailable, {}});

@@ -14,17 +14,21 @@ std::shared_ptr<AlertPresenter> currentPresenter() {
     return installedPresenter;
 }
 
-int present(const AlertRequest& request) {
+void present(const AlertRequest& request, AlertPresenter::ChoiceHandler onChoice) {
     if (const auto presenter = currentPresenter()) {
-        return presenter->runModal(request);
+        Logging::debug({"Showing alert:", request.messageText});
+        presenter->present(request, std::move(onChoice));
+        return;
     }
     Logging::error({"Alert (no presenter):", request.messageText, request.informativeText});
-    return -1;
+    if (onChoice) {
+        onChoice(-1);
+    }
 }
 
 void showAlert(AlertStyle style, const QString& title, const std::optional<QString>& message) {
     AlertRequest request{style, title, message.value_or(QString()), {QStringLiteral("OK")}, false};
-    MainQueue::async([request] { present(request); });
+    MainQueue::async([request] { present(request, {}); });
 }
 } // namespace
 
@@ -41,11 +45,15 @@ void showInfoAlert(const QString& title, const std::optional<QString>& message) 
     showAlert(AlertStyle::informational, title, message);
 }
 
-bool confirmCancelRecording() {
+void confirmCancelRecording(std::function<void(bool deleteRecording)> onAnswer) {
     const AlertRequest request{AlertStyle::warning,
                                QStringLiteral("Are you sure you want to cancel the recording?"),
                                QStringLiteral("Your recording will be deleted permanently."),
                                {QStringLiteral("Delete"), QStringLiteral("Cancel")},
                                true};
-    return present(request) == 0;
+    present(request, [onAnswer = std::move(onAnswer)](int button) {
+        if (onAnswer) {
+            onAnswer(button == 0);
+        }
+    });
 }

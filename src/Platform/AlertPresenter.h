@@ -1,10 +1,13 @@
 #pragma once
 
-// Shows one modal alert and waits for the user's choice. Called on the main thread only; the
-// core's alert functions take care of getting there.
+// Shows one alert. It never blocks: `present` returns at once and the user's choice arrives later
+// through the callback. An alert never takes the keyboard focus from the application the user is
+// typing in (a dictation must never paste into it). Called on the main thread only; the core's
+// alert functions take care of getting there.
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 enum class AlertStyle { informational, warning, critical };
 
@@ -18,7 +21,10 @@ struct AlertRequest {
 
 class AlertPresenter {
 public:
+    using ChoiceHandler = std::function<void(int buttonIndex)>;
+
     virtual ~AlertPresenter() = default;
-    // Returns the index of the chosen button.
-    virtual int runModal(const AlertRequest& request) = 0;
+    // Shows the alert; `onChoice` (may be empty) later gets the index of the chosen button, or -1
+    // when the alert was closed without one.
+    virtual void present(const AlertRequest& request, ChoiceHandler onChoice) = 0;
 };

@@ -7,11 +7,23 @@
 #include "Speech/StreamingResult.h"
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 namespace {
 
-// What the service expects before the socket closes: it then sends its last results.
+// What the service expects before the socket closes: it then sends its last results, its
+// metadata message, and closes the connection.
 const QString closeStreamMessage = QStringLiteral(R"({"type":"CloseStream"})");
+
+bool isMetadataMessage(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const auto message = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!message.is_object()) {
+        return false;
+    }
+    const auto type = message.find("type");
+    return type != message.end() && type->is_string() && type->get<std::string>() == "Metadata";
+}
 
 } // namespace
 
@@ -40,6 +52,8 @@ void WebSocketManager::openSession(const QString& apiKey, const QStringList& key
     openSessionStart_ = now();
     isConnected_ = false;
     dropped_ = false;
+    finishing_ = false;
+    finished_ = false;
     dataBuffer_.clear();
 
     const QUrl url = streamingURL(CloudSpeechSettings::speechStreamingAddress.read(), language, keywords,
@@ -66,10 +80,36 @@ void WebSocketManager::openSession(const QString& apiKey, const QStringList& key
     socket_->connect();
 }
 
+bool WebSocketManager::finishSession(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!socket_) {
+        return false;
+    }
+    if (!isConnected_ || dropped_) {
+        releaseClient(false);
+        isConnected_ = false;
+        dataBuffer_.clear();
+        return false;
+    }
+    socket_->writeText(closeStreamMessage);
+    finishing_ = true;
+    if (!finishedChanged_.wait_for(lock, timeout, [this] { return finished_ || dropped_; })) {
+        Logging::error(
+            {"The speech service did not finish the stream in time; its last results are missing"});
+    }
+    const bool ended = !dropped_;
+    releaseClient(false);
+    isConnected_ = false;
+    finishing_ = false;
+    dataBuffer_.clear();
+    return ended;
+}
+
 void WebSocketManager::closeSession() {
     std::lock_guard lock(mutex_);
     releaseClient(true);
     isConnected_ = false;
+    finishing_ = false;
     dataBuffer_.clear();
 }
 
@@ -116,6 +156,7 @@ void WebSocketManager::handleSocketEvent(const WebSocketEvent& event, WebSocketC
     case WebSocketEvent::Type::text: {
         UpdateHandler handler;
         qint64 offset = 0;
+        bool finishing = false;
         {
             std::lock_guard lock(mutex_);
             if (!client || client != socket_.get()) {
@@ -123,10 +164,15 @@ void WebSocketManager::handleSocketEvent(const WebSocketEvent& event, WebSocketC
             }
             handler = updateHandler_;
             offset = speakerOffset_;
+            finishing = finishing_;
         }
         const std::optional<StreamingResult> result = decodeStreamingResult(event.text.toUtf8(), offset);
         if (result && handler) {
             handler(result->transcript, result->segments, result->isFinal);
+        }
+        // The metadata message comes after the last result of a finished stream.
+        if (finishing && isMetadataMessage(event.text)) {
+            markFinished();
         }
         return;
     }
@@ -147,6 +193,12 @@ void WebSocketManager::handleSocketEvent(const WebSocketEvent& event, WebSocketC
             if (!client || client != socket_.get()) {
                 return;
             }
+            if (finishing_) {
+                // The close that follows the end of the stream.
+                finished_ = true;
+                finishedChanged_.notify_all();
+                return;
+            }
         }
         const QString reason = QStringLiteral("The speech service closed the stream (%1%2)")
                                    .arg(event.closeCode)
@@ -160,6 +212,12 @@ void WebSocketManager::handleSocketEvent(const WebSocketEvent& event, WebSocketC
     }
 }
 
+void WebSocketManager::markFinished() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    finishedChanged_.notify_all();
+}
+
 void WebSocketManager::reportFailure(const QString& reason) {
     FailureHandler handler;
     {
@@ -171,6 +229,7 @@ void WebSocketManager::reportFailure(const QString& reason) {
         isConnected_ = false;
         dataBuffer_.clear();
         handler = failureHandler_;
+        finishedChanged_.notify_all();
     }
     if (handler) {
         handler(reason);
@@ -186,8 +245,8 @@ void WebSocketManager::send(const PcmBufferPtr& buffer) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (!socket_ || dropped_) {
-        return; // no session, or its connection is gone: nothing would ever send this
+    if (!socket_ || dropped_ || finishing_) {
+        return; // no session, its connection is gone, or its end was sent: nothing would send this
     }
     if (!isConnected_) {
         dataBuffer_.push_back(std::move(*bytes));

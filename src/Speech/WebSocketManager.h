@@ -11,8 +11,9 @@
 //
 // Each session starts clean: nothing captured for an earlier session is ever sent in a later one.
 // A connection that fails or drops is reported through the failure handler; audio sent after
-// that is dropped (the recording itself keeps it). Closing tells the service that the stream
-// has ended and closes the connection.
+// that is dropped (the recording itself keeps it). Finishing tells the service that the stream
+// has ended and waits, for a bounded time, for its last results and its close; closing ends the
+// session at once.
 
 #include "Audio/PcmBuffer.h"
 #include "History/RecordingSegment.h"
@@ -21,6 +22,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +51,13 @@ public:
     void openSession(const QString& apiKey, const QStringList& keywords,
                      const QString& language = QStringLiteral("en"), bool diarize = false,
                      int speakerOffset = 0, int channels = 1);
+    // Sends the end of the stream, then waits until the service has sent its last results and
+    // closed the connection (or its metadata message came), at most `timeout`, and releases the
+    // session. True when the stream stayed connected to the end (its results are then all there
+    // is, even when the service did not finish in time); false when it never connected or
+    // failed. Blocks the calling thread:
+    // never call it on the main thread, where the last results arrive.
+    bool finishSession(std::chrono::milliseconds timeout);
     void closeSession();
     void setUpdateHandler(UpdateHandler handler);
     void setFailureHandler(FailureHandler handler);
@@ -70,6 +80,7 @@ private:
     std::int64_t now() const;
     void releaseClient(bool endStream);
     void reportFailure(const QString& reason);
+    void markFinished();
 
     Clock clock_;
     mutable std::mutex mutex_;
@@ -78,7 +89,10 @@ private:
     UpdateHandler updateHandler_;
     FailureHandler failureHandler_;
     bool isConnected_ = false;
-    bool dropped_ = false; // the current session's connection failed or was closed by the peer
+    bool dropped_ = false;   // the current session's connection failed or was closed by the peer
+    bool finishing_ = false; // the end of the stream was sent; the service's close is expected
+    bool finished_ = false;  // the service finished the stream after the end was sent
+    std::condition_variable finishedChanged_;
     std::vector<QByteArray> dataBuffer_;
     std::optional<std::int64_t> openSessionStart_;
     int speakerOffset_ = 0;

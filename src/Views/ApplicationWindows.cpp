@@ -1,12 +1,15 @@
 #include "Views/ApplicationWindows.h"
 
 #include "App/AppDelegate.h"
+#include "Audio/AudioFileHelpers.h"
 #include "Core/Logging.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
 #include "Views/Recording/RecordingWindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -139,8 +142,18 @@ void ApplicationWindows::showOpenPanel(std::function<void(const QString& path)> 
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowTitle(QStringLiteral("Transcribe File"));
+    const QString lastFolder = transcribeFileFolder.read();
+    panel->setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder
+                                                                               : QDir::homePath());
+    QStringList patterns;
+    for (const QString& extension : readableAudioFileExtensions()) {
+        // Names are matched case by case here: "TALK.WAV" is audio too.
+        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    }
+    panel->setNameFilter(QStringLiteral("Audio files (%1)").arg(patterns.join(u' ')));
     connect(panel, &QFileDialog::fileSelected, panel, [onSelect](const QString& path) {
         if (!path.isEmpty()) {
+            transcribeFileFolder.write(QFileInfo(path).absolutePath());
             onSelect(path);
         }
     });

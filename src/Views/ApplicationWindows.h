@@ -5,6 +5,7 @@
 // short placeholder until their own views are written.
 
 #include "App/AppWindows.h"
+#include "Platform/UserDefaults.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -17,6 +18,10 @@ class RecordingWindow;
 class ApplicationWindows final : public QObject, public AppWindows {
     Q_OBJECT
 public:
+    // The folder of the file last chosen for "Transcribe File"; the panel opens there (in the
+    // home folder before the first choice, or when the folder is gone).
+    inline static const DefaultsKey<QString> transcribeFileFolder{"transcribeFileFolder", QString()};
+
     explicit ApplicationWindows(AppDelegate& delegate);
     ~ApplicationWindows() override;
 

@@ -2,13 +2,17 @@
 #include "App/KeyboardManager.h"
 #include "App/WhisperState.h"
 #include "Core/AppEvents.h"
+#include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
 #include "Core/TimeUtilities.h"
+#include "History/HistoryManager.h"
 #include "Models/Model.h"
 #include "Modes/LlamaState.h"
 #include "Modes/ModeManager.h"
 #include "support/AppDelegateRig.h"
+#include "support/BackgroundCall.h"
 #include "support/DictationRig.h"
+#include "support/FakeSpeechClients.h"
 #include "support/LogCapture.h"
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
@@ -17,8 +21,11 @@
 #include <QFile>
 #include <QUrl>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -47,13 +54,6 @@ protected:
     bool installModel() {
         return DictationRig::installWhisperModel(rig.delegate->modeManager().getVoiceModel());
     }
-    void feed(const std::vector<float>& samples) {
-        AudioChunk chunk;
-        chunk.format = AudioStreamFormat{AudioSampleType::float32, 16000, 1};
-        chunk.data = samples.data();
-        chunk.byteCount = samples.size() * sizeof(float);
-        rig.backend->deliver(QStringLiteral("mic"), chunk);
-    }
     // Starts a dictation with the toggle shortcut; true once it records.
     bool startWithShortcut() {
         rig.shortcuts->press(ShortcutName::toggleRecording);
@@ -66,6 +66,34 @@ protected:
             ADD_FAILURE() << "downloads offered: " << rig.windows.downloads.join(u',').toStdString();
         }
         return recording;
+    }
+
+    // Speech the test model turns into some text (a tone may give none).
+    static const std::vector<float>& speech() {
+        static const std::vector<float> samples =
+            SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("hello from the test")), 0.2, 0.2);
+        return samples;
+    }
+    // The recording folders on disk.
+    static QStringList recordingFolders() {
+        const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
+        return recordings ? QDir(recordings.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                          : QStringList{};
+    }
+    static nlohmann::json metadataOf(const QString& folder) {
+        QFile file(QDir(folder).filePath(QStringLiteral("meta.json")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    }
+    Mode saveMode(const QString& name, const std::function<void(Mode&)>& change = {}) {
+        Mode mode = rig.delegate->modeManager().createMode(name);
+        if (change) {
+            change(mode);
+        }
+        EXPECT_TRUE(rig.delegate->modeManager().saveMode(mode));
+        return mode;
     }
 
     AppDelegateRig rig;
@@ -87,13 +115,13 @@ TEST_F(AppDelegateDictation, TheToggleShortcutRunsADictationAndTheImageFollows) 
     EXPECT_TRUE(rig.windows.recordingWindowVisible);
     EXPECT_GT(rig.delegate->applicationState().recordingStartedAt(), 0);
 
-    feed(SpeechSamples::tone(1.0, 440.0, 0.3f));
+    rig.feed(speech());
     rig.shortcuts->press(ShortcutName::toggleRecording);
     ASSERT_TRUE(waitForState(RecordingState::complete, 240s));
     rig.settle();
     EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
-    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording))
-        << "with the recording window the cancel key stays on until a cancel";
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording))
+        << "Esc goes back to the user's applications once the dictation is over";
 
     const QStringList expected{QStringLiteral("IconLoading"), QStringLiteral("IconRecording"),
                                QStringLiteral("IconWorking"), QStringLiteral("IconComplete")};
@@ -105,8 +133,8 @@ TEST_F(AppDelegateDictation, TheToggleShortcutRunsADictationAndTheImageFollows) 
     }
     EXPECT_EQ(at, expected.size()) << images.join(u',').toStdString();
 
-    // A cancel in `complete` hides the window and returns to ready.
-    rig.shortcuts->press(ShortcutName::cancelRecording);
+    // A cancel in `complete` (the window's button) hides the window and returns to ready.
+    rig.delegate->cancelRecording();
     ASSERT_TRUE(waitForState(RecordingState::ready));
     EXPECT_FALSE(rig.windows.recordingWindowVisible);
     EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording));
@@ -177,7 +205,7 @@ TEST_F(AppDelegateDictation, CancellingAShortRecordingCancelsAtOnce) {
 
 TEST_F(AppDelegateDictation, FileRequestsTranscribeTheFileOrAskForOne) {
     ASSERT_TRUE(installModel());
-    const QString audio = DictationRig::writeAudioFile(SpeechSamples::tone(1.0, 440.0, 0.3f));
+    const QString audio = DictationRig::writeAudioFile(speech());
     ASSERT_FALSE(audio.isEmpty());
     QStringList saved;
     const Observation savedObservation = observeNotificationScoped(
@@ -322,6 +350,214 @@ TEST_F(AppDelegateDictation, FileURLsTakeOnlyRegularAudioFiles) {
         TestEnvironment::waitUntil([&] { return log.contains(started); }, c.transcribes ? 10s : 200ms);
         EXPECT_EQ(log.contains(started), c.transcribes) << c.url.toStdString();
     }
+}
+
+TEST_F(AppDelegateDictation, AModeChangeWhileRecordingGoesOnInTheNewModeWithoutLosingAudio) {
+    ASSERT_TRUE(installModel());
+    const auto base = rig.delegate->modelManager().getVoiceModel(QStringLiteral("base"));
+    ASSERT_TRUE(base);
+    ASSERT_TRUE(DictationRig::installWhisperModel(*base));
+    const Mode meeting =
+        saveMode(QStringLiteral("Meeting"), [](Mode& mode) { mode.voiceModelID = QStringLiteral("base"); });
+    QStringList saved;
+    const Observation savedObservation = observeNotificationScoped(
+        AppEvent::recordingSaved, [&](const QVariant& object) { saved << object.toUrl().toLocalFile(); });
+
+    ASSERT_TRUE(startWithShortcut());
+    rig.feed(speech());
+    rig.delegate->selectMode(meeting); // as the menu does
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return state()->loadedModel() == QStringLiteral("base"); }));
+    // It records all along: never `initializing` with the microphone still open.
+    EXPECT_FALSE(TestEnvironment::waitUntil(
+        [&] { return state()->currentState() != RecordingState::recording; }, 500ms));
+    EXPECT_EQ(rig.backend->openStreamCount(), 1);
+    rig.feed(speech());
+
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return saved.size() == 1; }, 240s));
+    const nlohmann::json metadata = metadataOf(saved.front());
+    EXPECT_EQ(metadata.value("modeName", ""), "Meeting");
+    EXPECT_EQ(metadata.value("modelKey", ""), "base");
+    const double recorded = 2.0 * double(speech().size()) / 16000.0;
+    EXPECT_GE(metadata.value("duration", 0.0) / 1000.0, recorded - 0.1)
+        << "both parts of the speech are kept";
+    EXPECT_EQ(rig.backend->openStreamCount(), 0);
+    ASSERT_TRUE(waitForState(RecordingState::complete));
+    EXPECT_EQ(recordingFolders().size(), 1);
+}
+
+TEST_F(AppDelegateDictation, AReleasePressOrCancelWhileStartingIsCarriedOutOnceItRecords) {
+    const Model ax = Model::axSmallEn();
+    ASSERT_TRUE(QDir().mkpath(ax.localURL()));
+    auto engine = std::make_shared<FakeAxEngine>();
+    engine->answerWith(
+        {std::optional<AxTranscriptionResult>(AxTranscriptionResult{QStringLiteral("Short note."), {}})});
+    state()->setAxEngineFactory(
+        [engine](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
+            return std::shared_ptr<AxEngine>(engine);
+        });
+    const Mode quick = saveMode(QStringLiteral("Quick"), [&](Mode& mode) { mode.voiceModelID = ax.id; });
+    rig.delegate->modeManager().setActiveMode(quick.key, false);
+    // The catalogue sees the model's folder.
+    rig.delegate->modelManager().isModelDownloaded(ax);
+    rig.settle();
+
+    enum class Action { release, secondPress, cancel };
+    struct Case {
+        const char* what;
+        Action action;
+        RecordingState endsIn;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"push-to-talk release", Action::release, RecordingState::complete, QStringLiteral("Short note.")},
+        {"second press", Action::secondPress, RecordingState::complete, QStringLiteral("Short note.")},
+        {"cancel", Action::cancel, RecordingState::ready, QStringLiteral("old")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppSwitches::pushToTalkEnabled.write(c.action == Action::release);
+        state()->unloadVoiceModel();
+        rig.pasteboard->copyTextFromElsewhere(QStringLiteral("old"));
+        engine->holdPrewarm(true);
+        rig.shortcuts->press(ShortcutName::toggleRecording);
+        ASSERT_TRUE(waitForState(RecordingState::initializing));
+        TestEnvironment::waitUntil([] { return false; }, 250ms); // a hold, for push-to-talk
+        switch (c.action) {
+        case Action::release:
+            rig.shortcuts->release(ShortcutName::toggleRecording);
+            break;
+        case Action::secondPress:
+            rig.shortcuts->press(ShortcutName::toggleRecording);
+            break;
+        case Action::cancel:
+            rig.delegate->cancelRecording(); // the window's button: Esc is not held yet
+            break;
+        }
+        rig.settle();
+        engine->holdPrewarm(false);
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return state()->currentState() == c.endsIn && rig.backend->openStreamCount() == 0; }, 60s))
+            << recordingStateName(state()->currentState()).toStdString();
+        rig.settle();
+        EXPECT_EQ(rig.pasteboard->text(), c.pasted);
+        EXPECT_EQ(rig.windows.recordingWindowVisible, c.action != Action::cancel);
+        EXPECT_EQ(rig.backend->openedStreams().empty(), false) << "it did record";
+    }
+    EXPECT_EQ(recordingFolders().size(), 2) << "the cancelled recording left nothing behind";
+}
+
+TEST_F(AppDelegateDictation, TheMicrophoneOpensBeforeTheModesLanguageModelLoads) {
+    ASSERT_TRUE(installModel());
+    // The language model's file is a pipe: its load waits until the test writes to it.
+    const Model local = Model::mistral7bInstructV02();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(local.localURL()).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(local.localURL()).constData(), 0600), 0);
+    const Mode rewriting = saveMode(QStringLiteral("Rewrite"), [&](Mode& mode) {
+        mode.languageModelEnabled = true;
+        mode.languageModelID = local.id;
+    });
+    rig.delegate->modeManager().setActiveMode(rewriting.key, false);
+    rig.settle();
+
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    const bool recorded = waitForState(RecordingState::recording, 30s);
+    // Let the load go on (and fail on the empty file), whatever happened.
+    std::thread([path = local.localURL()] {
+        QFile pipe(path);
+        if (pipe.open(QIODevice::WriteOnly)) {
+            pipe.close();
+        }
+    }).detach();
+    ASSERT_TRUE(recorded) << "the recording starts while the language model still loads";
+    EXPECT_EQ(rig.backend->openStreamCount(), 1);
+    rig.feed(speech());
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    ASSERT_TRUE(waitForState(RecordingState::complete, 240s)) << "the transcript is delivered instead";
+}
+
+TEST_F(AppDelegateDictation, TheFrontmostApplicationsModeIsFoundBesideTheRunningRecording) {
+    ASSERT_TRUE(installModel());
+    const Mode mail =
+        saveMode(QStringLiteral("Mail"), [](Mode& mode) { mode.activationApps = {QStringLiteral("Mail")}; });
+    rig.settle();
+    // The model is ready from an earlier dictation, so nothing but the desktop could hold the start.
+    ASSERT_TRUE(runInBackground([&] { return state()->loadModel().ok(); }).value_or(false));
+    state()->updateState(RecordingState::ready);
+    rig.settle();
+    RunningApplication front;
+    front.processIdentifier = 77;
+    front.localizedName = QStringLiteral("Mail");
+    rig.workspace->frontmost = front;
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    rig.workspace->beforeFrontmostAnswer = [answered] { answered.wait(); };
+    QStringList saved;
+    const Observation savedObservation = observeNotificationScoped(
+        AppEvent::recordingSaved, [&](const QVariant& object) { saved << object.toUrl().toLocalFile(); });
+
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    const bool recordedFirst = waitForState(RecordingState::recording, 5s);
+    answer.set_value();
+    ASSERT_TRUE(recordedFirst) << "a slow desktop does not hold the microphone back";
+    rig.feed(speech());
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return rig.delegate->modeManager().activeMode().key == mail.key; }));
+    EXPECT_EQ(state()->currentState(), RecordingState::recording);
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return saved.size() == 1; }, 240s));
+    EXPECT_EQ(metadataOf(saved.front()).value("modeName", ""), "Mail")
+        << "the recording runs in the application's mode";
+}
+
+TEST_F(AppDelegateDictation, AFailedStartSaysWhyAndReturnsToReady) {
+    ASSERT_TRUE(installModel());
+    rig.backend->failNextStream(
+        AudioBackendError{AudioBackendError::Kind::noSuchDevice, QStringLiteral("unplugged")});
+    const std::size_t alertsBefore = rig.alerts->shown().size();
+    LogCapture log;
+    waitFor(rig.delegate->toggleRecording());
+    ASSERT_TRUE(waitForState(RecordingState::ready));
+    rig.settle();
+    ASSERT_EQ(rig.alerts->shown().size(), alertsBefore + 1);
+    EXPECT_EQ(rig.alerts->shown().back().request.messageText, QStringLiteral("Could not start recording"));
+    EXPECT_FALSE(log.contains(QStringLiteral("Recording started")));
+    EXPECT_FALSE(rig.windows.recordingWindowVisible);
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording));
+}
+
+TEST_F(AppDelegateDictation, WithoutAChosenDeviceTheDefaultInputRecords) {
+    ASSERT_TRUE(installModel());
+    // A device chosen once that has gone away, before the device list was checked again.
+    AudioSettings::selectedDeviceID.write(QStringLiteral("unplugged-headset"));
+    ASSERT_TRUE(startWithShortcut());
+    const auto opened = rig.backend->openedStreams();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().sourceName, QStringLiteral("mic"));
+    rig.feed(speech());
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    ASSERT_TRUE(waitForState(RecordingState::complete, 240s))
+        << "what the default input heard is transcribed";
+}
+
+TEST_F(AppDelegateDictation, ACancelledRecordingLeavesNothingOnDisk) {
+    ASSERT_TRUE(installModel());
+    ASSERT_TRUE(startWithShortcut());
+    rig.feed(speech());
+    ASSERT_EQ(recordingFolders().size(), 1);
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    ASSERT_TRUE(waitForState(RecordingState::ready));
+    rig.settle();
+    EXPECT_TRUE(recordingFolders().isEmpty());
+    rig.delegate->historyManager().loadRecordings();
+    rig.settle();
+    EXPECT_TRUE(rig.delegate->historyManager().recordings().empty());
+}
+
+TEST_F(AppDelegateDictation, AStartWithNothingToHandOverShowsTheSettings) {
+    rig.delegate->applicationShouldHandleReopen();
+    rig.settle();
+    EXPECT_EQ(rig.windows.settingsOpens, 1);
 }
 
 } // namespace

@@ -131,13 +131,18 @@ protected:
     LlamaState llama;
     int hidden = 0;
     std::vector<QString> icons;
-    DictationCompletion completion{
-        {*rig.whisperState, *rig.modeManager, *rig.modelManager, cloud, llama,
-         [] {
-             return DictationCompletion::CapturedContext{QStringLiteral("copied"),
-                                                         QStringLiteral("selected")};
-         },
-         [this] { ++hidden; }, [this](const QString& icon) { icons.push_back(icon); }}};
+    DictationCompletion completion{{*rig.whisperState,
+                                    *rig.modeManager,
+                                    *rig.modelManager,
+                                    cloud,
+                                    llama,
+                                    [] {
+                                        return DictationCompletion::CapturedContext{
+                                            QStringLiteral("copied"), QStringLiteral("selected")};
+                                    },
+                                    [this] { ++hidden; },
+                                    [this](const QString& icon) { icons.push_back(icon); },
+                                    {}}};
     std::vector<RecordingState> states;
     std::vector<QString> shownTexts;
     QString folder;
@@ -160,8 +165,12 @@ TEST_F(DictationCompletionTest, WithoutALanguageModelTheTranscriptIsDeliveredAtO
 
 TEST_F(DictationCompletionTest, AnEmptyTranscriptUsesTheModelOnlyWithClipboardText) {
     Mode mode = languageModelMode(Model::pvGpt4oMini().id);
+    pasteboard->copyTextFromElsewhere(QStringLiteral("the user's own"));
     finishDictation(QString(), mode);
-    ASSERT_TRUE(waitForComplete());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !states.empty(); }));
+    rig.settle();
+    EXPECT_EQ(states, std::vector<RecordingState>{RecordingState::ready}) << "nothing to deliver";
+    EXPECT_EQ(readClipboardText(), QStringLiteral("the user's own")) << "nothing empty is pasted";
     EXPECT_TRUE(server.requests().empty()) << "no clipboard context: no language model";
 
     cloudModes.chatModel = Model::pvGpt4oMini();

@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,19 +45,26 @@ TEST(InstanceChannel, ASecondStartHandsItsArgumentsToTheFirst) {
                   (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFileDevice::Permissions());
 
-    QStringList received;
+    std::vector<QStringList> received;
     QObject::connect(&running, &InstanceChannel::received,
-                     [&](const QStringList& arguments) { received = arguments; });
-    // The second start blocks while it sends; the first answers from its event loop.
-    std::thread second([] {
-        InstanceChannel channel(socketPath());
-        EXPECT_TRUE(channel.sendToRunningInstance(
-            {QStringLiteral("parlavinetto://settings"), QStringLiteral("file:///tmp/x\ny.wav")}));
-    });
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !received.isEmpty(); }));
-    second.join();
-    EXPECT_EQ(received,
-              (QStringList{QStringLiteral("parlavinetto://settings"), QStringLiteral("file:///tmp/xy.wav")}));
+                     [&](const QStringList& arguments) { received.push_back(arguments); });
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{QStringLiteral("parlavinetto://settings"), QStringLiteral("file:///tmp/x\ny.wav")},
+         {QStringLiteral("parlavinetto://settings"), QStringLiteral("file:///tmp/xy.wav")}},
+        // Nothing to hand over is handed over too: the running instance is to show itself.
+        {{}, {}},
+    };
+    for (const auto& [sent, expected] : cases) {
+        received.clear();
+        // The second start blocks while it sends; the first answers from its event loop.
+        std::thread second([sent = sent] {
+            InstanceChannel channel(socketPath());
+            EXPECT_TRUE(channel.sendToRunningInstance(sent));
+        });
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !received.empty(); }));
+        second.join();
+        EXPECT_EQ(received, std::vector<QStringList>{expected});
+    }
 }
 
 TEST(InstanceChannel, ASocketLeftBehindIsReplaced) {

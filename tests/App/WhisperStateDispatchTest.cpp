@@ -8,6 +8,7 @@
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"
 #include "support/LogCapture.h"
+#include "support/RecordingWebSocketClient.h"
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
 
@@ -42,8 +43,11 @@ struct Wiring {
     std::shared_ptr<FakeUploadSpeechClient> upload =
         std::make_shared<FakeUploadSpeechClient>(Transcript{QStringLiteral("from the upload"), {}});
     std::shared_ptr<FakeAxEngine> engine = std::make_shared<FakeAxEngine>();
+    std::shared_ptr<RecordingWebSocketClient::Log> streams =
+        std::make_shared<RecordingWebSocketClient::Log>();
 
     void install(DictationRig& rig) {
+        rig.whisperState->setWebSocketClientFactory(RecordingWebSocketClient::factory(streams));
         rig.whisperState->setCloudSpeechClients(CloudSpeechClients{
             prerecorded, upload, [] { return Result<QString, QString>(QStringLiteral("service key")); }});
         rig.whisperState->setAxEngineFactory(
@@ -134,12 +138,25 @@ void runCases(const std::vector<Case>& cases) {
         } else {
             ASSERT_TRUE(rig.start());
             if (c.expected == Path::streamed) {
+                // The stream is connected: its results are the transcript.
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return wiring.streams->count() == 1; }));
+                wiring.streams->client(0)->deliver(
+                    WebSocketEvent{WebSocketEvent::Type::connected, {}, {}, 0});
                 rig.whisperState->setResultText(QStringLiteral("streamed "));
                 rig.settle();
                 rig.whisperState->setPreresult(QStringLiteral("pending"), {});
             }
             rig.feed(audio);
             rig.whisperState->stopRecording();
+            if (c.expected == Path::streamed) {
+                // The service closes the stream once it has its end.
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+                    const auto frames = wiring.streams->record(0).frames;
+                    return !frames.empty() && !frames.back().binary;
+                }));
+                wiring.streams->client(0)->deliver(
+                    WebSocketEvent{WebSocketEvent::Type::disconnected, {}, {}, 1000});
+            }
             ASSERT_TRUE(rig.waitForCompletions(1));
         }
 

@@ -3,6 +3,7 @@
 
 #include "App/WhisperState.h"
 #include "Core/Alerts.h"
+#include "Core/AppFolders.h"
 #include "Models/Model.h"
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"
@@ -180,8 +181,12 @@ TEST_F(WhisperStateFinishTest, CloudFailuresStillFinishWithAnEmptyText) {
 
 TEST_F(WhisperStateFinishTest, WithoutARecordingFolderTheDictationEndsInReadyWithAnAlert) {
     answerWith(Transcript{QStringLiteral("lost?"), {}});
-    // No input device: the recorder starts without a folder.
-    AudioSettings::selectedDeviceID.write(QStringLiteral("gone"));
+    // A file where the recordings folder belongs: the recorder starts without a folder.
+    const auto appFolder = appFolderURL();
+    ASSERT_TRUE(appFolder);
+    QFile blocker(QDir(appFolder.value()).filePath(QStringLiteral("recordings")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     ASSERT_TRUE(rig.start());
     rig.whisperState->stopRecording();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !alerts->shown().empty(); }));

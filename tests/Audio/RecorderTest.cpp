@@ -188,13 +188,17 @@ TEST_F(RecorderTest, ErrorDescriptionsCarryTheDeviceUnchanged) {
         RecorderError({RecorderError::Kind::couldNotStartRecording, {}}).errorDescription().isEmpty());
 }
 
-TEST_F(RecorderTest, DirectInputWithoutAListedDeviceRecordsNothingWithoutFailing) {
-    AudioSettings::selectedDeviceID.write(QStringLiteral("unplugged"));
-    ASSERT_TRUE(recorder->startRecording());
-    EXPECT_EQ(backend->openStreamCount(), 0);
-    EXPECT_FALSE(recorder->getWavFileURL());
-    stopAndWait();
-    EXPECT_TRUE(recorder->microphoneFloatData().empty());
+TEST_F(RecorderTest, DirectInputWithoutAListedDeviceRecordsTheDefaultInput) {
+    for (const QString& chosen : {QString(), QStringLiteral("unplugged")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        AudioSettings::selectedDeviceID.write(chosen);
+        ASSERT_TRUE(recorder->startRecording());
+        ASSERT_EQ(backend->openStreamCount(), 1);
+        EXPECT_EQ(backend->openedStreams().back().sourceName, QStringLiteral("mic"));
+        EXPECT_TRUE(recorder->getWavFileURL());
+        stopAndWait();
+        EXPECT_EQ(backend->openStreamCount(), 0);
+    }
 }
 
 TEST_F(RecorderTest, CaptureSessionTakesTheSourceFormatAndRaisesTheInputVolume) {

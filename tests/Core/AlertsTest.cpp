@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -43,7 +44,9 @@ TEST_F(AlertsTest, CancelConfirmationIsTrueOnlyForDelete) {
     const std::pair<int, bool> answers[] = {{0, true}, {1, false}, {-1, false}};
     for (const auto& [button, expected] : answers) {
         presenter->answerWith(button);
-        EXPECT_EQ(confirmCancelRecording(), expected) << button;
+        std::optional<bool> answer;
+        confirmCancelRecording([&](bool deleteRecording) { answer = deleteRecording; });
+        EXPECT_EQ(answer, expected) << button;
     }
     const auto request = presenter->shown().front().request;
     EXPECT_EQ(request.style, AlertStyle::warning);

@@ -1,17 +1,27 @@
 #include "Views/ApplicationWindows.h"
 
+#include "App/KeyboardManager.h"
+#include "App/WhisperState.h"
 #include "Core/AppSwitches.h"
+#include "Core/TimeUtilities.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Views/Recording/RecordingWindow.h"
 #include "support/AppDelegateRig.h"
+#include "support/DictationRig.h"
 #include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class Windows : public ::testing::Test {
 protected:
@@ -86,6 +96,94 @@ TEST_F(Windows, OneOpenPanelAtATime) {
     ASSERT_NE(windows.openPanel(), nullptr);
     Q_EMIT windows.openPanel()->fileSelected(QStringLiteral("/tmp/talk.wav"));
     EXPECT_EQ(chosen, QStringList{QStringLiteral("/tmp/talk.wav")});
+}
+
+TEST_F(Windows, TheFilePanelOffersAudioFilesFromTheHomeFolderThenTheLastFolderUsed) {
+    QStringList chosen;
+    windows.showOpenPanel([&](const QString& path) { chosen << path; });
+    QFileDialog* panel = windows.openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir::home().canonicalPath());
+    ASSERT_EQ(panel->nameFilters().size(), 1) << "no \"All Files\"";
+    const QString filter = panel->nameFilters().front();
+    for (const char* pattern : {"*.wav", "*.WAV", "*.flac", "*.mp3", "*.ogg", "*.opus", "*.aiff"}) {
+        EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern << " " << filter.toStdString();
+    }
+    EXPECT_FALSE(filter.contains(QLatin1String("*.raw"))) << "data without a header is not a recording";
+
+    const QString talks = QDir::home().filePath(QStringLiteral("talks"));
+    ASSERT_TRUE(QDir().mkpath(talks));
+    Q_EMIT panel->fileSelected(QDir(talks).filePath(QStringLiteral("monday.wav")));
+    panel->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(chosen.size(), 1);
+
+    windows.showOpenPanel([&](const QString& path) { chosen << path; });
+    ASSERT_NE(windows.openPanel(), nullptr);
+    EXPECT_EQ(QDir(windows.openPanel()->directory()).canonicalPath(), QDir(talks).canonicalPath());
+}
+
+TEST_F(Windows, TheCancelConfirmationTakesReturnAndEscLikeADialog) {
+    ASSERT_TRUE(DictationRig::installWhisperModel(rig.delegate->modeManager().getVoiceModel()));
+    rig.delegate->setWindows(&windows);
+    WhisperState& state = *rig.delegate->whisperState();
+    std::atomic<qint64> offset = 0;
+    state.setClock([&] { return currentTimeMillis() + offset.load(); });
+    const auto waitForState = [&](RecordingState wanted) {
+        return TestEnvironment::waitUntil([&] { return state.currentState() == wanted; }, 60s);
+    };
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    ASSERT_TRUE(waitForState(RecordingState::recording));
+    rig.settle();
+    offset = 31000;
+
+    // Esc asks first, and Esc again lets the recording go on.
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    rig.settle();
+    ASSERT_EQ(rig.delegate->applicationState().displayState(),
+              ApplicationState::DisplayState::cancelRecording);
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    rig.settle();
+    EXPECT_EQ(rig.delegate->applicationState().displayState(), std::nullopt);
+    EXPECT_EQ(state.currentState(), RecordingState::recording);
+
+    // Return confirms: the recording is cancelled.
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    rig.settle();
+    ASSERT_TRUE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
+    rig.shortcuts->press(ShortcutName::actionSubmit);
+    ASSERT_TRUE(waitForState(RecordingState::ready));
+    EXPECT_FALSE(windows.recordingWindow()->isVisible());
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
+    rig.delegate->setWindows(&rig.windows);
+}
+
+TEST_F(Windows, TheRecordingWindowShowsTheLiveTextWhileRecording) {
+    windows.showRecordingWindow(false);
+    WhisperState& state = *rig.delegate->whisperState();
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QLabel* label : windows.recordingWindow()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts;
+    };
+    state.updateState(RecordingState::recording);
+    rig.settle();
+    // The cloud stream: its confirmed words, then the interim ones.
+    state.setResultText(QStringLiteral(" hello from"));
+    rig.settle();
+    state.setPreresult(QStringLiteral("the test"), {});
+    EXPECT_TRUE(shown().contains(QStringLiteral("hello from the test"))) << shown().join(u'|').toStdString();
+    // The local and stream-transcriber paths: one row per line.
+    state.setRealtimeText({QStringLiteral("first line"), QStringLiteral("second line"), QString()});
+    EXPECT_TRUE(shown().contains(QStringLiteral("first line\nsecond line")))
+        << shown().join(u'|').toStdString();
+    // Once it stops, the dictation's text.
+    state.updateState(RecordingState::processing);
+    rig.settle();
+    EXPECT_TRUE(shown().contains(QStringLiteral(" hello from"))) << shown().join(u'|').toStdString();
 }
 
 } // namespace

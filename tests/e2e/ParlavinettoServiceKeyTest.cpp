@@ -6,21 +6,19 @@
 
 #include "Modes/ParlavinettoServiceKey.h"
 
-#include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
 #include "Modes/CloudState.h"
 #include "Modes/Mode.h"
 #include "support/DictationRig.h"
+#include "support/DictationSession.h"
 #include "support/FixtureHttpServer.h"
 #include "support/RunningApp.h"
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -68,27 +66,6 @@ bool alertIsShown() {
     return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
 }
 
-QStringList recordingFolders() {
-    const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
-    if (!recordings) {
-        return {};
-    }
-    QStringList folders;
-    for (const QString& name :
-         QDir(recordings.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        folders << QDir(recordings.value()).filePath(name);
-    }
-    return folders;
-}
-
-nlohmann::json metadataOf(const QString& folder) {
-    QFile file(QDir(folder).filePath(QStringLiteral("meta.json")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return nullptr;
-    }
-    return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-}
-
 QString clipboardText() {
     return QGuiApplication::clipboard()->text();
 }
@@ -98,13 +75,7 @@ bool writeActiveMode() {
     mode.languageModelEnabled = true;
     mode.languageModelID = Model::pvGpt4oMini().id;
     mode.prompt = QStringLiteral("Rewrite the text politely.");
-    const auto modes = appSubfolderURL(QStringLiteral("modes"));
-    if (!modes) {
-        return false;
-    }
-    QFile file(QDir(modes.value()).filePath(mode.key + QStringLiteral(".json")));
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QByteArray::fromStdString(mode.toJson().dump(2))) > 0;
+    return DictationSession::writeMode(mode);
 }
 
 TEST(ParlavinettoServiceKey, APvModelGetsTheStoredKeyAndWithoutOneTheTranscriptIsDelivered) {
@@ -146,8 +117,9 @@ TEST(ParlavinettoServiceKey, APvModelGetsTheStoredKeyAndWithoutOneTheTranscriptI
     EXPECT_EQ(app.runAgain({speech}), 0);
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [] {
-            const QStringList folders = recordingFolders();
-            return folders.size() == 1 && metadataOf(folders.front())["llmResult"].is_string();
+            const QStringList folders = DictationSession::recordingFolders();
+            return folders.size() == 1 &&
+                   DictationSession::metadataOf(folders.front())["llmResult"].is_string();
         },
         300s))
         << app.output().toStdString();
@@ -159,7 +131,8 @@ TEST(ParlavinettoServiceKey, APvModelGetsTheStoredKeyAndWithoutOneTheTranscriptI
     EXPECT_EQ(chat->header("Authorization"), "Bearer " + serviceKey.toUtf8());
     const nlohmann::json body = nlohmann::json::parse(chat->body.toStdString(), nullptr, false);
     EXPECT_EQ(body["model"], Model::pvGpt4oMini().id.toStdString());
-    EXPECT_EQ(metadataOf(recordingFolders().front())["llmResult"], "Dear reader, hello.");
+    EXPECT_EQ(DictationSession::metadataOf(DictationSession::recordingFolders().front())["llmResult"],
+              "Dear reader, hello.");
     EXPECT_TRUE(TestEnvironment::waitUntil([] {
         return clipboardText() == QStringLiteral("Dear reader, hello.");
     })) << clipboardText().toStdString();
@@ -173,14 +146,17 @@ TEST(ParlavinettoServiceKey, APvModelGetsTheStoredKeyAndWithoutOneTheTranscriptI
         << app.output().toStdString();
     EXPECT_TRUE(app.output().contains(QStringLiteral("account = \"parlavinetto-service\"")))
         << "the log says which key is missing: " << app.output().toStdString();
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return recordingFolders().size() == 2; }, 60s));
-    const QString second = recordingFolders().back();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return metadataOf(second).is_object(); }, 60s));
-    const QString transcript = QString::fromStdString(metadataOf(second).value("result", std::string()));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([] { return DictationSession::recordingFolders().size() == 2; }, 60s));
+    const QString second = DictationSession::recordingFolders().back();
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return DictationSession::metadataOf(second).is_object(); }, 60s));
+    const QString transcript =
+        QString::fromStdString(DictationSession::metadataOf(second).value("result", std::string()));
     EXPECT_FALSE(transcript.trimmed().isEmpty());
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return clipboardText() == transcript; }, 60s))
         << "the transcript is delivered: " << clipboardText().toStdString();
-    EXPECT_TRUE(metadataOf(second)["llmResult"].is_null());
+    EXPECT_TRUE(DictationSession::metadataOf(second)["llmResult"].is_null());
     EXPECT_EQ(service.requests().size(), requestsBefore);
 
     EXPECT_FALSE(app.output().contains(serviceKey)) << "the key is never logged";

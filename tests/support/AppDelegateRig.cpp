@@ -1,13 +1,15 @@
 #include "support/AppDelegateRig.h"
 
 #include "Audio/AudioManager.h"
+#include "Platform/linux/QtWebSocketClient.h"
 #include "support/RecordingHttpClient.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
 
-AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient) {
+AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient, std::shared_ptr<AxBackend> axBackend,
+                               std::shared_ptr<NameTagger> nameTagger) {
     AudioSettings::selectedDeviceID.write(QStringLiteral("mic"));
     PlatformServices services;
     services.systemLog = std::make_shared<RecordingSystemLog>();
@@ -25,6 +27,10 @@ AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient) {
     services.workspace = workspace;
     services.soundPlayer = sounds;
     services.launchOnLogin = launchOnLogin;
+    services.secretStore = secrets;
+    services.webSocketClients = QtWebSocketClient::factory();
+    services.axBackend = std::move(axBackend);
+    services.nameTagger = std::move(nameTagger);
     delegate = std::make_unique<AppDelegate>(std::move(services));
     delegate->setWindows(&windows);
 }
@@ -42,6 +48,10 @@ void AppDelegateRig::settle() {
     for (int i = 0; i < 5; ++i) {
         TestEnvironment::processEvents();
     }
+}
+
+void AppDelegateRig::feed(const std::vector<float>& samples) {
+    backend->deliverSamples(QStringLiteral("mic"), samples);
 }
 
 QStringList AppDelegateRig::menuTitles() const {

@@ -2,13 +2,15 @@
 
 // The application delegate wired with the platform doubles: a recorded status item, shortcut
 // registry, sound player, launch-at-login switch, alerts, crash reporter, a memory clipboard and
-// a fake sound server whose microphone is "mic", and recorded windows. Without an HTTP client given,
-// a recording one that fails every request.
+// keyring, a fake sound server whose microphone is "mic", recorded windows, and real WebSocket
+// connections (for fixture servers). Without an HTTP client given, a recording one that fails
+// every request; an accessibility double and a name tagger only when given.
 
 #include "App/AppDelegate.h"
 #include "support/FakeAudioBackend.h"
 #include "support/FakeWorkspace.h"
 #include "support/MemoryPasteboard.h"
+#include "support/MemorySecretStore.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingAppWindows.h"
 #include "support/RecordingCrashReporter.h"
@@ -19,14 +21,19 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class AppDelegateRig {
 public:
-    explicit AppDelegateRig(std::shared_ptr<HttpClient> httpClient = nullptr);
+    explicit AppDelegateRig(std::shared_ptr<HttpClient> httpClient = nullptr,
+                            std::shared_ptr<AxBackend> axBackend = nullptr,
+                            std::shared_ptr<NameTagger> nameTagger = nullptr);
     ~AppDelegateRig();
 
     void launch();
     void settle();
+    // Delivers 16 kHz mono samples to the microphone "mic", as the sound server would.
+    void feed(const std::vector<float>& samples);
     // The titles of the status menu's items; a separator reads "-".
     QStringList menuTitles() const;
 
@@ -38,6 +45,7 @@ public:
     std::shared_ptr<FakeAudioBackend> backend = std::make_shared<FakeAudioBackend>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     RecordingStatusItem* statusItem = nullptr;
     RecordingShortcutRegistry* shortcuts = nullptr;
     std::unique_ptr<AppDelegate> delegate;

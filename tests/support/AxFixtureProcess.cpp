@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 AxFixtureProcess::AxFixtureProcess(const QStringList& arguments, Accessibility accessibility) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -40,6 +41,19 @@ bool AxFixtureProcess::waitUntilReady(int milliseconds) {
             return output_.contains(QLatin1String("ready\n"));
         },
         std::chrono::milliseconds(milliseconds));
+}
+
+QString AxFixtureProcess::reportedText() {
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    // Only whole lines count; a report always follows the "ready" line.
+    const QString lines = output_.left(output_.lastIndexOf(u'\n') + 1);
+    const QString marker = QStringLiteral("\ntext: ");
+    const qsizetype at = lines.lastIndexOf(marker);
+    if (at < 0) {
+        return {};
+    }
+    const qsizetype start = at + marker.size();
+    return QUrl::fromPercentEncoding(lines.mid(start, lines.indexOf(u'\n', start) - start).toUtf8());
 }
 
 QString AxFixtureProcess::installDesktopEntry(const QString& name) {

@@ -21,6 +21,8 @@ public:
     bool waitUntilReady(int milliseconds = 15000);
     qint64 processId() const { return process_.processId(); }
     QString output() const { return output_; }
+    // With --report: the name field's text as last reported (empty before any report).
+    QString reportedText();
 
     // Writes a desktop entry for the fixture into $XDG_DATA_HOME/applications, so that the
     // workspace can name it; returns the entry's path.

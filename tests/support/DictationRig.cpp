@@ -82,11 +82,7 @@ bool DictationRig::installWhisperModel(const Model& model, const WhisperModelSha
 }
 
 void DictationRig::feed(const std::vector<float>& samples) {
-    AudioChunk chunk;
-    chunk.format = AudioStreamFormat{AudioSampleType::float32, 16000, 1};
-    chunk.data = samples.data();
-    chunk.byteCount = samples.size() * sizeof(float);
-    fakeBackend->deliver(QStringLiteral("mic"), chunk);
+    fakeBackend->deliverSamples(QStringLiteral("mic"), samples);
 }
 
 Result<void, RecorderError> DictationRig::start() {

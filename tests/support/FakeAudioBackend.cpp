@@ -65,6 +65,14 @@ void FakeAudioBackend::failVolumeWrites(bool fail) {
     failVolumeWrites_ = fail;
 }
 
+void FakeAudioBackend::deliverSamples(const QString& sourceName, const std::vector<float>& samples) {
+    AudioChunk chunk;
+    chunk.format = AudioStreamFormat{AudioSampleType::float32, 16000, 1};
+    chunk.data = samples.data();
+    chunk.byteCount = samples.size() * sizeof(float);
+    deliver(sourceName, chunk);
+}
+
 void FakeAudioBackend::deliver(const QString& sourceName, const AudioChunk& chunk) {
     std::lock_guard lock(mutex_);
     for (const auto& stream : streams_) {

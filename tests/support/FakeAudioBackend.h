@@ -29,6 +29,8 @@ public:
 
     // Delivers interleaved frames to every open stream on `sourceName`, on the calling thread.
     void deliver(const QString& sourceName, const AudioChunk& chunk);
+    // The same for 16 kHz mono float samples.
+    void deliverSamples(const QString& sourceName, const std::vector<float>& samples);
     // Ends every open stream on `sourceName` as if the device went away.
     void endStreams(const QString& sourceName);
 

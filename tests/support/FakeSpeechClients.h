@@ -6,6 +6,7 @@
 #include "Speech/AxEngine.h"
 #include "Speech/CloudSpeechClients.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -92,8 +93,18 @@ public:
         answers_ = std::move(answers);
     }
 
+    // While held, prewarming waits (as a slow model load would) until released.
+    void holdPrewarm(bool held) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = held;
+        }
+        released_.notify_all();
+    }
+
     Result<void, QString> prewarmModels() override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !held_; });
         ++prewarmCount_;
         if (failAt_ == Step::prewarm) {
             return fail(QStringLiteral("prewarm failed"));
@@ -151,6 +162,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     std::optional<Step> failAt_;
     std::vector<Result<std::optional<AxTranscriptionResult>, QString>> answers_;
     int prewarmCount_ = 0;

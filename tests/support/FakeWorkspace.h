@@ -1,15 +1,22 @@
 #pragma once
 
 // Workspace double: answers the applications it was given and records how often it was asked.
+// `beforeFrontmostAnswer`, when set, runs on the asking thread before the frontmost application
+// is answered (a test can hold the answer there, as a slow desktop would).
 
 #include "Platform/Workspace.h"
 
 #include <QMap>
+#include <atomic>
+#include <functional>
 
 class FakeWorkspace final : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() override {
         ++frontmostRequests;
+        if (beforeFrontmostAnswer) {
+            beforeFrontmostAnswer();
+        }
         return frontmost;
     }
     std::optional<RunningApplication> runningApplication(qint64 processIdentifier) override {
@@ -36,11 +43,12 @@ public:
         return icon;
     }
 
+    std::function<void()> beforeFrontmostAnswer;
     std::optional<RunningApplication> frontmost;
     bool menuBarOwnerIsFrontmost = true;
     std::optional<RunningApplication> menuBarOwner;
     QMap<qint64, RunningApplication> applications;
     QIcon icon;
     QStringList iconPaths;
-    int frontmostRequests = 0;
+    std::atomic<int> frontmostRequests = 0;
 };

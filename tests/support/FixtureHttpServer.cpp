@@ -116,6 +116,13 @@ public:
         if (const auto found = replies_.find(method + ' ' + request.target); found != replies_.end()) {
             return *found;
         }
+        // A reply set for the path alone answers it with any query.
+        if (const qsizetype query = request.target.indexOf('?'); query >= 0) {
+            if (const auto found = replies_.find(method + ' ' + request.target.left(query));
+                found != replies_.end()) {
+                return *found;
+            }
+        }
         // A HEAD request is answered like the GET of the same target, without its body.
         if (method == "HEAD") {
             if (const auto found = replies_.find("GET " + request.target); found != replies_.end()) {

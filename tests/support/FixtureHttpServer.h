@@ -3,7 +3,8 @@
 // A scripted HTTP/1.1 server on 127.0.0.1 for tests and benchmarks. It runs on a thread of its
 // own, so it answers while the test's main thread waits or blocks. Each request is recorded
 // exactly as received (method, target with query, headers, body) and answered from the reply
-// set for its method and target; anything else gets 404. Every answer closes the connection.
+// set for its method and target (or for its path alone); anything else gets 404. Every answer closes the
+// connection.
 //
 // Replies can be large without being held in memory (a generated body of deterministic bytes),
 // truncated (a length is announced and fewer bytes are sent), held open part-way (for cancel
@@ -66,6 +67,8 @@ public:
     // "http://127.0.0.1:<port>", no trailing "/".
     QString baseUrl() const;
 
+    // `target` with a query answers exactly that request; a path alone answers every query on it
+    // that has no reply of its own.
     void setReply(const QByteArray& method, const QByteArray& target, Reply reply);
     // Lets every held reply send the rest of its body.
     void release();

@@ -1,7 +1,7 @@
 #pragma once
 
 // Alert presenter double: records every alert with the thread it was shown on, and answers with
-// a chosen button.
+// a chosen button at once.
 
 #include "Platform/AlertPresenter.h"
 
@@ -16,10 +16,16 @@ public:
         QThread* thread;
     };
 
-    int runModal(const AlertRequest& request) override {
-        std::lock_guard lock(mutex_);
-        shown_.push_back({request, QThread::currentThread()});
-        return answer_;
+    void present(const AlertRequest& request, ChoiceHandler onChoice) override {
+        int answer = -1;
+        {
+            std::lock_guard lock(mutex_);
+            shown_.push_back({request, QThread::currentThread()});
+            answer = answer_;
+        }
+        if (onChoice) {
+            onChoice(answer);
+        }
     }
 
     void answerWith(int buttonIndex) {

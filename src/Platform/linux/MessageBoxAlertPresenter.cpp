@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -18,31 +19,51 @@ QMessageBox::Icon iconFor(AlertStyle style) {
 }
 } // namespace
 
-int MessageBoxAlertPresenter::runModal(const AlertRequest& request) {
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("parlavinetto"));
-    box.setIcon(iconFor(request.style));
-    box.setText(request.messageText);
-    box.setInformativeText(request.informativeText);
-    std::vector<QAbstractButton*> buttons;
+void MessageBoxAlertPresenter::present(const AlertRequest& request, ChoiceHandler onChoice) {
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, request.floating);
+    box->setWindowTitle(QStringLiteral("parlavinetto"));
+    box->setIcon(iconFor(request.style));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(request.messageText);
+    box->setInformativeText(request.informativeText);
+    auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
     for (const QString& title : request.buttons) {
-        buttons.push_back(
-            box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+        QPushButton* button =
+            box->addButton(title, buttons->empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        button->setFocusPolicy(Qt::NoFocus);
+        buttons->push_back(button);
     }
-    if (!buttons.empty()) {
-        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    if (!buttons->empty()) {
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons->front()));
     }
-    if (request.floating) {
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.show();
-        box.raise();
-        box.activateWindow();
-    }
-    box.exec();
-    for (size_t index = 0; index < buttons.size(); ++index) {
-        if (box.clickedButton() == buttons[index]) {
-            return int(index);
+    // Exactly one answer: the clicked button, or -1 when the box is closed another way.
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [onChoice, answered](int index) {
+        if (*answered) {
+            return;
         }
+        *answered = true;
+        if (onChoice) {
+            onChoice(index);
+        }
+    };
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, answer](QAbstractButton* clicked) {
+        for (size_t index = 0; index < buttons->size(); ++index) {
+            if ((*buttons)[index] == clicked) {
+                answer(int(index));
+                return;
+            }
+        }
+        answer(-1);
+    });
+    QObject::connect(box, &QObject::destroyed, [answer] { answer(-1); });
+    box->show();
+    if (request.floating) {
+        box->raise();
     }
-    return -1;
 }

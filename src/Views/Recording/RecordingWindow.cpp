@@ -47,7 +47,14 @@ RecordingWindow::RecordingWindow(WhisperState& whisperState, ApplicationState& a
     connect(&cancelButton_, &QPushButton::clicked, this, [onCancel] { onCancel(); });
     connect(&whisperState_, &WhisperState::currentStateChanged, this, &RecordingWindow::refresh);
     connect(&whisperState_, &WhisperState::resultTextChanged, this, &RecordingWindow::refresh);
+    connect(&whisperState_, &WhisperState::preresultTextChanged, this, &RecordingWindow::refresh);
+    connect(&whisperState_, &WhisperState::realtimeTextChanged, this, &RecordingWindow::refresh);
     connect(&applicationState_, &ApplicationState::displayStateChanged, this, &RecordingWindow::refresh);
+    submitObservation_ = observeNotificationScoped(AppEvent::actionSubmit, [this](const QVariant&) {
+        if (applicationState_.displayState() == ApplicationState::DisplayState::cancelRecording) {
+            postNotification(AppEvent::cancelRecording);
+        }
+    });
     refresh();
 }
 
@@ -61,10 +68,24 @@ void RecordingWindow::refresh() {
     const RecordingState state = whisperState_.currentState();
     const QString name = recordingStateName(state);
     stateLabel_.setText(name.left(1).toUpper() + name.mid(1));
-    textLabel_.setText(whisperState_.resultText());
+    textLabel_.setText(shownText());
     toggleButton_.setText(state == RecordingState::recording ? QStringLiteral("Stop")
                                                              : QStringLiteral("Record"));
     cancelButton_.setText(QStringLiteral("Cancel"));
+}
+
+// While recording: the live rows of the local and stream-transcriber paths, or the cloud
+// stream's confirmed text followed by its interim text. Afterwards the dictation's text.
+QString RecordingWindow::shownText() const {
+    if (whisperState_.currentState() != RecordingState::recording) {
+        return whisperState_.resultText();
+    }
+    QStringList rows = whisperState_.realtimeText();
+    rows.removeAll(QString());
+    if (!rows.isEmpty()) {
+        return rows.join(u'\n');
+    }
+    return whisperState_.streamedText().trimmed();
 }
 
 void RecordingWindow::present() {

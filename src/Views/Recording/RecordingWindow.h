@@ -1,8 +1,12 @@
 #pragma once
 
 // The floating recording window: a small frameless panel above the other windows that shows the
-// dictation's state and text, with buttons to stop and to cancel. It never takes the keyboard
-// focus, so the text goes on reaching the application the user is typing in.
+// dictation's state and text (the live text while recording), with buttons to stop and to cancel. It never
+// takes the keyboard focus, so the text goes on reaching the application the user is typing in. While it asks
+// whether to cancel a long recording, Return (the `actionSubmit` shortcut) cancels it and Esc
+// (the cancel shortcut) lets it go on, as in any dialog.
+
+#include "Core/NotificationCenter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +28,7 @@ public:
 
 private:
     void refresh();
+    QString shownText() const;
 
     WhisperState& whisperState_;
     ApplicationState& applicationState_;
@@ -32,4 +37,5 @@ private:
     QLabel textLabel_;
     QPushButton toggleButton_;
     QPushButton cancelButton_;
+    Observation submitObservation_;
 };

@@ -1,0 +1,151 @@
+// Controlling a dictation in the real application as a user does, each case on an empty home:
+// push-to-talk, Esc while recording and while processing, a mode switched by URL while
+// recording, and a failing speech service (an alert that leaves the focus and the clipboard
+// alone). The speech service is the fixture, so the text that must land is known.
+
+#include "Core/AppSwitches.h"
+#include "Models/Model.h"
+#include "Speech/CloudSpeechWiring.h"
+#include "support/DictationSession.h"
+#include "support/SpeechServiceAnswers.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Reply = FixtureHttpServer::Reply;
+
+const QString usersClipboard = QStringLiteral("copied by the user");
+
+Reply prerecordedAnswer(const QByteArray& transcript) {
+    return Reply::text(200, SpeechServiceAnswers::prerecorded(transcript), "application/json");
+}
+
+class DictationControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        speech = DictationSession::speechFile(QStringLiteral("hello from the test"), "speech.wav");
+        ASSERT_FALSE(speech.isEmpty());
+        session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+        Mode cloud;
+        cloud.key = QStringLiteral("cloud");
+        cloud.name = QStringLiteral("Cloud");
+        cloud.voiceModelID = Model::pvDeepgramNova2().id;
+        ASSERT_TRUE(session.useMode(cloud));
+    }
+    bool launch() {
+        session.copyElsewhere(usersClipboard);
+        const bool launched = session.launch();
+        EXPECT_TRUE(launched) << session.app().output().toStdString();
+        return launched;
+    }
+    // What landed in the field and the user's clipboard stay as they were.
+    void expectNothingDelivered() {
+        EXPECT_EQ(session.field().reportedText(), QString());
+        EXPECT_EQ(DictationSession::clipboardText(), usersClipboard);
+        EXPECT_FALSE(session.app().output().contains(QStringLiteral("Status image IconComplete")));
+    }
+
+    DictationSession session;
+    QString speech;
+};
+
+TEST_F(DictationControl, PushToTalkRecordsWhileTheKeysAreHeld) {
+    AppSwitches::pushToTalkEnabled.write(true);
+    session.http.setReply("POST", "/v1/listen", prerecordedAnswer("Held to talk."));
+    ASSERT_TRUE(launch());
+
+    ASSERT_TRUE(DictationSession::holdKeys(QStringLiteral("ctrl+alt+space")));
+    ASSERT_TRUE(session.waitForImage(QStringLiteral("IconRecording")));
+    ASSERT_TRUE(DictationSession::speak(speech));
+    ASSERT_TRUE(DictationSession::releaseKeys(QStringLiteral("ctrl+alt+space")));
+    EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Held to talk.")))
+        << session.app().output().toStdString();
+}
+
+TEST_F(DictationControl, EscThrowsTheRecordingAwayAndWhileProcessingPastesNothing) {
+    Reply late = prerecordedAnswer("Too late.");
+    late.delay = 4000ms;
+    session.http.setReply("POST", "/v1/listen", late);
+    ASSERT_TRUE(launch());
+
+    // While recording: the recording is gone, from the disk too.
+    ASSERT_TRUE(session.startWithToggle());
+    ASSERT_TRUE(DictationSession::speak(speech));
+    ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([] { return DictationSession::recordingFolders().isEmpty(); }, 20s));
+    EXPECT_FALSE(RunningApp::windowIsShown(QStringLiteral("parlavinetto recording")));
+
+    // While processing: the transcription goes on into the history, and nothing is pasted.
+    ASSERT_TRUE(session.dictate(speech));
+    ASSERT_TRUE(session.waitForImage(QStringLiteral("IconWorking")));
+    ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] {
+            const QStringList folders = DictationSession::recordingFolders();
+            return folders.size() == 1 &&
+                   DictationSession::resultOf(folders.front()) == QStringLiteral("Too late.");
+        },
+        60s));
+    TestEnvironment::waitUntil([] { return false; }, 2s);
+    expectNothingDelivered();
+}
+
+TEST_F(DictationControl, AModeSwitchedByURLWhileRecordingTakesTheWholeRecording) {
+    ASSERT_TRUE(session.installLocalSpeechModel());
+    Mode local;
+    local.key = QStringLiteral("local");
+    local.name = QStringLiteral("Local");
+    ASSERT_TRUE(session.useMode(local)); // the cloud mode stays on disk
+    session.http.setReply("POST", "/v1/listen", prerecordedAnswer("All of it."));
+    ASSERT_TRUE(launch());
+
+    ASSERT_TRUE(session.startWithToggle());
+    ASSERT_TRUE(DictationSession::speak(speech));
+    EXPECT_EQ(session.app().runAgain({QStringLiteral("parlavinetto://mode?key=cloud")}), 0);
+    ASSERT_TRUE(session.waitForLog(QStringLiteral("Deeplink: Switching to cloud mode"), 20s));
+    ASSERT_TRUE(DictationSession::speak(speech));
+    ASSERT_TRUE(session.pressToggle());
+
+    EXPECT_TRUE(session.waitForFieldText(QStringLiteral("All of it.")))
+        << session.app().output().toStdString();
+    const auto requests = session.http.requests();
+    const auto sent = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+        return request.target.startsWith("/v1/listen?");
+    });
+    ASSERT_NE(sent, requests.end());
+    const QStringList folders = DictationSession::recordingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(DictationSession::metadataOf(folders.front()).value("modeName", ""), "Cloud");
+    // Both plays of the speech (16-bit samples at 16 kHz, as in its file), from before and after
+    // the switch, give or take a fifth of a second.
+    const qint64 spokenBytes = 2 * (QFileInfo(speech).size() - 44);
+    EXPECT_GE(sent->body.size(), spokenBytes - 6400) << sent->body.size();
+}
+
+TEST_F(DictationControl, AFailingServiceShowsAnAlertAndTheNextDictationStillLandsInTheField) {
+    session.http.setReply("POST", "/v1/listen", Reply::text(503, "overloaded"));
+    ASSERT_TRUE(launch());
+
+    ASSERT_TRUE(session.dictate(speech));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return RunningApp::windowIsShown(QStringLiteral("parlavinetto")); }, 60s))
+        << session.app().output().toStdString();
+    EXPECT_EQ(DictationSession::activeWindowTitle(), QStringLiteral("Notes"))
+        << "the alert leaves the focus alone";
+    TestEnvironment::waitUntil([] { return false; }, 1s);
+    expectNothingDelivered();
+
+    // With the alert still open, the next dictation goes where the user types.
+    session.http.setReply("POST", "/v1/listen", prerecordedAnswer("Second try."));
+    ASSERT_TRUE(session.dictate(speech));
+    EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Second try.")));
+    EXPECT_TRUE(RunningApp::windowIsShown(QStringLiteral("parlavinetto")));
+}
+
+} // namespace

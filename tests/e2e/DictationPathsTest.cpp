@@ -1,0 +1,230 @@
+// One spoken dictation per recognition path of the real application, each on an empty home: the
+// toggle shortcut pressed on the session's keyboard, speech played into the microphone, and the
+// text checked where the user sees it (the text field in front), in result.txt and meta.json,
+// and on the clipboard afterwards.
+
+#include "App/TextDelivery.h"
+#include "Core/AppFolders.h"
+#include "Models/Model.h"
+#include "Modes/ParlavinettoServiceKey.h"
+#include "Speech/CloudSpeechWiring.h"
+#include "support/DictationSession.h"
+#include "support/SpeechServiceAnswers.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Reply = FixtureHttpServer::Reply;
+
+const QString usersClipboard = QStringLiteral("copied by the user");
+
+using SpeechServiceAnswers::prerecorded;
+using SpeechServiceAnswers::streamResult;
+
+Mode modeOn(const QString& voiceModelID) {
+    Mode mode;
+    mode.key = QStringLiteral("dictation");
+    mode.name = QStringLiteral("Dictation");
+    mode.voiceModelID = voiceModelID;
+    return mode;
+}
+
+class DictationPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        speech = DictationSession::speechFile(QStringLiteral("hello from the test"), "speech.wav");
+    }
+
+    // Launches, dictates the speech with the toggle shortcut and returns what landed in the field.
+    QString dictate() {
+        session.copyElsewhere(usersClipboard);
+        if (!session.launch()) {
+            ADD_FAILURE() << "not launched: " << session.app().output().toStdString();
+            return {};
+        }
+        EXPECT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
+        const QString text = session.waitForAnyFieldText();
+        EXPECT_FALSE(text.isEmpty()) << session.app().output().toStdString();
+        return text;
+    }
+    // The one recording, once its files are written.
+    QString savedRecording() {
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [] {
+                const QStringList folders = DictationSession::recordingFolders();
+                return folders.size() == 1 && DictationSession::metadataOf(folders.front()).is_object();
+            },
+            60s));
+        const QStringList folders = DictationSession::recordingFolders();
+        return folders.isEmpty() ? QString() : folders.front();
+    }
+
+    DictationSession session;
+    QString speech;
+};
+
+TEST_F(DictationPaths, OnTheDeviceWithWhisperTheUsersClipboardComesBack) {
+    ASSERT_FALSE(speech.isEmpty());
+    ASSERT_TRUE(session.installLocalSpeechModel());
+    TextDelivery::restoreClipboardEnabled.write(true);
+
+    const QString text = dictate();
+    const QString folder = savedRecording();
+    EXPECT_EQ(DictationSession::resultOf(folder), text);
+    const nlohmann::json metadata = DictationSession::metadataOf(folder);
+    EXPECT_EQ(metadata.value("modelKey", ""), "small");
+    EXPECT_EQ(metadata.value("result", ""), text.toStdString());
+    EXPECT_GT(metadata.value("duration", 0), 1000) << "the whole speech was recorded";
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("output.wav"))));
+    EXPECT_TRUE(
+        TestEnvironment::waitUntil([] { return DictationSession::clipboardText() == usersClipboard; }, 10s))
+        << DictationSession::clipboardText().toStdString();
+}
+
+TEST_F(DictationPaths, TheSpeechServicesPrerecordedRequest) {
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    session.http.setReply("POST", "/v1/listen",
+                          Reply::text(200, prerecorded("Hello from the service."), "application/json"));
+    ASSERT_TRUE(session.useMode(modeOn(Model::pvDeepgramNova2().id)));
+
+    EXPECT_EQ(dictate(), QStringLiteral("Hello from the service."));
+    const auto requests = session.http.requests();
+    const auto sent = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+        return request.target.startsWith("/v1/listen?");
+    });
+    ASSERT_NE(sent, requests.end());
+    EXPECT_EQ(sent->header("Authorization"), "Token dg-e2e-key");
+    EXPECT_TRUE(sent->target.contains("model=nova-2")) << sent->target.toStdString();
+    EXPECT_GT(sent->body.size(), 44 + 2 * 16000) << "the recording is sent whole";
+    const QString folder = savedRecording();
+    EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("Hello from the service."));
+    EXPECT_EQ(DictationSession::metadataOf(folder).value("modelKey", ""), "pv-deepgram-nova-2");
+    EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Hello from the service."));
+}
+
+TEST_F(DictationPaths, AnOpenAICompatibleUploadWithTheUsersOwnModel) {
+    // A speech model the user added, with its key in the keyring.
+    const auto models = appSubfolderURL(QStringLiteral("models"));
+    ASSERT_TRUE(models);
+    QFile configuration(QDir(models.value()).filePath(QStringLiteral("upload-model.json")));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(
+        R"({"id":"upload-model","name":"My Whisper","providerID":"openai","modelID":"whisper-1","APIKey":""})");
+    configuration.close();
+    session.storeKey(QStringLiteral("upload-model"), QStringLiteral("sk-e2e-upload"));
+    session.http.setReply("POST", "/v1/audio/transcriptions",
+                          Reply::text(200,
+                                      R"({"text":"From the upload.","segments":[{"text":"From the upload.",)"
+                                      R"("start":0.3,"end":1.2}]})",
+                                      "application/json"));
+    ASSERT_TRUE(session.useMode(modeOn(QStringLiteral("upload-model"))));
+
+    EXPECT_EQ(dictate(), QStringLiteral("From the upload."));
+    ASSERT_EQ(session.http.requestCount("POST", "/v1/audio/transcriptions"), 1);
+    const auto requests = session.http.requests();
+    const auto sent = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+        return request.target == "/v1/audio/transcriptions";
+    });
+    EXPECT_EQ(sent->header("Authorization"), "Bearer sk-e2e-upload");
+    EXPECT_TRUE(sent->body.contains("name=\"file\"; filename=\"audio.wav\""));
+    EXPECT_EQ(DictationSession::resultOf(savedRecording()), QStringLiteral("From the upload."));
+}
+
+TEST_F(DictationPaths, ALiveStreamShowsItsRowsAndDeliversItsLastResults) {
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    Mode live = modeOn(Model::pvDeepgramNova2().id);
+    live.realtimeOutput = true;
+    ASSERT_TRUE(session.useMode(live));
+    session.copyElsewhere(usersClipboard);
+    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
+
+    ASSERT_TRUE(session.startWithToggle());
+    ASSERT_TRUE(DictationSession::speak(speech));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            return !session.stream.sessions().empty() &&
+                   !session.stream.sessions().front().binaryFrames().empty();
+        },
+        20s));
+    EXPECT_EQ(session.stream.sessions().front().header("Authorization"), "Token dg-e2e-key");
+    session.stream.sendText(streamResult(QStringLiteral("hello from"), true));
+    session.stream.sendText(streamResult(QStringLiteral("the test"), false));
+    // The recording window shows the live rows while the user speaks.
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] { return session.shownTexts().contains(QStringLiteral("hello from the test")); }, 20s))
+        << session.shownTexts().join(u'|').toStdString();
+
+    ASSERT_TRUE(session.pressToggle());
+    // The service answers the end of the stream with its last words, its metadata and its close.
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            const auto& received = session.stream.sessions().front().received;
+            return !received.empty() && !received.back().binary &&
+                   received.back().data == R"({"type":"CloseStream"})";
+        },
+        20s));
+    session.stream.sendText(streamResult(QStringLiteral("the test."), true));
+    session.stream.sendText(QStringLiteral(R"({"type":"Metadata","request_id":"e2e"})"));
+    session.stream.closeSession();
+
+    EXPECT_TRUE(session.waitForFieldText(QStringLiteral("hello from the test.")))
+        << session.field().reportedText().toStdString();
+    EXPECT_EQ(session.http.requestCount("POST", "/v1/listen"), 0) << "the stream's own result is used";
+    EXPECT_EQ(DictationSession::resultOf(savedRecording()), QStringLiteral("hello from the test."));
+}
+
+TEST_F(DictationPaths, AModeWithTheLocalLanguageModelDeliversItsAnswer) {
+    ASSERT_TRUE(session.installLocalSpeechModel());
+    const Model local = Model::mistral7bInstructV02();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PARLAVINETTO_STORIES_MODEL), local.localURL()));
+    Mode rewrite = modeOn(Model::small().id);
+    rewrite.languageModelEnabled = true;
+    rewrite.languageModelID = local.id;
+    rewrite.prompt = QStringLiteral("Once upon a time");
+    ASSERT_TRUE(session.useMode(rewrite));
+
+    dictate();
+    const QString folder = savedRecording();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return DictationSession::metadataOf(folder)["llmResult"].is_string(); }, 240s));
+    const QString answer =
+        QString::fromStdString(DictationSession::metadataOf(folder)["llmResult"].get<std::string>());
+    EXPECT_FALSE(answer.trimmed().isEmpty());
+    EXPECT_TRUE(session.waitForFieldText(answer, 30s)) << "the model's answer is what lands in the field";
+    EXPECT_NE(DictationSession::resultOf(folder), answer) << "the transcript stays in result.txt";
+}
+
+TEST_F(DictationPaths, AModeWithACloudChatModelDeliversTheStreamedAnswer) {
+    ASSERT_TRUE(session.installLocalSpeechModel());
+    session.storeKey(ParlavinettoServiceKey::keyringAccount, QStringLiteral("pk-e2e-chat"));
+    session.http.setReply(
+        "POST", "/v1/chat/completions",
+        Reply::chunked(
+            200,
+            {"data: {\"choices\":[{\"delta\":{\"content\":\"<pv_response_content>Dear \"}}]}\n\n",
+             "data: {\"choices\":[{\"delta\":{\"content\":\"reader, hello.</pv_response_content>\"}}]}\n\n",
+             "data: [DONE]\n\n"}));
+    Mode rewrite = modeOn(Model::small().id);
+    rewrite.languageModelEnabled = true;
+    rewrite.languageModelID = Model::pvGpt4oMini().id;
+    rewrite.prompt = QStringLiteral("Rewrite the text politely.");
+    ASSERT_TRUE(session.useMode(rewrite));
+
+    dictate();
+    EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Dear reader, hello.")))
+        << session.field().reportedText().toStdString();
+    const QString folder = savedRecording();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return DictationSession::metadataOf(folder)["llmResult"].is_string(); }, 30s));
+    EXPECT_EQ(DictationSession::metadataOf(folder)["llmResult"], "Dear reader, hello.");
+    EXPECT_EQ(session.http.requestCount("POST", "/v1/chat/completions"), 1);
+    EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Dear reader, hello."));
+}
+
+} // namespace
