@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 constexpr int controlKey = 59;
 constexpr int optionKey = 58;
 constexpr int rKey = 15;
-constexpr int f5Key = 96;
+constexpr int kKey = 40;
 
 class ShortcutRecordingTest : public testing::Test {
 protected:
@@ -34,6 +34,9 @@ protected:
         sink = XTestKeySink::create();
         ASSERT_TRUE(registry && sink);
         keyboard = std::make_unique<KeyboardManager>(*registry);
+        for (const QString& name : {ShortcutName::toggleRecording, ShortcutName::cancelRecording}) {
+            registry->removeCombination(name);
+        }
         keyboard->setupDefaultShortcuts();
         registry->onKeyDown(ShortcutName::toggleRecording, [this] { ++presses; });
 
@@ -89,13 +92,14 @@ TEST_F(ShortcutRecordingTest, ARecordedChordFiresAsTheGlobalShortcut) {
 }
 
 TEST_F(ShortcutRecordingTest, AChordAnotherProgramHoldsIsRefusedAndTheOldOneStillWorks) {
-    ForeignKeyGrab other("F5", true);
+    // Not a function key: the X server keeps Ctrl+Alt+F1 to F12 for switching consoles.
+    ForeignKeyGrab other("k", true);
     ASSERT_TRUE(other.isHeld());
     listen();
-    press({controlKey, optionKey, f5Key});
+    press({controlKey, optionKey, kKey});
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !row->recorder()->isRecording(); }, 3s));
     EXPECT_EQ(row->message(),
-              QStringLiteral("Ctrl+Alt+F5 is held by another program, such as the window manager. "
+              QStringLiteral("Ctrl+Alt+K is held by another program, such as the window manager. "
                              "Choose another shortcut."));
     EXPECT_EQ(registry->combination(ShortcutName::toggleRecording), KeyboardManager::defaultToggleRecording);
 
