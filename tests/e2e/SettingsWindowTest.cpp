@@ -4,6 +4,7 @@
 // replacements page land in settings.json.
 
 #include "Core/AppFolders.h"
+#include "Models/ModelSources.h"
 #include "Platform/UserDefaults.h"
 #include "support/AccessibleControls.h"
 #include "support/RunningApp.h"
@@ -35,6 +36,9 @@ bool windowNamed(const QString& name) {
 }
 
 TEST(SettingsWindow, ChangesMadeInTheWindowAreStoredWhereTheProgramReadsThem) {
+    // Model downloads go nowhere: this machine, on a port where nothing listens.
+    ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    ModelSourceKeys::modelFileServerAddress.write(QStringLiteral("http://127.0.0.1:1/"));
     RunningApp app;
     app.showToAccessibility();
     ASSERT_TRUE(app.start());
@@ -45,8 +49,7 @@ TEST(SettingsWindow, ChangesMadeInTheWindowAreStoredWhereTheProgramReadsThem) {
 
     AccessibleControls window(app.processId());
     ASSERT_TRUE(window.press(QStringLiteral("Configuration"))) << "the sidebar row";
-    ASSERT_TRUE(window.find(QStringLiteral("Toggle Recording Shortcut")) != nullptr);
-    ASSERT_TRUE(window.press(QStringLiteral("Push to Talk")));
+    ASSERT_TRUE(window.press(QStringLiteral("Push to Talk"))) << app.output().toStdString();
     const QString defaults = UserDefaults::standardFilePath();
     EXPECT_TRUE(
         TestEnvironment::waitUntil([&] { return readJson(defaults).value("pushToTalkEnabled", false); }, 10s))

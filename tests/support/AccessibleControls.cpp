@@ -47,34 +47,25 @@ AXUIElement AccessibleControls::find(const QString& name, const QString& role,
     AXUIElement found;
     TestEnvironment::waitUntil(
         [&] {
+            // From the application down: a top-level widget that is not a frame is no "window".
             const AXUIElement application = backend_.createApplication(processId_);
-            if (!application) {
-                return false;
-            }
-            const auto windows = backend_.copyAttributeValue(application, QStringLiteral("AXWindows"));
-            if (windows.error != kAXErrorSuccess || !windows.value) {
-                return false;
-            }
             int visited = 0;
-            if (const auto* list = std::get_if<AXArray>(&windows.value->value)) {
-                for (const AXObject& window : *list) {
-                    if (const auto* element = std::get_if<AXUIElement>(&window.value)) {
-                        found = search(*element, name, role, 0, visited);
-                        if (found) {
-                            return true;
-                        }
-                    }
-                }
-            }
-            return false;
+            found = application ? search(application, name, role, 0, visited) : nullptr;
+            return found != nullptr;
         },
         timeout);
     return found;
 }
 
 bool AccessibleControls::press(const QString& name, const QString& role) {
-    const AXUIElement element = find(name, role);
-    return element && backend_.performAction(element, QStringLiteral("AXPress")) == kAXErrorSuccess;
+    // A window that has just opened may not answer yet; the press is tried again meanwhile.
+    const bool pressed = TestEnvironment::waitUntil([&] {
+        const AXUIElement element = find(name, role);
+        return element && backend_.performAction(element, QStringLiteral("AXPress")) == kAXErrorSuccess;
+    });
+    // Qt presses a push button with an animated click that lands 100 ms later.
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    return pressed;
 }
 
 bool AccessibleControls::setText(const QString& name, const QString& text) {

@@ -17,7 +17,8 @@ public:
     // such as "AXButton", when one is given); waits for it to appear.
     AXUIElement find(const QString& name, const QString& role = {},
                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
-    // Finds the element and presses it; false when there is none or it cannot be pressed.
+    // Finds the element and presses it, and waits until the press has landed; false when there is
+    // none or it cannot be pressed.
     bool press(const QString& name, const QString& role = {});
     // Finds the text element and replaces its text.
     bool setText(const QString& name, const QString& text);

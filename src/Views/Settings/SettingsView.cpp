@@ -69,8 +69,12 @@ QWidget* SettingsView::sidebar() {
         pageButtons_->addButton(row);
         rows_ << row;
         layout->addWidget(row);
-        connect(row, &QAbstractButton::clicked, this,
-                [this, id = tab.id] { selection_.setSelectedTabID(id); });
+        // Toggled, not clicked: assistive technologies switch a checkable row without a click.
+        connect(row, &QAbstractButton::toggled, this, [this, id = tab.id](bool selected) {
+            if (selected) {
+                selection_.setSelectedTabID(id);
+            }
+        });
     };
     addPage(SettingsViewTab::modes());
     addPage(SettingsViewTab::models());

@@ -13,6 +13,8 @@
 #include "support/SettingsWindowRig.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -64,6 +66,16 @@ TEST_F(SettingsWindowTest, EachTabOpensWithItsTitleAndPage) {
         EXPECT_TRUE(c.isPage(window.view()->page())) << c.id;
         EXPECT_TRUE(window.view()->sidebarRow(QString::fromUtf8(c.id))->isChecked()) << c.id;
     }
+}
+
+TEST_F(SettingsWindowTest, AScreenReaderSwitchesTheTabAsAClickDoes) {
+    QAccessibleInterface* row =
+        QAccessible::queryAccessibleInterface(window.view()->sidebarRow("vocabulary"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->actionInterface(), nullptr);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Vocabulary"));
+    row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(window.view()->title(), QStringLiteral("Vocabulary"));
 }
 
 TEST_F(SettingsWindowTest, RecordingHistoryOpensItsWindowAndLeavesTheSelection) {
