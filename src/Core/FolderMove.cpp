@@ -20,11 +20,6 @@ QString describe(const std::error_code& error) {
     return QString::fromStdString(error.message());
 }
 
-void removeTree(const QString& path) {
-    std::error_code ignored;
-    fs::remove_all(toFsPath(path), ignored); // never follows links
-}
-
 } // namespace
 
 FolderMoveSteps FolderMoveSteps::fileSystem() {
@@ -37,6 +32,11 @@ FolderMoveSteps FolderMoveSteps::fileSystem() {
                 std::error_code error;
                 fs::copy(toFsPath(from), toFsPath(to),
                          fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+                return error;
+            },
+            [](const QString& path) {
+                std::error_code error;
+                fs::remove_all(toFsPath(path), error);
                 return error;
             }};
 }
@@ -53,16 +53,14 @@ Result<void, QString> moveFolder(const QString& from, const QString& to, const F
         QStringLiteral(".") + QFileInfo(to).fileName() + QStringLiteral("-moving-") +
         QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (const std::error_code copied = steps.copy(from, temporary)) {
-        removeTree(temporary);
+        (void)steps.remove(temporary);
         return fail(QStringLiteral("the copy failed: ") + describe(copied));
     }
     if (const std::error_code placed = steps.rename(temporary, to)) {
-        removeTree(temporary);
+        (void)steps.remove(temporary);
         return fail(describe(placed));
     }
-    std::error_code removal;
-    fs::remove_all(toFsPath(from), removal);
-    if (removal) {
+    if (const std::error_code removal = steps.remove(from)) {
         // The moved folder is whole; only leftovers of the old one remain.
         logError(QStringLiteral("The old folder could not be removed entirely: ") + describe(removal));
     }

@@ -27,6 +27,7 @@ struct CrossDevice {
     QString source;
     bool copyFails = false;
     bool placingFails = false;
+    bool removalFails = false;
 
     FolderMoveSteps steps() {
         FolderMoveSteps real = FolderMoveSteps::fileSystem();
@@ -45,6 +46,13 @@ struct CrossDevice {
                         return std::make_error_code(std::errc::no_space_on_device);
                     }
                     return real.copy(from, to);
+                },
+                [this, real](const QString& path) {
+                    if (removalFails && path == source) {
+                        QFile::remove(source + QStringLiteral("/settings/settings.json"));
+                        return std::make_error_code(std::errc::permission_denied);
+                    }
+                    return real.remove(path);
                 }};
     }
 };
@@ -95,6 +103,13 @@ TEST_F(FolderMoveTest, AFailedCopyOrPlacementLeavesTheSourceWholeAndNoCopyBehind
         EXPECT_EQ(readFile(source + QStringLiteral("/recordings/1/output.wav")), "RIFF");
         EXPECT_TRUE(entriesBesideTarget().isEmpty()) << entriesBesideTarget().join(u' ').toStdString();
     }
+}
+
+TEST_F(FolderMoveTest, WhenOnlyTheOldFolderCannotGoTheMoveHasHappened) {
+    CrossDevice device{source, false, false, true};
+    ASSERT_TRUE(moveFolder(source, target, device.steps()).ok()) << "the application must use the whole copy";
+    EXPECT_EQ(readFile(target + QStringLiteral("/settings/settings.json")), "{\"vocabulary\":[]}");
+    EXPECT_EQ(readFile(target + QStringLiteral("/recordings/1/output.wav")), "RIFF");
 }
 
 TEST_F(FolderMoveTest, ARealMoveToAnotherFileSystemCopiesThroughATemporaryName) {
