@@ -5,16 +5,28 @@
 // the test chose, and a browser that only records the addresses it was asked to open.
 
 #include "App/AppDelegate.h"
+#include "Platform/UserDefaults.h"
 #include "Views/Settings/SettingsContext.h"
 #include "support/AppDelegateRig.h"
 
 #include <QList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class SettingsWindowRig {
 public:
     SettingsWindowRig() { rig.launch(); }
+
+    // The number of writes of a user default while `work` runs.
+    static int writesOf(const QString& key, const std::function<void()>& work) {
+        int writes = 0;
+        const auto connection = QObject::connect(&UserDefaults::standard(), &UserDefaults::valueChanged,
+                                                 [&](const QString& name) { writes += name == key ? 1 : 0; });
+        work();
+        QObject::disconnect(connection);
+        return writes;
+    }
 
     SettingsContext context() {
         AppDelegate& delegate = *rig.delegate;

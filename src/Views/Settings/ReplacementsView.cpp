@@ -3,6 +3,7 @@
 #include "Views/Kit/ButtonStyles.h"
 #include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/KitColors.h"
+#include "Views/Kit/LayoutRows.h"
 #include "Views/Kit/ResizingTextView.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsScrollView.h"
@@ -256,12 +257,7 @@ void ReplacementsView::rebuildRows() {
         return;
     }
     shownReplacements_ = replacements;
-    // The rows go later: the click or menu that changed the list may come from one of them.
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    removeRowsLater(rowsLayout_);
     for (const Replacement& replacement : replacements) {
         auto* row = new ReplacementRow(replacement);
         connect(row, &ReplacementRow::clicked, this,

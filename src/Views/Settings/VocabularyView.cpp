@@ -1,6 +1,7 @@
 #include "Views/Settings/VocabularyView.h"
 
 #include "Views/Kit/KitColors.h"
+#include "Views/Kit/LayoutRows.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SymbolButton.h"
@@ -119,12 +120,7 @@ void VocabularyView::refresh() {
         return;
     }
     shown_ = words;
-    // The rows go later: the click that changed the list may come from one of their buttons.
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    removeRowsLater(list_);
     deleteButtons_.clear();
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString word = words[i];

@@ -11,6 +11,7 @@
 #include "Views/Settings/ConfigurationView.h"
 #include "support/SettingsWindowRig.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,10 +24,7 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readFile;
 
 class AppFolderGroupTest : public testing::Test {
 protected:

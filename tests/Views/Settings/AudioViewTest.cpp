@@ -35,15 +35,6 @@ protected:
         return page;
     }
 
-    int writesOf(const QString& key, const std::function<void()>& work) {
-        int writes = 0;
-        const auto connection = QObject::connect(&UserDefaults::standard(), &UserDefaults::valueChanged,
-                                                 [&](const QString& name) { writes += name == key ? 1 : 0; });
-        work();
-        QObject::disconnect(connection);
-        return writes;
-    }
-
     SettingsWindowRig settings;
 };
 
@@ -70,7 +61,7 @@ TEST_F(AudioViewTest, AChosenDeviceSurvivesTheManagersCheckWithoutWritesBackAndF
     QTest::mouseClick(page->switchFor(QStringLiteral("useDefaultAudioDevice")), Qt::LeftButton);
     ASSERT_TRUE(page->devicePicker()->isEnabled());
 
-    const int writes = writesOf(QStringLiteral("selectedDeviceID"), [&] {
+    const int writes = SettingsWindowRig::writesOf(QStringLiteral("selectedDeviceID"), [&] {
         page->devicePicker()->setCurrentIndex(1);
         Q_EMIT page->devicePicker()->activated(1);
         for (int check = 0; check < 3; ++check) {
@@ -96,7 +87,7 @@ TEST_F(AudioViewTest, AChosenDeviceSurvivesTheManagersCheckWithoutWritesBackAndF
 TEST_F(AudioViewTest, TheVolumeIsStoredWhenLetGoAndGreyedWithoutSoundEffects) {
     const auto page = openPage();
     QSlider* slider = page->volumeSlider();
-    const int writes = writesOf(QStringLiteral("soundEffectVolume"), [&] {
+    const int writes = SettingsWindowRig::writesOf(QStringLiteral("soundEffectVolume"), [&] {
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, slider->height() / 2));
         QTest::mouseMove(slider, QPoint(slider->width() / 2, slider->height() / 2));
         QTest::mouseMove(slider, QPoint(1, slider->height() / 2));

@@ -37,16 +37,6 @@ protected:
         return page;
     }
 
-    // The number of writes of a key while `work` runs.
-    static int writesOf(const QString& key, const std::function<void()>& work) {
-        int writes = 0;
-        const auto connection = QObject::connect(&UserDefaults::standard(), &UserDefaults::valueChanged,
-                                                 [&](const QString& name) { writes += name == key ? 1 : 0; });
-        work();
-        QObject::disconnect(connection);
-        return writes;
-    }
-
     SettingsWindowRig settings;
 };
 
@@ -79,9 +69,11 @@ TEST_F(ConfigurationViewTest, EverySwitchStoresItsKeyOnlyWhenItChanges) {
         EXPECT_FALSE(UserDefaults::standard().contains(key))
             << c.key << " is not written by showing the page";
 
-        EXPECT_EQ(writesOf(key, [&] { QTest::mouseClick(toggle, Qt::LeftButton); }), 1) << c.key;
+        EXPECT_EQ(SettingsWindowRig::writesOf(key, [&] { QTest::mouseClick(toggle, Qt::LeftButton); }), 1)
+            << c.key;
         EXPECT_EQ(ConfigurationModel::key(c.which).read(), !c.defaultValue) << c.key;
-        EXPECT_EQ(writesOf(key, [&] { page->model().setValue(c.which, !c.defaultValue); }), 0)
+        EXPECT_EQ(SettingsWindowRig::writesOf(key, [&] { page->model().setValue(c.which, !c.defaultValue); }),
+                  0)
             << c.key << ": the same value again is no change";
 
         ConfigurationModel::key(c.which).write(c.defaultValue); // another writer
