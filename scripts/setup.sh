@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libpulse-dev libx11-dev libxtst-dev libxi-dev libxres-dev libxkbcommon-dev
   libatspi2.0-dev libsecret-1-dev libicu-dev libsndfile1-dev libsoxr-dev
   xvfb xauth x11-xkb-utils openbox trayer pulseaudio pulseaudio-utils dbus dbus-x11 at-spi2-core
-  gnome-keyring libsecret-tools espeak-ng sox xdotool xclip curl
+  gnome-keyring libsecret-tools espeak-ng sox xdotool xclip curl libglib2.0-bin
   clang libclang-rt-14-dev
   chromium firefox-esr gtk-3-examples
 )

@@ -24,6 +24,7 @@
 
 #include "App/ApplicationState.h"
 #include "Core/NotificationCenter.h"
+#include "Core/Result.h"
 #include "Platform/MainQueue.h"
 #include "Platform/PlatformServices.h"
 
@@ -90,6 +91,8 @@ public:
     ApplicationState& applicationState() { return applicationState_; }
     WhisperState* whisperState() { return whisperState_.get(); }
     ShortcutRegistry& shortcutRegistry() { return *services_.shortcutRegistry; }
+    // None on a desktop without login items.
+    LaunchOnLogin* launchOnLogin() { return services_.launchOnLogin.get(); }
     QMenu& menu() { return menu_; }
     // The name of the status image last set ("Icon", "IconRecording", ...).
     const QString& statusIconName() const { return statusIconName_; }
@@ -152,6 +155,10 @@ public:
     void showModeChange(bool shown);
     void modeChangeShowChange(const QVariant& object);
     void showOnboardingWindow();
+    // Whether a dictation is under way (recording, or its result still being made).
+    bool isDictationRunning() const;
+    // Moves the application folder (see relocateAppFolder); the reason when it did not move.
+    Result<void, QString> moveAppFolder(const QString& toPath);
 
     // URL actions: each text as the URL was written ("parlavinetto://record", "file:///a.wav").
     void openURLs(const QStringList& urls);

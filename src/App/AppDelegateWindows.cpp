@@ -1,7 +1,8 @@
 // The windows the delegate opens (through the views' AppWindows), the accessibility trust
-// check, and the mode switcher with its navigation shortcuts.
+// check, the mode switcher with its navigation shortcuts, and the folder move the settings offer.
 
 #include "App/AppDelegate.h"
+#include "App/AppFolderRelocation.h"
 #include "App/AppWindows.h"
 #include "App/KeyboardManager.h"
 #include "App/WhisperState.h"
@@ -46,6 +47,19 @@ void AppDelegate::showModelDownloadWindow(const Model& model) {
                     QStringLiteral(" is not offered"));
         }
     });
+}
+
+bool AppDelegate::isDictationRunning() const {
+    if (!whisperState_) {
+        return false;
+    }
+    const RecordingState state = whisperState_->currentState();
+    return state != RecordingState::ready && state != RecordingState::complete;
+}
+
+Result<void, QString> AppDelegate::moveAppFolder(const QString& toPath) {
+    return relocateAppFolder(toPath, {[this] { return isDictationRunning(); }, *settingsManager_,
+                                      *modeManager_, *historyManager_});
 }
 
 bool AppDelegate::isAccessibilityTrusted() const {

@@ -27,6 +27,7 @@ void KeyboardManager::updateShortcutDescriptions() {
                : QStringLiteral("Esc");
     const auto changeMode = registry_.combination(ShortcutName::changeMode);
     changeModeShortcutDescription_ = changeMode ? changeMode->displayText() : defaultChangeMode.displayText();
+    Q_EMIT shortcutDescriptionsChanged();
 }
 
 void KeyboardManager::setNavigationShortcuts() {

@@ -61,6 +61,10 @@ public:
     // The status menu's key equivalent for a stored combination: always empty.
     static QString menuKeyEquivalent(int carbonKeyCode, int carbonModifiers);
 
+Q_SIGNALS:
+    // After every updateShortcutDescriptions().
+    void shortcutDescriptionsChanged();
+
 private:
     ShortcutRegistry& registry_;
     UserDefaults& defaults_;

@@ -9,6 +9,7 @@
 // from any thread and returns at once.
 
 #include "App/KeyboardOutput.h"
+#include "Core/TimeDelay.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/UserDefaults.h"
 
@@ -23,7 +24,8 @@ public:
     inline static const DefaultsKey<bool> simulateKeypressesEnabled{"simulateKeypressesEnabled", false};
     inline static const DefaultsKey<bool> restoreClipboardEnabled{"restoreClipboardEnabled", false};
     // Seconds.
-    inline static const DefaultsKey<double> restoreClipboardTimeDelay{"restoreClipboardTimeDelay", 0.75};
+    inline static const DefaultsKey<double> restoreClipboardTimeDelay{
+        "restoreClipboardTimeDelay", TimeDelay::defaultRestoreClipboardDelay()};
 
     // Uses the installed pasteboard (Context/ClipboardText.h).
     explicit TextDelivery(const KeyboardOutput& keyboard, QObject* parent = nullptr);

@@ -30,6 +30,7 @@
 #include "Audio/EnergyChunk.h"
 #include "Audio/RecorderError.h"
 #include "Core/Result.h"
+#include "Core/TimeDelay.h"
 #include "History/RecordingMetadata.h"
 #include "History/RecordingSegment.h"
 #include "Platform/UserDefaults.h"
@@ -70,7 +71,8 @@ struct Model;
 namespace WhisperStateSettings {
 inline const DefaultsKey<bool> enableTurboProcessing{"enableTurboProcessing", false};
 // Seconds the speech model stays loaded after its last use.
-inline const DefaultsKey<double> voiceModelActiveDelay{"voiceModelActiveDelay", 60.0};
+inline const DefaultsKey<double> voiceModelActiveDelay{"voiceModelActiveDelay",
+                                                       TimeDelay::defaultVoiceModelActiveDelay()};
 } // namespace WhisperStateSettings
 
 enum class WhisperStateError { couldNotLocateModel, couldNotLoadModel };

@@ -2,16 +2,19 @@
 
 #include "Core/ErrorReporting.h"
 #include "Core/FileOperations.h"
+#include "Core/FolderMove.h"
 #include "Core/Logging.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
 const QString folderName = QStringLiteral("parlavinetto");
 
 bool isSinglePathComponent(const QString& name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0));
 }
 } // namespace
 
@@ -34,11 +37,14 @@ std::optional<QString> appFolderURL() {
     return QDir(base).filePath(folderName);
 }
 
-QString appFolderPath() { return QDir(appFolderBaseURL()).filePath(folderName); }
+QString appFolderPath() {
+    return QDir(appFolderBaseURL()).filePath(folderName);
+}
 
 Result<QString, FolderError> appSubfolderURL(const QString& name) {
     if (!isSinglePathComponent(name)) {
-        return fail(FolderError{FileUtilityError::invalidFolderName, QStringLiteral("Invalid folder name: ") + name});
+        return fail(
+            FolderError{FileUtilityError::invalidFolderName, QStringLiteral("Invalid folder name: ") + name});
     }
     const auto appFolder = appFolderURL();
     if (!appFolder) {
@@ -66,18 +72,33 @@ QString applicationSupportFolderURL() {
     return folder;
 }
 
-Result<void, QString> moveAppFolder(const QString& toPath) {
+Result<void, QString> moveAppFolder(const QString& toPath, const FolderMoveSteps& steps) {
     const auto current = appFolderURL();
     if (!current) {
         const QString message = QStringLiteral("Could not get the current app folder directory");
         logError(message);
         return fail(message);
     }
+    const auto refuse = [](const QString& reason) -> Result<void, QString> {
+        logError(QStringLiteral("An error occurred while moving the app folder: ") + reason);
+        return fail(reason);
+    };
+    const QFileInfo chosen(toPath);
+    if (chosen.exists() && !chosen.isDir()) {
+        return refuse(toPath + QStringLiteral(" is not a folder"));
+    }
     const QString destination = QDir(toPath).filePath(folderName);
-    if (!pathExists(destination)) {
-        if (const auto moved = moveItem(*current, destination); !moved) {
-            logError(QStringLiteral("An error occurred while moving the app folder: ") + moved.error());
-            return fail(moved.error());
+    if (pathExists(destination)) {
+        if (!QFileInfo(destination).isDir()) {
+            return refuse(destination + QStringLiteral(" is a file, not a folder"));
+        }
+    } else {
+        const QString inside = QDir::cleanPath(chosen.absoluteFilePath()) + u'/';
+        if (inside.startsWith(QDir::cleanPath(*current) + u'/')) {
+            return refuse(QStringLiteral("it cannot be moved into itself"));
+        }
+        if (const auto moved = moveFolder(*current, destination, steps); !moved) {
+            return refuse(moved.error());
         }
     }
     if (!AppFolderKeys::appFolderDirectory.write(toPath)) {

@@ -8,6 +8,7 @@
 // cached: every call recomputes from the user defaults and the file system, so a move takes
 // effect everywhere at the next access. Safe to call from any thread.
 
+#include "Core/FolderMove.h"
 #include "Core/Result.h"
 #include "Platform/UserDefaults.h"
 
@@ -38,6 +39,9 @@ Result<QString, FolderError> appSubfolderURL(const QString& name);
 // The support folder, created when missing; returned even when creation failed.
 QString applicationSupportFolderURL();
 
-// Moves the application folder into `toPath`, or adopts the "parlavinetto" already there. On success
+// Moves the application folder into `toPath` (see moveFolder: a failure leaves it whole where it
+// was), or adopts the "parlavinetto" folder already there. Refused when `toPath` or the
+// "parlavinetto" in it is a file, or when `toPath` lies inside the application folder. On success
 // the path is stored, exactly as given; on failure nothing changes and the reason is returned.
-Result<void, QString> moveAppFolder(const QString& toPath);
+Result<void, QString> moveAppFolder(const QString& toPath,
+                                    const FolderMoveSteps& steps = FolderMoveSteps::fileSystem());

@@ -42,6 +42,20 @@ public:
     virtual void onKeyDown(const QString& name, Handler handler) = 0;
     virtual void onKeyUp(const QString& name, Handler handler) = 0;
 
+    // Why the system would refuse the combination as a hot key now (another program, the window
+    // manager among them, holds it), as a sentence for the user; none when it would take it. A
+    // combination this registry holds itself is not refused. Nothing is registered.
+    virtual std::optional<QString> whyUnavailable(const KeyCombination& combination) {
+        (void)combination;
+        return std::nullopt;
+    }
+    // The stored key code (see KeyCombination) of the key a key event names by its native code
+    // (on X11 the event's key code), found by its position; none when unknown.
+    virtual std::optional<int> keyCodeForNativeKey(quint32 nativeKeyCode) const {
+        (void)nativeKeyCode;
+        return std::nullopt;
+    }
+
 Q_SIGNALS:
     void registrationFailed(const QString& name, const QString& reason);
 };

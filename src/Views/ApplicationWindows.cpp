@@ -6,6 +6,7 @@
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
 #include "Views/Recording/RecordingWindow.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -32,7 +33,8 @@ QWidget* makeNormalWindow(const QString& title, const QString& text) {
 
 } // namespace
 
-ApplicationWindows::ApplicationWindows(AppDelegate& delegate) : delegate_(delegate) {}
+ApplicationWindows::ApplicationWindows(AppDelegate& delegate, DesktopActions desktop)
+    : delegate_(delegate), desktop_(std::move(desktop)) {}
 
 ApplicationWindows::~ApplicationWindows() {
     delete downloadWindow_.data();
@@ -90,10 +92,15 @@ void ApplicationWindows::openHistoryWindow() {
 
 void ApplicationWindows::openSettingsWindow() {
     if (!settingsWindow_) {
-        settingsWindow_.reset(makeNormalWindow(
-            QStringLiteral("Settings"), QStringLiteral("The settings of parlavinetto will be shown here.")));
+        settingsWindow_ = std::make_unique<SettingsWindow>(
+            SettingsContext{delegate_.audioManager(), delegate_.keyboardManager(), delegate_.modeManager(),
+                            delegate_.settingsManager(), delegate_.modelManager(), delegate_.historyManager(),
+                            delegate_.updaterManager(), delegate_.launchOnLogin(),
+                            [this](const QString& toPath) { return delegate_.moveAppFolder(toPath); },
+                            [this] { delegate_.openHistoryWindow(); }, desktop_});
+        settingsWindow_->installEventFilter(this);
     }
-    bringForward(settingsWindow_.get());
+    settingsWindow_->present();
 }
 
 void ApplicationWindows::showModelDownloadWindow(const Model& model) {

@@ -1,11 +1,12 @@
 #pragma once
 
-// The application's windows as the delegate opens them: the floating recording window, and the
-// history, settings, onboarding and model download windows. The content of the last four is a
-// short placeholder until their own views are written.
+// The application's windows as the delegate opens them: the floating recording window, the
+// settings window, and the history, onboarding and model download windows. The content of the
+// last three is a short placeholder until their own views are written.
 
 #include "App/AppWindows.h"
 #include "Platform/UserDefaults.h"
+#include "Views/Kit/DesktopActions.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 class AppDelegate;
 class RecordingWindow;
+class SettingsWindow;
 
 class ApplicationWindows final : public QObject, public AppWindows {
     Q_OBJECT
@@ -22,7 +24,8 @@ public:
     // home folder before the first choice, or when the folder is gone).
     inline static const DefaultsKey<QString> transcribeFileFolder{"transcribeFileFolder", QString()};
 
-    explicit ApplicationWindows(AppDelegate& delegate);
+    // `desktop`: the folder chooser and browser the windows' controls use.
+    explicit ApplicationWindows(AppDelegate& delegate, DesktopActions desktop = DesktopActions::system());
     ~ApplicationWindows() override;
 
     void showRecordingWindow(bool showChangeMode) override;
@@ -34,7 +37,7 @@ public:
     void showOpenPanel(std::function<void(const QString& path)> onSelect) override;
 
     RecordingWindow* recordingWindow() const { return recordingWindow_.get(); }
-    QWidget* settingsWindow() const { return settingsWindow_.get(); }
+    SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
     QWidget* historyWindow() const { return historyWindow_.get(); }
     QWidget* downloadWindow() const { return downloadWindow_; }
     QFileDialog* openPanel() const { return openPanel_; }
@@ -44,9 +47,10 @@ private:
     static void bringForward(QWidget* window);
 
     AppDelegate& delegate_;
+    DesktopActions desktop_;
     std::unique_ptr<RecordingWindow> recordingWindow_;
     std::unique_ptr<QWidget> historyWindow_;
-    std::unique_ptr<QWidget> settingsWindow_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
     QPointer<QWidget> downloadWindow_;
     QPointer<QFileDialog> openPanel_;
 };

@@ -1,8 +1,9 @@
 #include "Core/AppFolders.h"
+
 #include "Core/FileOperations.h"
 #include "Core/Logging.h"
-
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,17 +13,8 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 class AppFoldersTest : public testing::Test {
 protected:
@@ -137,6 +129,34 @@ TEST_F(AppFoldersTest, FailedMoveChangesNothing) {
     EXPECT_TRUE(QFileInfo(before + QStringLiteral("/settings")).isDir());
 }
 
+TEST_F(AppFoldersTest, MovesThatCannotWorkAreRefusedAndChangeNothing) {
+    const auto settings = appSubfolderURL(QStringLiteral("settings"));
+    ASSERT_TRUE(settings.ok());
+    writeFile(settings.value() + QStringLiteral("/settings.json"), "{}");
+    const QString before = appFolderPath();
+    writeFile(scratchPath(QStringLiteral("plainfile")), "x");
+    writeFile(scratchPath(QStringLiteral("blocked/parlavinetto")), "a file in the way");
+    struct Case {
+        QString chosen;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {scratchPath(QStringLiteral("plainfile")), "is not a folder"},
+        {scratchPath(QStringLiteral("blocked")), "is a file, not a folder"},
+        {before + QStringLiteral("/settings"), "cannot be moved into itself"},
+    };
+    for (const Case& c : cases) {
+        Result<void, QString> result;
+        const std::string out = capturedStdout([&] { result = moveAppFolder(c.chosen); });
+        ASSERT_FALSE(result.ok()) << c.chosen.toStdString();
+        EXPECT_TRUE(result.error().contains(QString::fromUtf8(c.reason))) << result.error().toStdString();
+        EXPECT_NE(out.find("An error occurred while moving the app folder: "), std::string::npos) << out;
+        EXPECT_FALSE(AppFolderKeys::appFolderDirectory.isStored());
+        EXPECT_EQ(readFile(before + QStringLiteral("/settings/settings.json")), "{}");
+    }
+    EXPECT_EQ(readFile(scratchPath(QStringLiteral("blocked/parlavinetto"))), "a file in the way");
+}
+
 TEST_F(AppFoldersTest, SupportFolderIsUnderTheDataHome) {
     const QString folder = applicationSupportFolderURL();
     EXPECT_EQ(folder, TestEnvironment::home() + QStringLiteral("/.local/share/parlavinetto"));
@@ -182,7 +202,8 @@ TEST_F(AppFoldersTest, SaveJsonKeepsMemberOrderAndReplacesAtomically) {
     value["alpha"] = "two";
     ASSERT_TRUE(saveJSON(value, path).ok());
     EXPECT_EQ(readFile(path), "{\n  \"zeta\": 1,\n  \"alpha\": \"two\"\n}");
-    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("value.json")});
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("value.json")});
 
     EXPECT_FALSE(saveJSON(value, scratchPath(QStringLiteral("no/such/folder/value.json"))).ok());
 }

@@ -7,6 +7,7 @@
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Views/Recording/RecordingWindow.h"
+#include "Views/Settings/SettingsWindow.h"
 #include "support/AppDelegateRig.h"
 #include "support/DictationRig.h"
 #include "support/LogCapture.h"

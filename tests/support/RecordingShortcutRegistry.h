@@ -2,13 +2,14 @@
 
 // Shortcut registry double: keeps combinations in the given user defaults like the real one,
 // records which names are enabled, lets a test press and release a name, and can be told to
-// refuse registrations.
+// refuse registrations or that another program holds a combination.
 
 #include "Platform/ShortcutRegistry.h"
 #include "Platform/UserDefaults.h"
 
 #include <QHash>
 #include <QSet>
+#include <vector>
 
 class RecordingShortcutRegistry final : public ShortcutRegistry {
     Q_OBJECT
@@ -48,10 +49,20 @@ public:
         enabled_.insert(name);
     }
 
+    std::optional<QString> whyUnavailable(const KeyCombination& combination) override {
+        for (const KeyCombination& held : heldElsewhere_) {
+            if (held == combination) {
+                return combination.displayText() + QStringLiteral(" is held by another program");
+            }
+        }
+        return std::nullopt;
+    }
+
     // Calls the name's handler as a key press or release would, when the name is enabled.
     void press(const QString& name) { call(keyDown_, name); }
     void release(const QString& name) { call(keyUp_, name); }
     void setRefuseRegistrations(bool refuse) { refuseRegistrations_ = refuse; }
+    void holdElsewhere(const KeyCombination& combination) { heldElsewhere_.push_back(combination); }
 
 private:
     void call(const QHash<QString, Handler>& handlers, const QString& name) {
@@ -65,4 +76,5 @@ private:
     QHash<QString, Handler> keyDown_;
     QHash<QString, Handler> keyUp_;
     bool refuseRegistrations_ = false;
+    std::vector<KeyCombination> heldElsewhere_;
 };

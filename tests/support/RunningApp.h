@@ -19,6 +19,11 @@ public:
 
     // For this start and the later ones: sets a variable of the environment, or removes it.
     void setEnvironmentVariable(const QString& name, const std::optional<QString>& value);
+    // Shows the application's own windows to the accessibility bus (call before start), so that a
+    // test can read and drive them (see AccessibleControls).
+    void showToAccessibility() {
+        setEnvironmentVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
 
     bool start();
     qint64 processId() const { return process_.processId(); }

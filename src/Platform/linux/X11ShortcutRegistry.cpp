@@ -163,20 +163,8 @@ bool X11ShortcutRegistry::registerName(const QString& name) {
         Q_EMIT registrationFailed(name, reason);
         return false;
     }
-    Display* display = connection_->display();
-    const Window root = DefaultRootWindow(display);
-    const unsigned variants[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
-    connection_->sync();
-    for (const unsigned variant : variants) {
-        XGrabKey(display, grab->keycode, grab->modifiers | variant, root, False, GrabModeAsync,
-                 GrabModeAsync);
-    }
-    const int error = connection_->sync();
+    const int error = grabAllVariants(*grab);
     if (error != 0) {
-        for (const unsigned variant : variants) {
-            XUngrabKey(display, grab->keycode, grab->modifiers | variant, root);
-        }
-        connection_->sync();
         const QString reason = error == BadAccess
                                    ? QStringLiteral("another program holds %1").arg(stored->displayText())
                                    : QStringLiteral("the X server refused the grab (error %1)").arg(error);
@@ -196,13 +184,60 @@ void X11ShortcutRegistry::unregisterName(const QString& name) {
     const Grab grab = found.value();
     grabs_.erase(found);
     pressed_.remove(name);
+    ungrabAllVariants(grab);
+}
+
+std::array<unsigned, 4> X11ShortcutRegistry::lockVariants() const {
+    return {0, LockMask, numLockMask_, LockMask | numLockMask_};
+}
+
+int X11ShortcutRegistry::grabAllVariants(const Grab& grab) {
     Display* display = connection_->display();
     const Window root = DefaultRootWindow(display);
-    const unsigned variants[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
-    for (const unsigned variant : variants) {
+    connection_->sync();
+    for (const unsigned variant : lockVariants()) {
+        XGrabKey(display, grab.keycode, grab.modifiers | variant, root, False, GrabModeAsync, GrabModeAsync);
+    }
+    const int error = connection_->sync();
+    if (error != 0) {
+        ungrabAllVariants(grab);
+    }
+    return error;
+}
+
+void X11ShortcutRegistry::ungrabAllVariants(const Grab& grab) {
+    Display* display = connection_->display();
+    const Window root = DefaultRootWindow(display);
+    for (const unsigned variant : lockVariants()) {
         XUngrabKey(display, grab.keycode, grab.modifiers | variant, root);
     }
     connection_->sync();
+}
+
+std::optional<QString> X11ShortcutRegistry::whyUnavailable(const KeyCombination& combination) {
+    const auto grab = grabFor(combination);
+    if (!grab) {
+        return QStringLiteral("The keyboard has no key for %1").arg(combination.displayText());
+    }
+    for (const Grab& held : std::as_const(grabs_)) {
+        if (held.keycode == grab->keycode && held.modifiers == grab->modifiers) {
+            return std::nullopt;
+        }
+    }
+    const int error = grabAllVariants(*grab);
+    if (error == 0) {
+        ungrabAllVariants(*grab);
+        return std::nullopt;
+    }
+    if (error == BadAccess) {
+        return QStringLiteral("%1 is held by another program, such as the window manager")
+            .arg(combination.displayText());
+    }
+    return QStringLiteral("The X server refused %1 (error %2)").arg(combination.displayText()).arg(error);
+}
+
+std::optional<int> X11ShortcutRegistry::keyCodeForNativeKey(quint32 nativeKeyCode) const {
+    return keymap_.carbonKeyCode(int(nativeKeyCode));
 }
 
 void X11ShortcutRegistry::readEvents() {

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <array>
 #include <memory>
 
 class QSocketNotifier;
@@ -34,6 +35,8 @@ public:
     bool isEnabled(const QString& name) const override;
     void onKeyDown(const QString& name, Handler handler) override;
     void onKeyUp(const QString& name, Handler handler) override;
+    std::optional<QString> whyUnavailable(const KeyCombination& combination) override;
+    std::optional<int> keyCodeForNativeKey(quint32 nativeKeyCode) const override;
 
 private:
     struct Grab {
@@ -45,6 +48,11 @@ private:
     bool registerName(const QString& name);
     void unregisterName(const QString& name);
     std::optional<Grab> grabFor(const KeyCombination& combination) const;
+    // Grabs the key in every Lock and NumLock variant; on failure releases them again and
+    // returns the X error code.
+    int grabAllVariants(const Grab& grab);
+    std::array<unsigned, 4> lockVariants() const;
+    void ungrabAllVariants(const Grab& grab);
     void readEvents();
     void handle(_XEvent& event);
 

@@ -1,6 +1,7 @@
 #include "Platform/linux/XdgLaunchOnLogin.h"
 
 #include "Core/AtomicFile.h"
+#include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
 #include "Platform/linux/DesktopEntryFile.h"
 
@@ -8,6 +9,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <optional>
+
+namespace {
+
+void failed(const QString& action, const QString& description) {
+    logError(QStringLiteral("Failed to ") + action + QStringLiteral(" launch at login: ") + description);
+    reportError(CapturedError{QStringLiteral("LaunchOnLogin"), 0, description});
+}
+
+// Removes the entry; the description of the failure, or nothing.
+std::optional<QString> removeEntry(const QString& path) {
+    if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) {
+        QFile entry(path);
+        if (!entry.remove()) {
+            return QStringLiteral("could not remove ") + path + QStringLiteral(": ") + entry.errorString();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 XdgLaunchOnLogin::XdgLaunchOnLogin(QString executable) : executable_(std::move(executable)) {}
 
@@ -27,23 +49,24 @@ bool XdgLaunchOnLogin::isEnabled() const {
 }
 
 void XdgLaunchOnLogin::setEnabled(bool enabled) {
-    const QString action = enabled ? QStringLiteral("enable") : QStringLiteral("disable");
     const QString path = entryPath();
     if (!enabled) {
-        if (QFileInfo::exists(path) && !QFile::remove(path)) {
-            logError(QStringLiteral("Failed to ") + action +
-                     QStringLiteral(" launch at login: could not remove ") + path);
+        if (const auto problem = removeEntry(path)) {
+            failed(QStringLiteral("disable"), *problem);
         }
         return;
     }
+    // Registering again replaces an entry that is there, so it starts this program.
+    if (isEnabled()) {
+        (void)removeEntry(path);
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        logError(QStringLiteral("Failed to ") + action +
-                 QStringLiteral(" launch at login: no autostart folder"));
+        failed(QStringLiteral("enable"),
+               QStringLiteral("could not create ") + QFileInfo(path).absolutePath());
         return;
     }
     const QByteArray entry = DesktopEntryFile::applicationEntry(executable_, {}, false).toUtf8();
     if (const auto written = writeFileAtomically(path, entry); !written) {
-        logError(QStringLiteral("Failed to ") + action + QStringLiteral(" launch at login: ") +
-                 written.error());
+        failed(QStringLiteral("enable"), written.error());
     }
 }

@@ -1,0 +1,25 @@
+#include "App/AppFolderRelocation.h"
+
+#include "Core/AppFolders.h"
+#include "Core/Logging.h"
+#include "Core/SettingsManager.h"
+#include "History/HistoryManager.h"
+#include "Modes/ModeManager.h"
+
+Result<void, QString> relocateAppFolder(const QString& toPath, const AppFolderStores& stores,
+                                        const FolderMoveSteps& steps) {
+    if (stores.isDictationRunning && stores.isDictationRunning()) {
+        const QString reason = QStringLiteral("a dictation is running");
+        logError(QStringLiteral("An error occurred while moving the app folder: ") + reason);
+        return fail(reason);
+    }
+    if (auto moved = moveAppFolder(toPath, steps); !moved) {
+        return moved;
+    }
+    stores.settings.loadSettings();
+    // As at launch: a folder without modes gets the default one.
+    stores.modes.validateModes();
+    stores.modes.reloadModes();
+    stores.history.loadRecordings();
+    return {};
+}

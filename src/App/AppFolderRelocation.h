@@ -1,0 +1,27 @@
+#pragma once
+
+// Moving the application folder while the application runs. Refused while a dictation is in
+// progress, since its recording is being written into the folder. After a move, or after
+// adopting a "parlavinetto" folder found at the new place, the settings, the modes and the
+// recording history are read again from there, so that nothing goes on reading or writing the
+// old place. Main thread; the move blocks until it is done.
+
+#include "Core/FolderMove.h"
+#include "Core/Result.h"
+
+#include <QString>
+#include <functional>
+
+class HistoryManager;
+class ModeManager;
+class SettingsManager;
+
+struct AppFolderStores {
+    std::function<bool()> isDictationRunning;
+    SettingsManager& settings;
+    ModeManager& modes;
+    HistoryManager& history;
+};
+
+Result<void, QString> relocateAppFolder(const QString& toPath, const AppFolderStores& stores,
+                                        const FolderMoveSteps& steps = FolderMoveSteps::fileSystem());

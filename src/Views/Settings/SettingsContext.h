@@ -1,0 +1,36 @@
+#pragma once
+
+// What the settings window's pages are given: the application's long-lived managers (owned by
+// the application delegate, outliving the window), the system services it may lack (no updater,
+// no launch at login), how the application folder moves, how the history window opens, and the
+// desktop's folder chooser and browser.
+
+#include "Core/Result.h"
+#include "Views/Kit/DesktopActions.h"
+
+#include <QString>
+#include <functional>
+
+class AudioManager;
+class HistoryManager;
+class KeyboardManager;
+class LaunchOnLogin;
+class ModeManager;
+class ModelManager;
+class SettingsManager;
+class UpdaterManager;
+
+struct SettingsContext {
+    AudioManager& audioManager;
+    KeyboardManager& keyboardManager;
+    ModeManager& modeManager;
+    SettingsManager& settingsManager;
+    ModelManager& modelManager;
+    HistoryManager& historyManager;
+    UpdaterManager* updaterManager = nullptr;
+    LaunchOnLogin* launchOnLogin = nullptr;
+    // Moves the application folder into the chosen folder; the reason when it did not.
+    std::function<Result<void, QString>(const QString& toPath)> moveAppFolder;
+    std::function<void()> openRecordingHistory;
+    DesktopActions desktop = DesktopActions::system();
+};

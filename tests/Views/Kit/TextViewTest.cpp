@@ -1,0 +1,199 @@
+// The text field and editor: what goes in, what Tab and Return do, the height that follows the
+// text, the focus ring, and a refresh from outside that never echoes back or moves the caret.
+
+#include "Views/Kit/ResizingTextView.h"
+#include "Views/Kit/TextViewRules.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TextViewRules::Key;
+using TextViewRules::KeyAction;
+
+TEST(TextViewRules, KeysAreDecidedByTheFieldsSettings) {
+    struct Case {
+        Key key;
+        bool newLines;
+        bool tabMovesFocus;
+        std::optional<bool> onInsertNewline; // none: no callback
+        KeyAction action;
+    };
+    const Case cases[] = {
+        {Key::returnKey, false, true, std::nullopt, KeyAction::swallow},
+        {Key::returnKey, true, true, std::nullopt, KeyAction::insertLineBreak},
+        {Key::returnKey, true, true, true, KeyAction::swallow},
+        {Key::returnKey, true, true, false, KeyAction::insertLineBreak},
+        {Key::returnKey, false, true, false, KeyAction::swallow},
+        {Key::tab, true, true, std::nullopt, KeyAction::focusNext},
+        {Key::backtab, true, true, std::nullopt, KeyAction::focusPrevious},
+        {Key::tab, true, false, std::nullopt, KeyAction::passOn},
+        {Key::other, false, true, true, KeyAction::passOn},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        TextViewRules::KeySettings settings{c.newLines, c.tabMovesFocus, nullptr};
+        if (c.onInsertNewline) {
+            settings.onInsertNewline = [&, answer = *c.onInsertNewline] {
+                ++asked;
+                return answer;
+            };
+        }
+        EXPECT_EQ(TextViewRules::actionFor(c.key, settings), c.action)
+            << int(c.key) << " new lines " << c.newLines << " tab " << c.tabMovesFocus;
+        EXPECT_EQ(asked, c.key == Key::returnKey && c.onInsertNewline ? 1 : 0);
+    }
+    EXPECT_FALSE(TextViewRules::allowsInsertion(QStringLiteral("\n"), false));
+    EXPECT_TRUE(TextViewRules::allowsInsertion(QStringLiteral("a\nb"), false)) << "cleaned after pasting";
+    EXPECT_EQ(TextViewRules::withoutLineBreaks(QStringLiteral("a\nb\r\nc\rd")), QStringLiteral("abcd"));
+}
+
+class TextViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        layout->addWidget(&field);
+        layout->addWidget(&editor);
+        layout->addWidget(&next);
+        window.resize(400, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QWidget window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+    ResizingTextView field{
+        {.placeholder = QStringLiteral("Original"), .lineLimit = 1, .canHaveNewLineCharacters = false}};
+    ResizingTextView editor{{.placeholder = QStringLiteral("Replacement")}};
+    QLineEdit next;
+};
+
+TEST_F(TextViewTest, ASingleLineFieldTakesNoLineBreakTypedOrPasted) {
+    field.editor()->setFocus();
+    QSignalSpy edits(&field, &ResizingTextView::textEdited);
+    QTest::keyClicks(field.editor(), QStringLiteral("ab"));
+    QTest::keyClick(field.editor(), Qt::Key_Return);
+    EXPECT_EQ(field.text(), QStringLiteral("ab"));
+
+    QApplication::clipboard()->setText(QStringLiteral("c\nd"));
+    field.editor()->paste();
+    EXPECT_EQ(field.text(), QStringLiteral("abcd"));
+    ASSERT_FALSE(edits.isEmpty());
+    EXPECT_EQ(edits.last().at(0).toString(), QStringLiteral("abcd")) << "the binding gets the cleaned text";
+
+    editor.editor()->setFocus();
+    QTest::keyClicks(editor.editor(), QStringLiteral("x"));
+    QTest::keyClick(editor.editor(), Qt::Key_Return);
+    QTest::keyClicks(editor.editor(), QStringLiteral("y"));
+    EXPECT_EQ(editor.text(), QStringLiteral("x\ny"));
+}
+
+TEST_F(TextViewTest, TabMovesTheFocusInsteadOfInsertingATab) {
+    field.editor()->setFocus();
+    QTest::keyClick(field.editor(), Qt::Key_Tab);
+    EXPECT_TRUE(editor.editor()->hasFocus());
+    QTest::keyClick(editor.editor(), Qt::Key_Tab);
+    EXPECT_TRUE(next.hasFocus());
+    QTest::keyClick(&next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(editor.editor()->hasFocus());
+    EXPECT_FALSE(editor.text().contains(u'\t'));
+
+    editor.editor()->setFocusesNextKeyViewByTabKey(false);
+    QTest::keyClick(editor.editor(), Qt::Key_Tab);
+    EXPECT_EQ(editor.text(), QStringLiteral("\t"));
+}
+
+TEST_F(TextViewTest, ReturnGoesToTheCallbackFirst) {
+    bool handled = true;
+    editor.editor()->setOnInsertNewline([&] { return handled; });
+    editor.editor()->setFocus();
+    QTest::keyClick(editor.editor(), Qt::Key_Return);
+    EXPECT_EQ(editor.text(), QString());
+    handled = false;
+    QTest::keyClick(editor.editor(), Qt::Key_Return);
+    EXPECT_EQ(editor.text(), QStringLiteral("\n"));
+}
+
+TEST_F(TextViewTest, AnOutsideTextIsShownWithoutEchoAndAnEqualOneKeepsCaretAndUndo) {
+    QSignalSpy edits(&editor, &ResizingTextView::textEdited);
+    editor.setText(QStringLiteral("hello world"));
+    EXPECT_EQ(editor.text(), QStringLiteral("hello world"));
+    EXPECT_TRUE(edits.isEmpty());
+
+    editor.editor()->setFocus();
+    QTest::keyClick(editor.editor(), Qt::Key_End);
+    QTest::keyClicks(editor.editor(), QStringLiteral("!"));
+    ASSERT_EQ(edits.size(), 1);
+    QTextCursor cursor = editor.editor()->textCursor();
+    cursor.setPosition(5);
+    editor.editor()->setTextCursor(cursor);
+    editor.setText(QStringLiteral("hello world!"));
+    EXPECT_EQ(editor.editor()->textCursor().position(), 5);
+    EXPECT_TRUE(editor.editor()->document()->isUndoAvailable());
+}
+
+TEST_F(TextViewTest, TheHeightFollowsTheTextUpToTheLineLimitAndNotThePlaceholder) {
+    const int lineHeight = QFontMetrics(editor.editor()->font()).lineSpacing();
+    const int empty = editor.sizeHint().height();
+    EXPECT_EQ(empty, lineHeight + 2 * ResizingTextView::verticalPadding +
+                         ResizingTextView::bottomSpaceForNewLines + 2 * ResizingTextView::ringMargin);
+    EXPECT_EQ(field.sizeHint().height(),
+              lineHeight + 2 * ResizingTextView::verticalPadding + 2 * ResizingTextView::ringMargin)
+        << "no room for new lines where there are none";
+
+    editor.setText(QStringLiteral("one\ntwo\nthree"));
+    QApplication::processEvents();
+    EXPECT_EQ(editor.sizeHint().height(), empty + 2 * lineHeight);
+    field.setText(QString(300, u'x'));
+    QApplication::processEvents();
+    EXPECT_EQ(field.sizeHint().height(),
+              lineHeight + 2 * ResizingTextView::verticalPadding + 2 * ResizingTextView::ringMargin);
+
+    ResizingTextView placeholder({.placeholder = QString(200, u'p'), .lineLimit = 1});
+    ResizingTextView plain({.lineLimit = 1});
+    EXPECT_EQ(placeholder.sizeHint(), plain.sizeHint());
+}
+
+TEST_F(TextViewTest, TheFocusRingFadesInAndGoesAtOnce) {
+    field.editor()->setFocus();
+    EXPECT_TRUE(field.isFocused());
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return field.focusRingOpacity() == 1.0; }, 2s));
+    next.setFocus();
+    EXPECT_FALSE(field.isFocused());
+    EXPECT_EQ(field.focusRingOpacity(), 0.0);
+
+    ResizingTextView readOnly({.isEditable = false});
+    readOnly.editor()->setFocus();
+    EXPECT_FALSE(readOnly.isFocused()) << "plain text has no ring";
+}
+
+TEST(TextView, TheWheelOverAFieldThatDoesNotScrollIsLeftToThePage) {
+    struct Case {
+        bool scrollable;
+        bool takesTheWheel;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        ResizingTextView field({.isScrollable = c.scrollable});
+        field.setText(QStringLiteral("line\n").repeated(50));
+        field.setFixedSize(200, 100);
+        field.show();
+        QApplication::processEvents();
+        QWidget* viewport = field.editor()->viewport();
+        QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        // An event the field leaves is handed on to the surrounding view by the application.
+        EXPECT_EQ(wheel.isAccepted(), c.takesTheWheel) << "scrollable " << c.scrollable;
+    }
+}
+
+} // namespace
