@@ -55,9 +55,9 @@ TEST_P(MarkdownGolden, ConvertsToTheFixedTags) {
               GetParam().html);
 }
 
-INSTANTIATE_TEST_SUITE_P(Markdown, MarkdownGolden, ::testing::ValuesIn(goldens), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Markdown, MarkdownGolden, ::testing::ValuesIn(goldens), [](const auto& param) {
     std::string name;
-    for (const char* c = info.param.name; *c; ++c) {
+    for (const char* c = param.param.name; *c; ++c) {
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     }
     return name;
