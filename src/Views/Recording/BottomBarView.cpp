@@ -214,6 +214,7 @@ void BottomBarView::refresh() {
     const bool modeButton =
         BottomBarRules::showsModeButton(showModeSwitchView_, static_cast<int>(modeManager_.modes().size()));
     modeName_->setText(mode.name);
+    modeButton_->setAccessibleName(mode.name);
     modeKeyCap_->setLabel(keyboardManager_.changeModeShortcutDescription());
     modeButton_->setVisible(modeButton);
     modeDivider_->setVisible(modeButton);
@@ -222,6 +223,8 @@ void BottomBarView::refresh() {
     }
 
     transcribeText_->setText(look.transcribeButtonText);
+    transcribeButton_->setAccessibleName(look.transcribeButtonText);
+    cancelButton_->setAccessibleName(look.cancelButtonText);
     transcribeKeyCap_->setLabel(keyboardManager_.toggleShortcutDescription());
     cancelText_->setText(look.cancelButtonText);
     cancelKeyCap_->setLabel(keyboardManager_.cancelShortcutDescription());

@@ -2,11 +2,11 @@
 
 #include "Views/Kit/KitColors.h"
 
-#include <QMouseEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
-HoverPlate::HoverPlate(qreal cornerRadius, QWidget* parent) : QWidget(parent), cornerRadius_(cornerRadius) {
+HoverPlate::HoverPlate(qreal cornerRadius, QWidget* parent) : QAbstractButton(parent), cornerRadius_(cornerRadius) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }
@@ -40,19 +40,14 @@ void HoverPlate::paintEvent(QPaintEvent*) {
 
 void HoverPlate::enterEvent(QEnterEvent* event) {
     setHovered(true);
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void HoverPlate::leaveEvent(QEvent* event) {
     setHovered(false);
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
 }
 
-void HoverPlate::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT clicked();
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+QSize HoverPlate::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QSize();
 }

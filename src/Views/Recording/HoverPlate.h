@@ -1,13 +1,14 @@
 #pragma once
 
 // A clickable area of the recording window (the bar's buttons, the switcher's rows): its child
-// widgets on a rounded plate that shows under the pointer (the text colour at 10 %). It takes no
-// keyboard focus; a left click anywhere on it emits clicked().
+// widgets on a rounded plate that shows under the pointer (the text colour at 10 %). A button to
+// a screen reader (by its accessible name), it takes no keyboard focus; a left click anywhere on
+// it emits clicked().
 
-#include <QWidget>
+#include <QAbstractButton>
 #include <functional>
 
-class HoverPlate : public QWidget {
+class HoverPlate : public QAbstractButton {
     Q_OBJECT
 public:
     explicit HoverPlate(qreal cornerRadius, QWidget* parent = nullptr);
@@ -21,15 +22,16 @@ public:
     // Sets the pointer state as entering or leaving does.
     void setHovered(bool hovered);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 Q_SIGNALS:
-    void clicked();
     void hoverChanged(bool hovered);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     qreal cornerRadius_;
