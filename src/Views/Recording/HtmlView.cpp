@@ -63,11 +63,7 @@ int HtmlView::documentHeight() const {
 }
 
 void HtmlView::report() {
-    const int height = documentHeight();
-    if (height != reportedHeight_) {
-        reportedHeight_ = height;
-        Q_EMIT documentHeightChanged(height);
-    }
+    Q_EMIT documentHeightChanged(documentHeight());
 }
 
 void HtmlView::resizeEvent(QResizeEvent* event) {

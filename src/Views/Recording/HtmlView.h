@@ -21,6 +21,7 @@ public:
     int documentHeight() const;
 
 Q_SIGNALS:
+    // After every new body and every change of width.
     void documentHeightChanged(int height);
 
 protected:
@@ -33,5 +34,4 @@ private:
 
     DesktopActions desktop_;
     QString body_;
-    int reportedHeight_ = -1;
 };

@@ -44,6 +44,15 @@ void KeyCap::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, label_);
 }
 
+void KeyCap::mousePressEvent(QMouseEvent* event) {
+    // A clickable cap keeps its press, so the click is its own and not its container's.
+    if (clickable_ && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void KeyCap::mouseReleaseEvent(QMouseEvent* event) {
     if (clickable_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         Q_EMIT clicked();

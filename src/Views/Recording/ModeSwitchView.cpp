@@ -55,8 +55,18 @@ ModeSwitchView::ModeSwitchView(QWidget* parent) : QWidget(parent), list_(new QVB
 }
 
 void ModeSwitchView::setModes(const std::vector<Mode>& modes, const QString& activeKey) {
+    QStringList signature{activeKey};
+    for (const Mode& mode : modes) {
+        signature << mode.key << mode.name;
+    }
+    if (signature == shownModes_) {
+        return;
+    }
+    shownModes_ = signature;
+    // A row may be the sender of the click that changed the modes: it goes once that is over.
     for (HoverPlate* row : rows_) {
-        delete row;
+        row->hide();
+        row->deleteLater();
     }
     rows_.clear();
     QStringList keys;

@@ -50,4 +50,5 @@ private:
     ModeSwitchSelection selection_;
     QVBoxLayout* list_;
     std::vector<HoverPlate*> rows_;
+    QStringList shownModes_; // the active key, then each mode's key and name
 };

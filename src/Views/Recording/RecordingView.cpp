@@ -141,7 +141,11 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     }
 
     for (HtmlView* view : {liveHtml_, resultHtml_}) {
-        connect(view, &HtmlView::documentHeightChanged, this, &RecordingView::setHtmlViewHeight);
+        connect(view, &HtmlView::documentHeightChanged, this, [this, view](int height) {
+            if (!view->isHidden()) {
+                setHtmlViewHeight(height);
+            }
+        });
     }
     WhisperState& state = context_.whisperState;
     connect(&state, &WhisperState::currentStateChanged, this, &RecordingView::refresh);
