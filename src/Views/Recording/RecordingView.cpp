@@ -236,7 +236,9 @@ void RecordingView::observeEvents() {
 
 void RecordingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Each showing starts the text from its minimum; the shown text then reports its height.
     setHtmlViewHeight(0);
+    refresh();
 }
 
 void RecordingView::setShowModeSwitchView(bool shown) {
