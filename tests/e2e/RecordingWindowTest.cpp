@@ -133,10 +133,15 @@ TEST_F(RecordingWindowDesktop, ADictationShowsInTheWindowAndItsTextLandsInTheFoc
 }
 
 TEST_F(RecordingWindowDesktop, TheSwitcherChoosesByArrowsAndByAltDigitAndGivesTheKeysBack) {
+    // A choice starts a dictation in the chosen mode: its speech model is there.
+    const auto small = ModelManager().getVoiceModel(QStringLiteral("small"));
+    ASSERT_TRUE(small);
+    ASSERT_TRUE(DictationRig::installWhisperModel(*small));
     {
         ModelManager models;
         AxManager ax;
         ModeManager modes(models, ax, nullptr);
+        modes.createDefaultMode();
         for (const char* name : {"Email", "Notes"}) {
             ASSERT_TRUE(modes.saveMode(modes.createMode(QString::fromUtf8(name))).ok());
         }
