@@ -155,7 +155,7 @@ BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboa
     hintsRow->addWidget(new KeyCap(QStringLiteral("↓"), hints_));
     hintsRow->addWidget(divider(hints_));
     hintsRow->addWidget(buttonText(QStringLiteral("Select Mode"), hints_));
-    hintsRow->addWidget(new KeyCap(QStringLiteral("⮐"), hints_));
+    hintsRow->addWidget(new KeyCap(QStringLiteral("Enter"), hints_));
     hintsRow->addWidget(divider(hints_));
     hintsRow->addWidget(buttonText(QStringLiteral("Back"), hints_));
     backKeyCap_ = new KeyCap(QString(), hints_);

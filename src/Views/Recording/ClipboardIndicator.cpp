@@ -8,6 +8,7 @@
 namespace {
 
 const QString words = QStringLiteral("Clipboard text found");
+constexpr int wordsGap = 6;
 
 // A viewfinder's four corners around three lines of text.
 void drawViewfinder(QPainter& painter, const QRectF& box, const QColor& color) {
@@ -42,7 +43,7 @@ ClipboardIndicator::ClipboardIndicator(QWidget* parent) : QWidget(parent) {
 }
 
 QSize ClipboardIndicator::sizeHint() const {
-    const int wordsWidth = showsWords_ ? 4 + fontMetrics().horizontalAdvance(words) : 0;
+    const int wordsWidth = showsWords_ ? wordsGap + fontMetrics().horizontalAdvance(words) : 0;
     const int contentHeight = std::max(symbolSize, fontMetrics().height());
     return {8 + symbolSize + wordsWidth + 8, 4 + contentHeight + 4};
 }
@@ -79,7 +80,7 @@ void ClipboardIndicator::paintEvent(QPaintEvent*) {
     drawViewfinder(painter, symbol, foreground);
     if (showsWords_) {
         painter.setPen(foreground);
-        painter.drawText(QRectF(symbol.right() + 4, 0, width() - symbol.right() - 4 - 8, height()),
+        painter.drawText(QRectF(symbol.right() + wordsGap, 0, width() - symbol.right() - wordsGap - 8, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, words);
     }
 }

@@ -52,6 +52,7 @@ void HtmlView::setBody(const QString& html) {
     // The table's width is an attribute to the text engine, not a style.
     QString page = html;
     page.replace(QStringLiteral("<table>"), QStringLiteral("<table width=\"100%\" cellspacing=\"0\">"));
+    page.replace(QStringLiteral("<strike>"), QStringLiteral("<s>")).replace(QStringLiteral("</strike>"), QStringLiteral("</s>"));
     setHtml(page);
     report();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

@@ -84,8 +84,9 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     clipboardIndicator_ = new ClipboardIndicator(waveHeader_);
     waveLayout->addWidget(wave_, 0, 0);
     waveLayout->addWidget(clipboardIndicator_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    // The badge keeps 8 from the window's edge; that margin is not part of its hover area.
+    waveLayout->setContentsMargins(0, 0, 8, 0);
     waveLayout->setColumnMinimumWidth(0, contentWidth);
-    clipboardIndicator_->setContentsMargins(8, 8, 8, 8);
 
     readyHint_ = makeReadyHint();
 
@@ -168,7 +169,7 @@ QWidget* RecordingView::makeCancelConfirmation() {
     row->addStretch();
     continueButton_ = new KeyHintButton(QStringLiteral("Esc"), QStringLiteral("Continue"), confirmation);
     ButtonStyles::apply(continueButton_, ButtonStyle::secondary);
-    cancelRecordingButton_ = new KeyHintButton(QStringLiteral("⮐"), QStringLiteral("Cancel Recording"), confirmation);
+    cancelRecordingButton_ = new KeyHintButton(QStringLiteral("Enter"), QStringLiteral("Cancel Recording"), confirmation);
     ButtonStyles::apply(cancelRecordingButton_, ButtonStyle::primary,
                         {.color = QColor::fromRgbF(0.95F, 0.3F, 0.3F)});
     for (KeyHintButton* button : {continueButton_, cancelRecordingButton_}) {
@@ -363,17 +364,19 @@ void RecordingView::refreshChunks() {
         chunkLayout->setContentsMargins(0, 0, 0, 0);
         chunkLayout->setSpacing(0);
         chunkLayout->addWidget(horizontalDivider(chunk));
+        auto* inset = new QVBoxLayout;
+        inset->setContentsMargins(32, 32, 32, 32);
+        chunkLayout->addLayout(inset);
         auto* text = new QLabel(chunk);
         text->setObjectName(QStringLiteral("chunkText"));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setFocusPolicy(Qt::NoFocus);
-        text->setContentsMargins(32, 32, 32, 32);
         QFont font = text->font();
         font.setPixelSize(18);
         text->setFont(font);
-        chunkLayout->addWidget(text);
+        inset->addWidget(text);
         chunks_->insertWidget(chunks_->count() - 1, chunk);
     }
     for (qsizetype index = 0; index < lines.size(); ++index) {
