@@ -13,6 +13,7 @@
 #include "Views/Recording/HtmlView.h"
 #include "Views/Recording/MarkdownConverter.h"
 #include "Views/Recording/WaveView.h"
+#include "WidgetApplication.h"
 #include "support/AppDelegateRig.h"
 #include "support/TestEnvironment.h"
 
@@ -25,23 +26,6 @@
 
 namespace {
 
-bool ensureWidgetApplication(benchmark::State& state) {
-    if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        state.SkipWithError("needs a widget application: run it alone with --benchmark_filter=RecordingWindow");
-        return false;
-    }
-    static int argc = 1;
-    static char name[] = "parlavinetto_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv);
-    }
-    return true;
-}
-
 // Nanoseconds of rendering the widget into the image, once.
 double renderNanoseconds(QWidget& widget, QImage& image) {
     QElapsedTimer timer;
@@ -53,7 +37,7 @@ double renderNanoseconds(QWidget& widget, QImage& image) {
 }
 
 void BM_RecordingWindowWaveFrame(benchmark::State& state) {
-    if (!ensureWidgetApplication(state)) {
+    if (!ensureWidgetApplication(state, "RecordingWindow")) {
         return;
     }
     QTemporaryDir home;
@@ -89,7 +73,8 @@ QString tenKilobytesOfMarkdown() {
         "## Section %1\n\nThe **release** moves to *Friday*; ~~Thursday~~ is too early & risky <really>.\n\n"
         "- Anna checks the installer\n- Marco writes the notes\n  - and the summary\n\n"
         "| Task | Owner | Due |\n|---|---|---|\n| Installer | Anna | Mon |\n| Notes | Marco | Tue |\n\n"
-        "> Ship it when it is ready.\n\n```\nmake check\n```\n\nSee [the plan](https://example.org/plan).\n\n");
+        "> Ship it when it is ready.\n\n```\nmake check\n```\n\nSee [the "
+        "plan](https://example.org/plan).\n\n");
     QString text;
     for (int index = 1; text.toUtf8().size() < 10 * 1024; ++index) {
         text += section.arg(index);
@@ -98,7 +83,7 @@ QString tenKilobytesOfMarkdown() {
 }
 
 void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
-    if (!ensureWidgetApplication(state)) {
+    if (!ensureWidgetApplication(state, "RecordingWindow")) {
         return;
     }
     const QString markdown = tenKilobytesOfMarkdown();

@@ -43,7 +43,8 @@ QString xdotool(const QStringList& arguments) {
 
 bool press(const QString& keys) {
     QProcess process;
-    process.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    process.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
     return process.waitForFinished(10000) && process.exitCode() == 0;
 }
 
@@ -82,7 +83,8 @@ protected:
     void startApp() {
         app.showToAccessibility();
         ASSERT_TRUE(app.start());
-        ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Launch finished")), 60s)) << app.output().toStdString();
+        ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Launch finished")), 60s))
+            << app.output().toStdString();
         ASSERT_TRUE(TestEnvironment::waitUntil(
             [&] { return app.output().contains(QStringLiteral("Updating to default device")); }, 30s))
             << app.output().toStdString();
@@ -127,7 +129,8 @@ TEST_F(RecordingWindowDesktop, ADictationShowsInTheWindowAndItsTextLandsInTheFoc
     ASSERT_TRUE(press(QStringLiteral("ctrl+alt+space")));
     ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Status image IconComplete")), 300s))
         << app.output().toStdString();
-    EXPECT_TRUE(window.find(QStringLiteral("Record"), QStringLiteral("AXButton"), 20s)) << "the finished state";
+    EXPECT_TRUE(window.find(QStringLiteral("Record"), QStringLiteral("AXButton"), 20s))
+        << "the finished state";
     EXPECT_TRUE(window.find(QStringLiteral("Close"), QStringLiteral("AXButton"), 10s));
     AccessibleControls field(target->processId());
     // The generated speech model writes placeholder words: any text is the transcript.
@@ -136,7 +139,8 @@ TEST_F(RecordingWindowDesktop, ADictationShowsInTheWindowAndItsTextLandsInTheFoc
     EXPECT_EQ(activeWindowName(), targetTitle);
 
     ASSERT_TRUE(window.press(QStringLiteral("Close"), QStringLiteral("AXButton")));
-    EXPECT_TRUE(TestEnvironment::waitUntil([] { return !recordingWindowShown(); }, 10s)) << "Close hides the window";
+    EXPECT_TRUE(TestEnvironment::waitUntil([] { return !recordingWindowShown(); }, 10s))
+        << "Close hides the window";
     EXPECT_EQ(activeWindowName(), targetTitle);
 }
 
@@ -188,8 +192,8 @@ TEST_F(RecordingWindowDesktop, TheSwitcherChoosesByArrowsAndByAltDigitAndGivesTh
         // The choice starts a dictation in the new mode; Escape cancels it and hides the window.
         ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Toggle record on mode switch view")), 20s))
             << app.output().toStdString();
-        TestEnvironment::waitUntil([&] { return app.output().contains(QStringLiteral("Status image IconRecording")); },
-                                   60s);
+        TestEnvironment::waitUntil(
+            [&] { return app.output().contains(QStringLiteral("Status image IconRecording")); }, 60s);
         ASSERT_TRUE(press(QStringLiteral("Escape")));
         EXPECT_TRUE(TestEnvironment::waitUntil([] { return !recordingWindowShown(); }, 20s))
             << app.output().toStdString();

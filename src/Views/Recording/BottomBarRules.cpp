@@ -7,12 +7,18 @@ BottomBarLook look(RecordingState state) {
     const QString close = QStringLiteral("Close");
     switch (state) {
     case RecordingState::initializing:
-        return {QStringLiteral("IconLoading"), QStringLiteral("Starting up"), false, record, close, 0.5, true};
+        return {
+            QStringLiteral("IconLoading"), QStringLiteral("Starting up"), false, record, close, 0.5, true};
     case RecordingState::ready:
         return {QStringLiteral("Icon"), QStringLiteral("Ready"), false, record, close, 1, true};
     case RecordingState::recording:
-        return {QStringLiteral("IconRecording"), QStringLiteral("Recording"), false, QStringLiteral("Stop"),
-                QStringLiteral("Cancel"), 1, true};
+        return {QStringLiteral("IconRecording"),
+                QStringLiteral("Recording"),
+                false,
+                QStringLiteral("Stop"),
+                QStringLiteral("Cancel"),
+                1,
+                true};
     case RecordingState::processing:
     case RecordingState::printing:
         return {QStringLiteral("IconWorking"), QStringLiteral("Processing"), true, record, close, 0.5, false};

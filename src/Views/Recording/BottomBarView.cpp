@@ -74,11 +74,11 @@ void setOpacity(QWidget* widget, double opacity) {
 
 } // namespace
 
-BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboardManager, ModeManager& modeManager,
-                             AxManager& axManager, std::function<void()> onToggle, std::function<void()> onCancel,
-                             QWidget* parent)
-    : QWidget(parent), whisperState_(whisperState), keyboardManager_(keyboardManager), modeManager_(modeManager),
-      axManager_(axManager) {
+BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboardManager,
+                             ModeManager& modeManager, AxManager& axManager, std::function<void()> onToggle,
+                             std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent), whisperState_(whisperState), keyboardManager_(keyboardManager),
+      modeManager_(modeManager), axManager_(axManager) {
     setObjectName(QStringLiteral("BottomBar"));
     setFixedHeight(barHeight);
     row_ = row(this, 6, 0);
@@ -109,9 +109,8 @@ BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboa
     appRow->addStretch();
     modeButton_ = new HoverPlate(4, left_);
     modeButton_->setObjectName(QStringLiteral("modeButton"));
-    modeButton_->setHoverAllowed([this] {
-        return BottomBarRules::look(whisperState_.currentState()).modeButtonHighlights;
-    });
+    modeButton_->setHoverAllowed(
+        [this] { return BottomBarRules::look(whisperState_.currentState()).modeButtonHighlights; });
     auto* modeRow = row(modeButton_, 6, 4);
     modeName_ = buttonText(QString(), modeButton_);
     modeKeyCap_ = new KeyCap(QString(), modeButton_);
@@ -174,7 +173,8 @@ BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboa
     });
     connect(cancelButton_, &HoverPlate::clicked, this, [onCancel] { onCancel(); });
     connect(modeButton_, &HoverPlate::clicked, this, &BottomBarView::modeSwitchViewRequested);
-    connect(modeKeyCap_, &KeyCap::clicked, this, [] { postNotification(AppEvent::modeChangeShow, QVariant(true)); });
+    connect(modeKeyCap_, &KeyCap::clicked, this,
+            [] { postNotification(AppEvent::modeChangeShow, QVariant(true)); });
     connect(&whisperState_, &WhisperState::currentStateChanged, this, &BottomBarView::refresh);
     connect(&whisperState_, &WhisperState::activeTranscribeProgressChanged, this, &BottomBarView::refresh);
     connect(&keyboardManager_, &KeyboardManager::shortcutDescriptionsChanged, this, &BottomBarView::refresh);

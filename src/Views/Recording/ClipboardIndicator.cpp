@@ -19,7 +19,8 @@ void drawViewfinder(QPainter& painter, const QRectF& box, const QColor& color) {
     const QPointF bottomLeft = box.bottomLeft(), bottomRight = box.bottomRight();
     painter.drawPolyline(QPolygonF{{topLeft + QPointF(0, corner), topLeft, topLeft + QPointF(corner, 0)}});
     painter.drawPolyline(QPolygonF{{topRight - QPointF(corner, 0), topRight, topRight + QPointF(0, corner)}});
-    painter.drawPolyline(QPolygonF{{bottomLeft - QPointF(0, corner), bottomLeft, bottomLeft + QPointF(corner, 0)}});
+    painter.drawPolyline(
+        QPolygonF{{bottomLeft - QPointF(0, corner), bottomLeft, bottomLeft + QPointF(corner, 0)}});
     painter.drawPolyline(
         QPolygonF{{bottomRight - QPointF(corner, 0), bottomRight, bottomRight - QPointF(0, corner)}});
     const qreal inset = box.width() * 0.28;
@@ -80,7 +81,8 @@ void ClipboardIndicator::paintEvent(QPaintEvent*) {
     drawViewfinder(painter, symbol, foreground);
     if (showsWords_) {
         painter.setPen(foreground);
-        painter.drawText(QRectF(symbol.right() + wordsGap, 0, width() - symbol.right() - wordsGap - 8, height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, words);
+        painter.drawText(
+            QRectF(symbol.right() + wordsGap, 0, width() - symbol.right() - wordsGap - 8, height()),
+            Qt::AlignVCenter | Qt::AlignLeft, words);
     }
 }

@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-HoverPlate::HoverPlate(qreal cornerRadius, QWidget* parent) : QAbstractButton(parent), cornerRadius_(cornerRadius) {
+HoverPlate::HoverPlate(qreal cornerRadius, QWidget* parent)
+    : QAbstractButton(parent), cornerRadius_(cornerRadius) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }

@@ -7,7 +7,8 @@
 #include <QScrollBar>
 #include <cmath>
 
-HtmlView::HtmlView(DesktopActions desktop, QWidget* parent) : QTextBrowser(parent), desktop_(std::move(desktop)) {
+HtmlView::HtmlView(DesktopActions desktop, QWidget* parent)
+    : QTextBrowser(parent), desktop_(std::move(desktop)) {
     setFrameShape(QFrame::NoFrame);
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -31,7 +32,8 @@ HtmlView::HtmlView(DesktopActions desktop, QWidget* parent) : QTextBrowser(paren
 }
 
 void HtmlView::applyStyle() {
-    const QString border = KitColors::isDark(palette()) ? QStringLiteral("#737373") : QStringLiteral("#a3a3a3");
+    const QString border =
+        KitColors::isDark(palette()) ? QStringLiteral("#737373") : QStringLiteral("#a3a3a3");
     document()->setDefaultStyleSheet(
         QStringLiteral("* { margin: 0; font-size: 14px; }"
                        "body { line-height: 125%; }"
@@ -52,7 +54,8 @@ void HtmlView::setBody(const QString& html) {
     // The table's width is an attribute to the text engine, not a style.
     QString page = html;
     page.replace(QStringLiteral("<table>"), QStringLiteral("<table width=\"100%\" cellspacing=\"0\">"));
-    page.replace(QStringLiteral("<strike>"), QStringLiteral("<s>")).replace(QStringLiteral("</strike>"), QStringLiteral("</s>"));
+    page.replace(QStringLiteral("<strike>"), QStringLiteral("<s>"))
+        .replace(QStringLiteral("</strike>"), QStringLiteral("</s>"));
     setHtml(page);
     report();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

@@ -31,7 +31,8 @@ void KeyCap::setClickable(bool clickable) {
 
 QSize KeyCap::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(label_) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
+    return {metrics.horizontalAdvance(label_) + 2 * horizontalPadding,
+            metrics.height() + 2 * verticalPadding};
 }
 
 void KeyCap::paintEvent(QPaintEvent*) {

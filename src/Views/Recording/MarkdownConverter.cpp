@@ -2,7 +2,6 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
-
 #include <memory>
 #include <mutex>
 
@@ -63,9 +62,11 @@ public:
         case CMARK_NODE_STRONG:
             return QStringLiteral("<b>") + joined(node) + QStringLiteral("</b>");
         case CMARK_NODE_CODE:
-            return QStringLiteral("<code>") + MarkdownConverter::escape(literal(node)) + QStringLiteral("</code>");
+            return QStringLiteral("<code>") + MarkdownConverter::escape(literal(node)) +
+                   QStringLiteral("</code>");
         case CMARK_NODE_CODE_BLOCK:
-            return QStringLiteral("<pre>") + MarkdownConverter::escape(literal(node)) + QStringLiteral("</pre>");
+            return QStringLiteral("<pre>") + MarkdownConverter::escape(literal(node)) +
+                   QStringLiteral("</pre>");
         case CMARK_NODE_HTML_INLINE:
             return MarkdownConverter::escape(literal(node));
         case CMARK_NODE_HTML_BLOCK:
@@ -97,7 +98,8 @@ public:
         if (extensionType == u"table") {
             const QString rows = joined(node);
             return QStringLiteral("<table>") +
-                   (rows.isEmpty() ? QString() : QStringLiteral("<tbody>") + rows + QStringLiteral("</tbody>")) +
+                   (rows.isEmpty() ? QString()
+                                   : QStringLiteral("<tbody>") + rows + QStringLiteral("</tbody>")) +
                    QStringLiteral("</table>");
         }
         if (extensionType == u"table_row" || extensionType == u"table_header") {

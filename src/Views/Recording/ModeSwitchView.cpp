@@ -37,8 +37,9 @@ QWidget* activeMark(bool active, QWidget* parent) {
         return new EmptyCircle(parent);
     }
     auto* mark = new QLabel(parent);
-    mark->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), parent->palette().color(QPalette::WindowText),
-                                    16, parent->devicePixelRatioF()));
+    mark->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"),
+                                    parent->palette().color(QPalette::WindowText), 16,
+                                    parent->devicePixelRatioF()));
     mark->setAccessibleName(QStringLiteral("Active"));
     return mark;
 }
@@ -112,7 +113,8 @@ void ModeSwitchView::showEvent(QShowEvent* event) {
 
 void ModeSwitchView::showHighlight() {
     for (std::size_t position = 0; position < rows_.size(); ++position) {
-        rows_[position]->setHighlighted(selection_.isHighlighted(selection_.keys().at(static_cast<qsizetype>(position))));
+        rows_[position]->setHighlighted(
+            selection_.isHighlighted(selection_.keys().at(static_cast<qsizetype>(position))));
     }
 }
 

@@ -134,7 +134,8 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
 
     bottomBar_ = new BottomBarView(context_.whisperState, context_.keyboardManager, context_.modeManager,
                                    context_.axManager, context_.onToggle, context_.onCancel, this);
-    connect(bottomBar_, &BottomBarView::modeSwitchViewRequested, this, [this] { setShowModeSwitchView(true); });
+    connect(bottomBar_, &BottomBarView::modeSwitchViewRequested, this,
+            [this] { setShowModeSwitchView(true); });
 
     for (QWidget* section : {static_cast<QWidget*>(modeSwitch_), cancelConfirmation_, waveHeader_, readyHint_,
                              liveText_, result_, static_cast<QWidget*>(bottomBar_)}) {
@@ -153,8 +154,10 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     connect(&state, &WhisperState::resultTextChanged, this, &RecordingView::refresh);
     connect(&state, &WhisperState::preresultTextChanged, this, &RecordingView::refresh);
     connect(&state, &WhisperState::realtimeTextChanged, this, &RecordingView::refreshChunks);
-    connect(&context_.applicationState, &ApplicationState::displayStateChanged, this, &RecordingView::refresh);
-    connect(&context_.keyboardManager, &KeyboardManager::shortcutDescriptionsChanged, this, &RecordingView::refresh);
+    connect(&context_.applicationState, &ApplicationState::displayStateChanged, this,
+            &RecordingView::refresh);
+    connect(&context_.keyboardManager, &KeyboardManager::shortcutDescriptionsChanged, this,
+            &RecordingView::refresh);
     observeEvents();
     showModeSwitchView_ = context_.showChangeMode;
     refresh();
@@ -169,7 +172,8 @@ QWidget* RecordingView::makeCancelConfirmation() {
     row->addStretch();
     continueButton_ = new KeyHintButton(QStringLiteral("Esc"), QStringLiteral("Continue"), confirmation);
     ButtonStyles::apply(continueButton_, ButtonStyle::secondary);
-    cancelRecordingButton_ = new KeyHintButton(QStringLiteral("Enter"), QStringLiteral("Cancel Recording"), confirmation);
+    cancelRecordingButton_ =
+        new KeyHintButton(QStringLiteral("Enter"), QStringLiteral("Cancel Recording"), confirmation);
     ButtonStyles::apply(cancelRecordingButton_, ButtonStyle::primary,
                         {.color = QColor::fromRgbF(0.95F, 0.3F, 0.3F)});
     for (KeyHintButton* button : {continueButton_, cancelRecordingButton_}) {
@@ -200,18 +204,22 @@ QWidget* RecordingView::makeReadyHint() {
 }
 
 void RecordingView::observeEvents() {
-    observations_.push_back(observeNotificationScoped(AppEvent::modeChangeShow, [this](const QVariant& object) {
+    observations_.push_back(observeNotificationScoped(AppEvent::modeChangeShow, [this](
+                                                                                    const QVariant& object) {
         QMetaObject::invokeMethod(
-            this, [this, object] { setShowModeSwitchView(RecordingViewRules::switcherShownAfter(showModeSwitchView_, object)); },
+            this,
+            [this, object] {
+                setShowModeSwitchView(RecordingViewRules::switcherShownAfter(showModeSwitchView_, object));
+            },
             Qt::QueuedConnection);
     }));
-    observations_.push_back(observeNotificationScoped(AppEvent::recordingStarted, [this](const QVariant&) {
-        setHtmlViewHeight(0);
-    }));
+    observations_.push_back(observeNotificationScoped(AppEvent::recordingStarted,
+                                                      [this](const QVariant&) { setHtmlViewHeight(0); }));
     observations_.push_back(observeNotificationScoped(AppEvent::actionSubmit, [this](const QVariant&) {
         if (showModeSwitchView_) {
             modeSwitch_->submitHoveredMode();
-        } else if (context_.applicationState.displayState() == ApplicationState::DisplayState::cancelRecording) {
+        } else if (context_.applicationState.displayState() ==
+                   ApplicationState::DisplayState::cancelRecording) {
             postNotification(AppEvent::cancelRecording);
         }
     }));
@@ -321,9 +329,10 @@ void RecordingView::refresh() {
     readyHint_->setVisible(header == Header::readyHint);
     readyToggleKeyCap_->setLabel(context_.keyboardManager.toggleShortcutDescription());
     wave_->setTransparentBackground(mode.realtimeOutput);
-    clipboardIndicator_->setVisible(RecordingViewRules::showsClipboardIndicator(
-        mode.contextFromClipboard, mode.contextFromSelection, context_.applicationState.activeClipboardContent(),
-        context_.applicationState.activeSelectionContent()));
+    clipboardIndicator_->setVisible(
+        RecordingViewRules::showsClipboardIndicator(mode.contextFromClipboard, mode.contextFromSelection,
+                                                    context_.applicationState.activeClipboardContent(),
+                                                    context_.applicationState.activeSelectionContent()));
 
     const bool live = RecordingViewRules::showsLiveText(showModeSwitchView_, current, mode.realtimeOutput);
     const bool streamed = mode.voiceModelID == RecordingViewRules::streamingModelID;
@@ -380,7 +389,9 @@ void RecordingView::refreshChunks() {
         chunks_->insertWidget(chunks_->count() - 1, chunk);
     }
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        auto* text = chunks_->itemAt(static_cast<int>(index))->widget()->findChild<QLabel*>(QStringLiteral("chunkText"));
+        auto* text = chunks_->itemAt(static_cast<int>(index))
+                         ->widget()
+                         ->findChild<QLabel*>(QStringLiteral("chunkText"));
         text->setText(lines.at(index));
     }
     chunkList_->setFixedHeight(RecordingViewRules::chunkListHeight(static_cast<int>(lines.size())));

@@ -52,9 +52,10 @@ int chunkListHeight(int chunkCount) {
     return std::min(realtimeChunkHeight * chunkCount, realtimeMaxVisibleChunks * realtimeChunkHeight);
 }
 
-bool showsClipboardIndicator(bool contextFromClipboard, bool contextFromSelection, const QString& clipboardContent,
-                             const QString& selectionContent) {
-    return (contextFromClipboard || contextFromSelection) && (!clipboardContent.isEmpty() || !selectionContent.isEmpty());
+bool showsClipboardIndicator(bool contextFromClipboard, bool contextFromSelection,
+                             const QString& clipboardContent, const QString& selectionContent) {
+    return (contextFromClipboard || contextFromSelection) &&
+           (!clipboardContent.isEmpty() || !selectionContent.isEmpty());
 }
 
 bool switcherShownAfter(bool shown, const QVariant& object) {
@@ -64,8 +65,8 @@ bool switcherShownAfter(bool shown, const QVariant& object) {
 QString streamedHtml(const QString& resultText, const QString& preresultText) {
     const QString placeholder = QStringLiteral("{{ preresultText }}");
     QString html = MarkdownConverter::convert(resultText + u' ' + placeholder, true);
-    const QString gray = QStringLiteral("<span style=\"color: gray\">") + MarkdownConverter::escape(preresultText) +
-                         QStringLiteral("</span>");
+    const QString gray = QStringLiteral("<span style=\"color: gray\">") +
+                         MarkdownConverter::escape(preresultText) + QStringLiteral("</span>");
     return html.replace(placeholder, gray);
 }
 

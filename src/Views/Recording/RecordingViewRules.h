@@ -34,8 +34,8 @@ int modeSwitcherHeight(int modeCount);
 // report), without the 20 above it.
 int htmlAreaHeight(int reportedHeight);
 int chunkListHeight(int chunkCount);
-bool showsClipboardIndicator(bool contextFromClipboard, bool contextFromSelection, const QString& clipboardContent,
-                             const QString& selectionContent);
+bool showsClipboardIndicator(bool contextFromClipboard, bool contextFromSelection,
+                             const QString& clipboardContent, const QString& selectionContent);
 // Whether the switcher is shown after a `modeChangeShow` event with `object`: a bool sets it,
 // anything else toggles it.
 bool switcherShownAfter(bool shown, const QVariant& object);

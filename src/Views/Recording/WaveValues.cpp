@@ -26,7 +26,8 @@ std::vector<int> WaveValues::idleWave(RecordingState state) const {
     std::vector<int> wave;
     wave.reserve(totalCount);
     for (int i = 0; i < totalCount; ++i) {
-        wave.push_back(static_cast<int>(std::sin(i * 4 * std::numbers::pi / totalCount + phase_) * amplitude + offset));
+        wave.push_back(
+            static_cast<int>(std::sin(i * 4 * std::numbers::pi / totalCount + phase_) * amplitude + offset));
     }
     return wave;
 }
@@ -36,8 +37,8 @@ std::vector<int> WaveValues::values(RecordingState state, const std::vector<int6
     if (state == RecordingState::recording) {
         const std::size_t kept = std::min<std::size_t>(reducedSamples.size(), 100);
         result.reserve(kept);
-        for (auto sample = reducedSamples.end() - static_cast<std::ptrdiff_t>(kept); sample != reducedSamples.end();
-             ++sample) {
+        for (auto sample = reducedSamples.end() - static_cast<std::ptrdiff_t>(kept);
+             sample != reducedSamples.end(); ++sample) {
             result.push_back(static_cast<int>(std::min<int64_t>(*sample * 2, maxHeight)));
         }
         return result;

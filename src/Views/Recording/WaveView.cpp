@@ -64,7 +64,9 @@ void WaveView::paintEvent(QPaintEvent*) {
     const int progress = whisperState_.activeTranscribeProgress();
     for (int index = 0; index < count; ++index) {
         const double barHeight = WaveValues::barHeight(index, values[static_cast<std::size_t>(index)]);
-        bar.setAlphaF(static_cast<float>(std::min(1.0, WaveValues::barOpacity(index, barHeight, state, progress))));
-        painter.fillRect(QRectF(left + index * step, middle - barHeight / 2, WaveValues::barWidth, barHeight), bar);
+        bar.setAlphaF(
+            static_cast<float>(std::min(1.0, WaveValues::barOpacity(index, barHeight, state, progress))));
+        painter.fillRect(QRectF(left + index * step, middle - barHeight / 2, WaveValues::barWidth, barHeight),
+                         bar);
     }
 }

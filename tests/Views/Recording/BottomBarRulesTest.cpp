@@ -44,11 +44,13 @@ TEST(BottomBarRules, TheFrontApplicationShowsItsDomainBeforeItsName) {
     };
     const Case cases[] = {
         {std::nullopt, {}},
-        {WorkspaceApplication{QStringLiteral("Editor"), std::nullopt, std::nullopt}, QStringLiteral("Editor")},
+        {WorkspaceApplication{QStringLiteral("Editor"), std::nullopt, std::nullopt},
+         QStringLiteral("Editor")},
         {WorkspaceApplication{QStringLiteral("Browser"), QStringLiteral("https://example.org/a"),
                               QStringLiteral("example.org")},
          QStringLiteral("example.org")},
-        {WorkspaceApplication{QStringLiteral("Browser"), QStringLiteral("about:blank"), QString()}, QString()},
+        {WorkspaceApplication{QStringLiteral("Browser"), QStringLiteral("about:blank"), QString()},
+         QString()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BottomBarRules::activeAppName(c.application), c.shown);

@@ -76,7 +76,8 @@ TEST(RecordingViewRules, TheBadgeNeedsAContextModeAndACapture) {
     const QString text = QStringLiteral("copied");
     EXPECT_TRUE(RecordingViewRules::showsClipboardIndicator(true, false, text, {}));
     EXPECT_TRUE(RecordingViewRules::showsClipboardIndicator(false, true, {}, text));
-    EXPECT_TRUE(RecordingViewRules::showsClipboardIndicator(false, true, text, {})) << "either capture counts";
+    EXPECT_TRUE(RecordingViewRules::showsClipboardIndicator(false, true, text, {}))
+        << "either capture counts";
     EXPECT_FALSE(RecordingViewRules::showsClipboardIndicator(true, true, {}, {}));
     EXPECT_FALSE(RecordingViewRules::showsClipboardIndicator(false, false, text, text));
 }
@@ -88,9 +89,14 @@ TEST(RecordingViewRules, AModeChangeShowObjectSetsABoolAndTogglesOtherwise) {
         bool after;
     };
     const Case cases[] = {
-        {false, QVariant(true), true},   {true, QVariant(true), true},   {true, QVariant(false), false},
-        {false, QVariant(false), false}, {false, QVariant(), true},      {true, QVariant(), false},
-        {false, QVariant(QStringLiteral("true")), true}, {true, QVariant(1), false},
+        {false, QVariant(true), true},
+        {true, QVariant(true), true},
+        {true, QVariant(false), false},
+        {false, QVariant(false), false},
+        {false, QVariant(), true},
+        {true, QVariant(), false},
+        {false, QVariant(QStringLiteral("true")), true},
+        {true, QVariant(1), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RecordingViewRules::switcherShownAfter(c.shown, c.object), c.after)
@@ -106,15 +112,19 @@ TEST(RecordingViewRules, TheUnconfirmedTextFollowsInAGraySpan) {
         QString html;
     };
     const Case cases[] = {
-        {"Hello world.", "how are", QStringLiteral("<p>Hello world. ") + span + QStringLiteral("how are</span></p>")},
+        {"Hello world.", "how are",
+         QStringLiteral("<p>Hello world. ") + span + QStringLiteral("how are</span></p>")},
         {"", "hi", QStringLiteral("<p>") + span + QStringLiteral("hi</span></p>")},
         {"Done.", "", QStringLiteral("<p>Done. ") + span + QStringLiteral("</span></p>")},
         {"a {{ preresultText }} b", "x",
-         QStringLiteral("<p>a ") + span + QStringLiteral("x</span> b ") + span + QStringLiteral("x</span></p>")},
-        {"*so*", "<b>& more", QStringLiteral("<p><i>so</i> ") + span + QStringLiteral("&lt;b&gt;&amp; more</span></p>")},
+         QStringLiteral("<p>a ") + span + QStringLiteral("x</span> b ") + span +
+             QStringLiteral("x</span></p>")},
+        {"*so*", "<b>& more",
+         QStringLiteral("<p><i>so</i> ") + span + QStringLiteral("&lt;b&gt;&amp; more</span></p>")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RecordingViewRules::streamedHtml(QString::fromUtf8(c.confirmed), QString::fromUtf8(c.unconfirmed)),
+        EXPECT_EQ(RecordingViewRules::streamedHtml(QString::fromUtf8(c.confirmed),
+                                                   QString::fromUtf8(c.unconfirmed)),
                   c.html)
             << c.confirmed << " / " << c.unconfirmed;
     }

@@ -2,6 +2,8 @@
 // sections follow the dictation, the switcher opens and closes on the events and chooses modes
 // by click, keys and Alt+digit, the confirmation continues or cancels, and the texts show.
 
+#include "Views/Recording/RecordingWindow.h"
+
 #include "App/AppDelegate.h"
 #include "App/ApplicationState.h"
 #include "App/KeyboardManager.h"
@@ -17,7 +19,6 @@
 #include "Views/Recording/HtmlView.h"
 #include "Views/Recording/KeyCap.h"
 #include "Views/Recording/ModeSwitchView.h"
-#include "Views/Recording/RecordingWindow.h"
 #include "Views/Recording/WaveView.h"
 #include "support/AppDelegateRig.h"
 #include "support/LogCapture.h"
@@ -46,17 +47,19 @@ protected:
             posted.append(QStringLiteral("modeChangeShow ") + object.toString());
         }));
         for (const EventName& name : {AppEvent::cancelRecording, AppEvent::continueRecording}) {
-            events.push_back(observeNotificationScoped(name, [this, name](const QVariant&) { posted.append(name); }));
+            events.push_back(
+                observeNotificationScoped(name, [this, name](const QVariant&) { posted.append(name); }));
         }
     }
 
     std::unique_ptr<RecordingWindow> makeWindow(bool showChangeMode = false) {
         AppDelegate& delegate = *rig.delegate;
-        auto window = std::make_unique<RecordingWindow>(RecordingViewContext{
-            delegate.recorder(), *delegate.whisperState(), delegate.keyboardManager(), delegate.modeManager(),
-            delegate.applicationState(), delegate.axManager(),
-            [this] { posted.append(QStringLiteral("toggle")); }, [this] { posted.append(QStringLiteral("cancel")); },
-            showChangeMode, DesktopActions{{}, [this](const QUrl& url) { opened.append(url); }}});
+        auto window = std::make_unique<RecordingWindow>(
+            RecordingViewContext{delegate.recorder(), *delegate.whisperState(), delegate.keyboardManager(),
+                                 delegate.modeManager(), delegate.applicationState(), delegate.axManager(),
+                                 [this] { posted.append(QStringLiteral("toggle")); },
+                                 [this] { posted.append(QStringLiteral("cancel")); }, showChangeMode,
+                                 DesktopActions{{}, [this](const QUrl& url) { opened.append(url); }}});
         window->present();
         rig.settle();
         return window;
@@ -140,7 +143,8 @@ TEST_F(RecordingWindowTest, TheBarsButtonsCallTheCallbacksAndTheModeButtonOpensT
     view.setShowModeSwitchView(false);
     posted.clear();
     QTest::mouseClick(view.bottomBar()->modeKeyCap(), Qt::LeftButton);
-    EXPECT_EQ(posted, QStringList{QStringLiteral("modeChangeShow true")}) << "the key cap goes through the event";
+    EXPECT_EQ(posted, QStringList{QStringLiteral("modeChangeShow true")})
+        << "the key cap goes through the event";
 }
 
 TEST_F(RecordingWindowTest, ModeChangeShowSetsABoolAndTogglesOtherwiseOnceTheQueueRuns) {
@@ -150,15 +154,20 @@ TEST_F(RecordingWindowTest, ModeChangeShowSetsABoolAndTogglesOtherwiseOnceTheQue
         QVariant object;
         bool shown;
     };
-    const Step steps[] = {{QVariant(true), true},   {QVariant(true), true},    {QVariant(false), false},
-                          {QVariant(), true},       {QVariant(QStringLiteral("x")), false}, {QVariant(false), false}};
+    const Step steps[] = {{QVariant(true), true},
+                          {QVariant(true), true},
+                          {QVariant(false), false},
+                          {QVariant(), true},
+                          {QVariant(QStringLiteral("x")), false},
+                          {QVariant(false), false}};
     for (const Step& step : steps) {
         const bool before = view.showModeSwitchView();
         postNotification(AppEvent::modeChangeShow, step.object);
         EXPECT_EQ(view.showModeSwitchView(), before) << "applied on the main queue, not at once";
         rig.settle();
         EXPECT_EQ(view.showModeSwitchView(), step.shown) << step.object.toString().toStdString();
-        EXPECT_EQ(window->holdsKeyboard(), step.shown) << "the keyboard is held only while the switcher is open";
+        EXPECT_EQ(window->holdsKeyboard(), step.shown)
+            << "the keyboard is held only while the switcher is open";
     }
 }
 
@@ -172,7 +181,8 @@ TEST_F(RecordingWindowTest, TheSwitcherChoosesByArrowsReturnAndAltDigit) {
     QTest::keyClick(window.get(), Qt::Key_Up);
     QTest::keyClick(window.get(), Qt::Key_Return);
     rig.settle();
-    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.back().key) << "Up from the first row wraps to the last";
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.back().key)
+        << "Up from the first row wraps to the last";
     EXPECT_FALSE(view.showModeSwitchView());
     EXPECT_FALSE(window->holdsKeyboard()) << "the keyboard goes back when it closes";
     EXPECT_EQ(posted, (QStringList{QStringLiteral("modeChangeShow false"), QStringLiteral("toggle")}))
@@ -199,7 +209,8 @@ TEST_F(RecordingWindowTest, TheSwitcherChoosesByArrowsReturnAndAltDigit) {
     QTest::keyClick(window.get(), Qt::Key_2, Qt::AltModifier | Qt::ShiftModifier);
     rig.settle();
     EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.at(1).key);
-    EXPECT_EQ(posted, QStringList{QStringLiteral("modeChangeShow false")}) << "a recording goes on in the new mode";
+    EXPECT_EQ(posted, QStringList{QStringLiteral("modeChangeShow false")})
+        << "a recording goes on in the new mode";
     EXPECT_EQ(rig.delegate->whisperState()->currentState(), RecordingState::recording);
 }
 
@@ -213,7 +224,8 @@ TEST_F(RecordingWindowTest, TheNavigationEventsAndAClickChooseInTheSwitcher) {
     postNotification(AppEvent::navigateDown);
     postNotification(AppEvent::actionSubmit);
     rig.settle();
-    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.front().key) << "Down from the last row wraps to the first";
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.front().key)
+        << "Down from the last row wraps to the first";
 
     view.setShowModeSwitchView(true);
     rig.settle();
@@ -248,7 +260,8 @@ TEST_F(RecordingWindowTest, TheConfirmationContinuesOrCancels) {
     EXPECT_FALSE(view.cancelConfirmation()->isVisible()) << "gone at once";
     EXPECT_TRUE(view.waveView()->isVisible());
     postNotification(AppEvent::actionSubmit);
-    EXPECT_EQ(posted, QStringList{AppEvent::continueRecording}) << "Return does nothing without the confirmation";
+    EXPECT_EQ(posted, QStringList{AppEvent::continueRecording})
+        << "Return does nothing without the confirmation";
 }
 
 TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
@@ -284,7 +297,8 @@ TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
     const std::pair<QStringList, int> cases[] = {
         {{QStringLiteral("one")}, 150},
         {{QStringLiteral("one"), QStringLiteral("one")}, 300},
-        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+          QStringLiteral("e")},
          450},
     };
     for (const auto& [lines, height] : cases) {
@@ -292,14 +306,16 @@ TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
         rig.settle();
         EXPECT_EQ(view.chunkList()->height(), height) << lines.size() << " chunks";
         QStringList shown;
-        for (const QLabel* label : view.chunkList()->widget()->findChildren<QLabel*>(QStringLiteral("chunkText"))) {
+        for (const QLabel* label :
+             view.chunkList()->widget()->findChildren<QLabel*>(QStringLiteral("chunkText"))) {
             shown.append(label->text());
         }
         EXPECT_EQ(shown, lines) << "repeated texts are shown twice";
     }
     postNotification(AppEvent::realtimeTextUpdate);
     QTest::qWait(400);
-    EXPECT_EQ(view.chunkList()->verticalScrollBar()->value(), view.chunkList()->verticalScrollBar()->maximum());
+    EXPECT_EQ(view.chunkList()->verticalScrollBar()->value(),
+              view.chunkList()->verticalScrollBar()->maximum());
     EXPECT_GT(view.chunkList()->verticalScrollBar()->maximum(), 0);
 }
 
@@ -310,7 +326,8 @@ TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
     EXPECT_TRUE(view.noVoiceFound()->isVisible());
     EXPECT_FALSE(view.resultHtml()->isVisible());
 
-    rig.delegate->whisperState()->setResultText(QStringLiteral("**Done** [link](https://example.org) [bad](file:///etc/passwd)"));
+    rig.delegate->whisperState()->setResultText(
+        QStringLiteral("**Done** [link](https://example.org) [bad](file:///etc/passwd)"));
     rig.settle();
     EXPECT_FALSE(view.noVoiceFound()->isVisible());
     ASSERT_TRUE(view.resultHtml()->isVisible());

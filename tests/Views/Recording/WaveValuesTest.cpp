@@ -1,9 +1,8 @@
 #include "Views/Recording/WaveValues.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 namespace {
@@ -24,7 +23,8 @@ TEST(WaveValues, RecordingShowsTheLatestHundredLevelsDoubledAndCapped) {
         {many, manyValues},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(wave.values(RecordingState::recording, c.samples), c.values) << c.samples.size() << " samples";
+        EXPECT_EQ(wave.values(RecordingState::recording, c.samples), c.values)
+            << c.samples.size() << " samples";
     }
 }
 
@@ -38,8 +38,10 @@ TEST(WaveValues, TheIdleWaveIsASineOfTwoPeriods) {
     };
     const Case cases[] = {
         // Truncated toward zero, so the crests of 40 and 20 fall between two bars.
-        {RecordingState::ready, 25, 10, 39},        {RecordingState::processing, 25, 10, 39},
-        {RecordingState::complete, 25, 10, 39},     {RecordingState::initializing, 10, 0, 19},
+        {RecordingState::ready, 25, 10, 39},
+        {RecordingState::processing, 25, 10, 39},
+        {RecordingState::complete, 25, 10, 39},
+        {RecordingState::initializing, 10, 0, 19},
     };
     for (const Case& c : cases) {
         const std::vector<int> values = wave.values(c.state, {1, 2, 3});
@@ -59,8 +61,13 @@ TEST(WaveValues, BarHeightsFollowALensEnvelope) {
         double height;
     };
     const Case cases[] = {
-        {50, 0, 2},  {50, 2, 2},   {0, 3, 0},    {0, 50, 0},
-        {52, 3, 3},  {52, 50, 50}, {26, 50, 50 * std::sin(26 * std::numbers::pi / 104)},
+        {50, 0, 2},
+        {50, 2, 2},
+        {0, 3, 0},
+        {0, 50, 0},
+        {52, 3, 3},
+        {52, 50, 50},
+        {26, 50, 50 * std::sin(26 * std::numbers::pi / 104)},
         {99, 50, 50 * std::sin(99 * std::numbers::pi / 104)},
     };
     for (const Case& c : cases) {
@@ -78,10 +85,10 @@ TEST(WaveValues, BarsLeftOfTheProgressAreBrighterWhileProcessing) {
         double opacity;
     };
     const Case cases[] = {
-        {0, 0, RecordingState::recording, 0, 0.3},      {0, 2, RecordingState::recording, 0, 0.3},
-        {10, 25, RecordingState::recording, 100, 0.7},  {10, 50, RecordingState::ready, 0, 1.2},
-        {39, 10, RecordingState::processing, 40, 0.9},  {40, 10, RecordingState::processing, 40, 0.4},
-        {0, 10, RecordingState::processing, 0, 0.4},    {99, 10, RecordingState::processing, 100, 0.9},
+        {0, 0, RecordingState::recording, 0, 0.3},     {0, 2, RecordingState::recording, 0, 0.3},
+        {10, 25, RecordingState::recording, 100, 0.7}, {10, 50, RecordingState::ready, 0, 1.2},
+        {39, 10, RecordingState::processing, 40, 0.9}, {40, 10, RecordingState::processing, 40, 0.4},
+        {0, 10, RecordingState::processing, 0, 0.4},   {99, 10, RecordingState::processing, 100, 0.9},
         {5, 10, RecordingState::printing, 100, 0.4},
     };
     for (const Case& c : cases) {
@@ -102,8 +109,8 @@ TEST(WaveValues, ThePhaseMovesOnlyWhileLoadingOrProcessingAndStaysBelowATurn) {
         EXPECT_NEAR(wave.phase(), 6.2 + step - 2 * std::numbers::pi, 1e-12);
         EXPECT_NEAR(wave.phase(), 0.0215, 1e-4);
     }
-    for (const RecordingState state :
-         {RecordingState::ready, RecordingState::recording, RecordingState::printing, RecordingState::complete}) {
+    for (const RecordingState state : {RecordingState::ready, RecordingState::recording,
+                                       RecordingState::printing, RecordingState::complete}) {
         WaveValues wave;
         wave.setPhase(1);
         EXPECT_FALSE(wave.advancePhase(state));
