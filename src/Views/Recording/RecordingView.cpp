@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -73,7 +74,15 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     layout->setContentsMargins(1, 0, 1, 0);
     layout->setSpacing(0);
 
-    modeSwitch_ = new ModeSwitchView(this);
+    // A long list of modes scrolls, so that the window fits its screen.
+    modeSwitchArea_ = new QScrollArea(this);
+    modeSwitchArea_->setFrameShape(QFrame::NoFrame);
+    modeSwitchArea_->setWidgetResizable(true);
+    modeSwitchArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    modeSwitchArea_->setFocusPolicy(Qt::NoFocus);
+    modeSwitchArea_->viewport()->setAutoFillBackground(false);
+    modeSwitch_ = new ModeSwitchView(modeSwitchArea_);
+    modeSwitchArea_->setWidget(modeSwitch_);
     connect(modeSwitch_, &ModeSwitchView::modeSelected, this, &RecordingView::selectMode);
     cancelConfirmation_ = makeCancelConfirmation();
 
@@ -137,8 +146,8 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     connect(bottomBar_, &BottomBarView::modeSwitchViewRequested, this,
             [this] { setShowModeSwitchView(true); });
 
-    for (QWidget* section : {static_cast<QWidget*>(modeSwitch_), cancelConfirmation_, waveHeader_, readyHint_,
-                             liveText_, result_, static_cast<QWidget*>(bottomBar_)}) {
+    for (QWidget* section : {static_cast<QWidget*>(modeSwitchArea_), cancelConfirmation_, waveHeader_,
+                             readyHint_, liveText_, result_, static_cast<QWidget*>(bottomBar_)}) {
         layout->addWidget(section);
     }
 
@@ -321,9 +330,13 @@ void RecordingView::refresh() {
     if (header == Header::modeSwitcher) {
         const std::vector<Mode> modes = context_.modeManager.modes();
         modeSwitch_->setModes(modes, ModeSettings::activeModeKey.read());
-        modeSwitch_->setFixedHeight(RecordingViewRules::modeSwitcherHeight(static_cast<int>(modes.size())));
+        const int height = RecordingViewRules::modeSwitcherHeight(static_cast<int>(modes.size()));
+        modeSwitch_->setMinimumHeight(height);
+        const QScreen* screen = window()->screen();
+        const int room = screen ? screen->availableGeometry().height() - 2 * bottomBar_->height() : height;
+        modeSwitchArea_->setFixedHeight(std::min(height, std::max(room, RecordingViewRules::waveHeight)));
     }
-    modeSwitch_->setVisible(header == Header::modeSwitcher);
+    modeSwitchArea_->setVisible(header == Header::modeSwitcher);
     cancelConfirmation_->setVisible(header == Header::cancelConfirmation);
     waveHeader_->setVisible(header == Header::wave);
     readyHint_->setVisible(header == Header::readyHint);

@@ -98,6 +98,7 @@ private:
     int htmlViewHeight_ = 0;
     std::vector<Observation> observations_;
 
+    QScrollArea* modeSwitchArea_;
     ModeSwitchView* modeSwitch_;
     QWidget* cancelConfirmation_;
     KeyHintButton* continueButton_ = nullptr;
