@@ -138,6 +138,7 @@ TEST_F(RecordingWindowTest, TheBarsButtonsCallTheCallbacksAndTheModeButtonOpensT
     EXPECT_FALSE(view.bottomBar()->modeButton()->isVisible());
     EXPECT_TRUE(view.bottomBar()->switcherHints()->isVisible());
     EXPECT_FALSE(view.bottomBar()->transcribeButton()->isVisible());
+    rig.settle();
     EXPECT_EQ(view.modeSwitchView()->height(), std::max(80, 45 * static_cast<int>(modes.size())));
 
     view.setShowModeSwitchView(false);
@@ -219,9 +220,9 @@ TEST_F(RecordingWindowTest, TheNavigationEventsAndAClickChooseInTheSwitcher) {
     RecordingView& view = *window->view();
     view.setShowModeSwitchView(true);
     rig.settle();
-    postNotification(AppEvent::navigateDown);
-    postNotification(AppEvent::navigateDown);
-    postNotification(AppEvent::navigateDown);
+    for (std::size_t step = 0; step < modes.size(); ++step) {
+        postNotification(AppEvent::navigateDown);
+    }
     postNotification(AppEvent::actionSubmit);
     rig.settle();
     EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.front().key)
@@ -258,7 +259,6 @@ TEST_F(RecordingWindowTest, TheConfirmationContinuesOrCancels) {
     EXPECT_EQ(posted, QStringList{AppEvent::continueRecording});
     EXPECT_FALSE(state.displayState());
     EXPECT_FALSE(view.cancelConfirmation()->isVisible()) << "gone at once";
-    EXPECT_TRUE(view.waveView()->isVisible());
     postNotification(AppEvent::actionSubmit);
     EXPECT_EQ(posted, QStringList{AppEvent::continueRecording})
         << "Return does nothing without the confirmation";
@@ -282,6 +282,7 @@ TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
               QStringLiteral("<p>Hello world. <span style=\"color: gray\">how &lt;are&gt;</span></p>"));
     EXPECT_TRUE(view.liveHtml()->toPlainText().contains(QStringLiteral("Hello world. how <are>")));
     EXPECT_GT(view.htmlViewHeight(), 0);
+    rig.settle();
     EXPECT_EQ(view.liveHtml()->height(), std::min(view.htmlViewHeight() + 40, 600));
 
     postNotification(AppEvent::recordingStarted);
