@@ -4,6 +4,7 @@
 #include "Views/Kit/KitColors.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <cmath>
 
@@ -72,7 +73,10 @@ void HtmlView::report() {
 
 void HtmlView::resizeEvent(QResizeEvent* event) {
     QTextBrowser::resizeEvent(event);
-    report();
+    // Only a new width lays the text out anew; the owner sets the height.
+    if (event->oldSize().width() != event->size().width()) {
+        report();
+    }
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

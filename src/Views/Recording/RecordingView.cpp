@@ -401,11 +401,12 @@ void RecordingView::refreshChunks() {
         inset->addWidget(text);
         chunks_->insertWidget(chunks_->count() - 1, chunk);
     }
+    // Each chunk is as high as its wrapped text; the list scrolls past three.
+    const int chunkWidth = contentWidth - chunkList_->verticalScrollBar()->sizeHint().width();
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        auto* text = chunks_->itemAt(static_cast<int>(index))
-                         ->widget()
-                         ->findChild<QLabel*>(QStringLiteral("chunkText"));
-        text->setText(lines.at(index));
+        QWidget* chunk = chunks_->itemAt(static_cast<int>(index))->widget();
+        chunk->findChild<QLabel*>(QStringLiteral("chunkText"))->setText(lines.at(index));
+        chunk->setMinimumHeight(chunk->layout()->heightForWidth(chunkWidth));
     }
     chunkList_->setFixedHeight(RecordingViewRules::chunkListHeight(static_cast<int>(lines.size())));
 }

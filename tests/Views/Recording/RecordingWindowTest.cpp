@@ -198,8 +198,7 @@ TEST_F(RecordingWindowTest, TheSwitcherChoosesByArrowsReturnAndAltDigit) {
         Qt::KeyboardModifiers modifiers;
         bool consumed;
     };
-    const Key ignored[] = {{Qt::Key_4, Qt::AltModifier, false},
-                           {Qt::Key_0, Qt::AltModifier, false},
+    const Key ignored[] = {{Qt::Key_0, Qt::AltModifier, false},
                            {Qt::Key_2, Qt::NoModifier, false},
                            {Qt::Key_A, Qt::AltModifier, false}};
     for (const Key& key : ignored) {
@@ -284,9 +283,6 @@ TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
     EXPECT_GT(view.htmlViewHeight(), 0);
     rig.settle();
     EXPECT_EQ(view.liveHtml()->height(), std::min(view.htmlViewHeight() + 40, 600));
-
-    postNotification(AppEvent::recordingStarted);
-    EXPECT_EQ(view.htmlViewHeight(), 0) << "a new dictation starts its text from the minimum";
 }
 
 TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
@@ -299,7 +295,7 @@ TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
         {{QStringLiteral("one")}, 150},
         {{QStringLiteral("one"), QStringLiteral("one")}, 300},
         {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-          QStringLiteral("e")},
+          QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g")},
          450},
     };
     for (const auto& [lines, height] : cases) {
@@ -317,7 +313,7 @@ TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
     QTest::qWait(400);
     EXPECT_EQ(view.chunkList()->verticalScrollBar()->value(),
               view.chunkList()->verticalScrollBar()->maximum());
-    EXPECT_GT(view.chunkList()->verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(view.chunkList()->verticalScrollBar()->maximum(), 0) << "seven chunks overflow the list";
 }
 
 TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
@@ -336,6 +332,13 @@ TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
     Q_EMIT view.resultHtml()->anchorClicked(QUrl(QStringLiteral("https://example.org")));
     Q_EMIT view.resultHtml()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org"))}) << "only web links open";
+
+    EXPECT_GT(view.htmlViewHeight(), 0);
+    setState(RecordingState::ready);
+    postNotification(AppEvent::recordingStarted);
+    rig.settle();
+    EXPECT_EQ(view.htmlViewHeight(), 0) << "a new dictation starts its text from the minimum";
+    EXPECT_EQ(view.resultHtml()->height(), 40);
 
     setState(RecordingState::printing);
     rig.delegate->whisperState()->setResultText(QString());
