@@ -286,7 +286,10 @@ TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
 }
 
 TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
-    setActiveMode([](Mode& mode) { mode.realtimeOutput = true; });
+    setActiveMode([](Mode& mode) {
+        mode.realtimeOutput = true;
+        mode.voiceModelID = QStringLiteral("small");
+    });
     const auto window = makeWindow();
     RecordingView& view = *window->view();
     setState(RecordingState::recording);
