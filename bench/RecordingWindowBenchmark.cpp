@@ -90,13 +90,16 @@ void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
     HtmlView view(DesktopActions{{}, [](const QUrl&) {}});
     view.setFixedWidth(598);
     view.resize(598, 600);
+    double convertTotal = 0;
     double htmlTotal = 0;
     double plainTotal = 0;
     int runs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        view.setBody(MarkdownConverter::convert(markdown, true));
+        const QString html = MarkdownConverter::convert(markdown, true);
+        convertTotal += double(timer.nsecsElapsed());
+        view.setBody(html);
         benchmark::DoNotOptimize(view.documentHeight());
         htmlTotal += double(timer.nsecsElapsed());
         timer.restart();
@@ -106,6 +109,7 @@ void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
         ++runs;
     }
     state.counters["markdown_kb"] = double(markdown.toUtf8().size()) / 1024;
+    state.counters["convert_ms"] = convertTotal / runs / 1e6;
     state.counters["convert_and_layout_ms"] = htmlTotal / runs / 1e6;
     state.counters["plain_layout_ms"] = plainTotal / runs / 1e6;
     state.counters["ratio"] = plainTotal > 0 ? htmlTotal / plainTotal : 0;
