@@ -53,12 +53,13 @@ void ApplicationWindows::showRecordingWindow(bool showChangeMode) {
     }
     if (!recordingWindow_) {
         recordingWindow_ = std::make_unique<RecordingWindow>(
-            *delegate_.whisperState(), delegate_.applicationState(), showChangeMode,
-            [this] {
-                Logging::debug({"Toggle recording recording view"});
-                delegate_.toggleRecording();
-            },
-            [this] { delegate_.cancelRecording(); });
+            RecordingViewContext{delegate_.recorder(), *delegate_.whisperState(), delegate_.keyboardManager(),
+                                 delegate_.modeManager(), delegate_.applicationState(), delegate_.axManager(),
+                                 [this] {
+                                     Logging::debug({"Toggle recording recording view"});
+                                     delegate_.toggleRecording();
+                                 },
+                                 [this] { delegate_.cancelRecording(); }, showChangeMode, desktop_});
     }
     recordingWindow_->present();
 }

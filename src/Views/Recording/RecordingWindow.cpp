@@ -1,91 +1,39 @@
 #include "Views/Recording/RecordingWindow.h"
 
-#include "App/ApplicationState.h"
-#include "App/WhisperState.h"
-#include "Core/AppEvents.h"
+#include "Views/Kit/KitColors.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
-RecordingWindow::RecordingWindow(WhisperState& whisperState, ApplicationState& applicationState,
-                                 bool showChangeMode, std::function<void()> onToggle,
-                                 std::function<void()> onCancel)
+namespace {
+
+constexpr int cornerRadius = 16;
+// A window that is being mapped cannot hold the keyboard yet: a few tries, 50 ms apart.
+constexpr int holdAttemptLimit = 20;
+
+} // namespace
+
+RecordingWindow::RecordingWindow(RecordingViewContext context)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      whisperState_(whisperState), applicationState_(applicationState), showChangeMode_(showChangeMode),
-      toggleButton_(QStringLiteral("Stop")), cancelButton_(QStringLiteral("Cancel")) {
+      showChangeMode_(context.showChangeMode), view_(new RecordingView(std::move(context), this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("parlavinetto recording"));
     setObjectName(QStringLiteral("RecordingWindow"));
-    toggleButton_.setFocusPolicy(Qt::NoFocus);
-    cancelButton_.setFocusPolicy(Qt::NoFocus);
-    textLabel_.setWordWrap(true);
-    textLabel_.setTextFormat(Qt::PlainText);
-    textLabel_.setMinimumWidth(320);
-
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(&stateLabel_);
-    layout->addWidget(&textLabel_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(&cancelButton_);
-    buttons->addWidget(&toggleButton_);
-    layout->addLayout(buttons);
-
-    connect(&toggleButton_, &QPushButton::clicked, this, [this, onToggle] {
-        // While the cancel confirmation shows, this button lets the recording go on.
-        if (applicationState_.displayState() == ApplicationState::DisplayState::cancelRecording) {
-            postNotification(AppEvent::continueRecording);
-        } else {
-            onToggle();
-        }
-    });
-    connect(&cancelButton_, &QPushButton::clicked, this, [onCancel] { onCancel(); });
-    connect(&whisperState_, &WhisperState::currentStateChanged, this, &RecordingWindow::refresh);
-    connect(&whisperState_, &WhisperState::resultTextChanged, this, &RecordingWindow::refresh);
-    connect(&whisperState_, &WhisperState::preresultTextChanged, this, &RecordingWindow::refresh);
-    connect(&whisperState_, &WhisperState::realtimeTextChanged, this, &RecordingWindow::refresh);
-    connect(&applicationState_, &ApplicationState::displayStateChanged, this, &RecordingWindow::refresh);
-    submitObservation_ = observeNotificationScoped(AppEvent::actionSubmit, [this](const QVariant&) {
-        if (applicationState_.displayState() == ApplicationState::DisplayState::cancelRecording) {
-            postNotification(AppEvent::cancelRecording);
-        }
-    });
-    refresh();
-}
-
-void RecordingWindow::refresh() {
-    if (applicationState_.displayState() == ApplicationState::DisplayState::cancelRecording) {
-        stateLabel_.setText(QStringLiteral("Cancel this recording?"));
-        toggleButton_.setText(QStringLiteral("Continue"));
-        cancelButton_.setText(QStringLiteral("Cancel recording"));
-        return;
-    }
-    const RecordingState state = whisperState_.currentState();
-    const QString name = recordingStateName(state);
-    stateLabel_.setText(name.left(1).toUpper() + name.mid(1));
-    textLabel_.setText(shownText());
-    toggleButton_.setText(state == RecordingState::recording ? QStringLiteral("Stop")
-                                                             : QStringLiteral("Record"));
-    cancelButton_.setText(QStringLiteral("Cancel"));
-}
-
-// While recording: the live rows of the local and stream-transcriber paths, or the cloud
-// stream's confirmed text followed by its interim text. Afterwards the dictation's text.
-QString RecordingWindow::shownText() const {
-    if (whisperState_.currentState() != RecordingState::recording) {
-        return whisperState_.resultText();
-    }
-    QStringList rows = whisperState_.realtimeText();
-    rows.removeAll(QString());
-    if (!rows.isEmpty()) {
-        return rows.join(u'\n');
-    }
-    return whisperState_.streamedText().trimmed();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(view_);
+    holdRetry_.setInterval(50);
+    connect(&holdRetry_, &QTimer::timeout, this, &RecordingWindow::tryHoldKeyboard);
+    connect(view_, &RecordingView::modeSwitchViewShownChanged, this, &RecordingWindow::updateKeyboardHold);
 }
 
 void RecordingWindow::present() {
@@ -100,4 +48,79 @@ void RecordingWindow::present() {
     }
     show();
     raise();
+}
+
+void RecordingWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath background;
+    background.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(background, palette().color(QPalette::Window));
+}
+
+void RecordingWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Without a compositor the corners outside the rounded background are cut away.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void RecordingWindow::keyPressEvent(QKeyEvent* event) {
+    if (view_->handleSwitcherKey(*event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RecordingWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void RecordingWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateKeyboardHold();
+}
+
+void RecordingWindow::hideEvent(QHideEvent* event) {
+    releaseKeyboardHold();
+    QWidget::hideEvent(event);
+}
+
+void RecordingWindow::updateKeyboardHold() {
+    if (view_->showModeSwitchView() && isVisible()) {
+        holdAttempts_ = 0;
+        tryHoldKeyboard();
+    } else {
+        releaseKeyboardHold();
+    }
+}
+
+void RecordingWindow::tryHoldKeyboard() {
+    if (!view_->showModeSwitchView() || !isVisible()) {
+        holdRetry_.stop();
+        return;
+    }
+    grabKeyboard();
+    const bool held = !windowHandle() || windowHandle()->setKeyboardGrabEnabled(true);
+    holdsKeyboard_ = true;
+    if (held || ++holdAttempts_ >= holdAttemptLimit) {
+        holdRetry_.stop();
+    } else if (!holdRetry_.isActive()) {
+        holdRetry_.start();
+    }
+}
+
+void RecordingWindow::releaseKeyboardHold() {
+    holdRetry_.stop();
+    if (holdsKeyboard_) {
+        releaseKeyboard();
+        holdsKeyboard_ = false;
+    }
 }

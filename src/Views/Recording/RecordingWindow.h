@@ -1,41 +1,44 @@
 #pragma once
 
-// The floating recording window: a small frameless panel above the other windows that shows the
-// dictation's state and text (the live text while recording), with buttons to stop and to cancel. It never
-// takes the keyboard focus, so the text goes on reaching the application the user is typing in. While it asks
-// whether to cancel a long recording, Return (the `actionSubmit` shortcut) cancels it and Esc
-// (the cancel shortcut) lets it go on, as in any dialog.
+// The floating recording window: a frameless panel with rounded corners above the other windows,
+// made once and then shown and hidden, that hosts the recording view and takes its size from it.
+// It never takes the keyboard focus, so the text goes on reaching the application the user is
+// typing in; only while the quick mode switcher is open does it hold the keyboard (Alt+digit,
+// the arrows, Return and Escape), and it lets go when the switcher closes or the window hides.
+// It can be dragged by any point of its background.
 
-#include "Core/NotificationCenter.h"
+#include "Views/Recording/RecordingView.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
-#include <functional>
-
-class ApplicationState;
-class WhisperState;
 
 class RecordingWindow : public QWidget {
     Q_OBJECT
 public:
-    RecordingWindow(WhisperState& whisperState, ApplicationState& applicationState, bool showChangeMode,
-                    std::function<void()> onToggle, std::function<void()> onCancel);
+    explicit RecordingWindow(RecordingViewContext context);
 
     bool showChangeMode() const { return showChangeMode_; }
-    // Centres the window on the screen under the mouse and shows it without activating it.
+    RecordingView* view() const { return view_; }
+    bool holdsKeyboard() const { return holdsKeyboard_; }
+    // Shows the window without activating it, near the top of the screen under the pointer.
     void present();
 
-private:
-    void refresh();
-    QString shownText() const;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
-    WhisperState& whisperState_;
-    ApplicationState& applicationState_;
+private:
+    void updateKeyboardHold();
+    void tryHoldKeyboard();
+    void releaseKeyboardHold();
+
     const bool showChangeMode_;
-    QLabel stateLabel_;
-    QLabel textLabel_;
-    QPushButton toggleButton_;
-    QPushButton cancelButton_;
-    Observation submitObservation_;
+    RecordingView* view_;
+    bool holdsKeyboard_ = false;
+    int holdAttempts_ = 0;
+    QTimer holdRetry_;
 };

@@ -1,0 +1,121 @@
+// Two costs of the recording window, with the real managers of a launched application (platform
+// doubles) on an empty home:
+// - the level wave's paint of one frame while processing (the phase moving, the progress
+//   brightening bars), as a share of one core at 75 frames a second (target: under 5 %); the
+//   baseline is the paint of an empty widget of the same size into the same image;
+// - 10 KB of Markdown (headings, lists, a table, code, links) converted and laid out in the text
+//   view at the window's width (target: under 10 ms); the baseline is the same text laid out as
+//   plain text in the same view.
+// They need a widget application: run them alone (--benchmark_filter=RecordingWindow).
+
+#include "App/AppDelegate.h"
+#include "App/WhisperState.h"
+#include "Views/Recording/HtmlView.h"
+#include "Views/Recording/MarkdownConverter.h"
+#include "Views/Recording/WaveView.h"
+#include "WidgetApplication.h"
+#include "support/AppDelegateRig.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Nanoseconds of rendering the widget into the image, once.
+double renderNanoseconds(QWidget& widget, QImage& image) {
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&image);
+    widget.render(&painter);
+    painter.end();
+    return double(timer.nsecsElapsed());
+}
+
+void BM_RecordingWindowWaveFrame(benchmark::State& state) {
+    if (!ensureWidgetApplication(state, "RecordingWindow")) {
+        return;
+    }
+    QTemporaryDir home;
+    TestEnvironment::useHome(home.path());
+    AppDelegateRig rig;
+    rig.launch();
+    WhisperState& whisper = *rig.delegate->whisperState();
+    whisper.updateState(RecordingState::processing);
+    rig.settle();
+    WaveView wave(rig.delegate->recorder(), whisper);
+    wave.resize(598, WaveValues::height);
+    QWidget empty;
+    empty.resize(wave.size());
+    QImage image(wave.size(), QImage::Format_ARGB32_Premultiplied);
+    double waveTotal = 0;
+    double emptyTotal = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        wave.values().advancePhase(RecordingState::processing);
+        waveTotal += renderNanoseconds(wave, image);
+        emptyTotal += renderNanoseconds(empty, image);
+        ++frames;
+    }
+    const double frameNanoseconds = waveTotal / frames;
+    state.counters["frame_us"] = frameNanoseconds / 1e3;
+    state.counters["empty_frame_us"] = emptyTotal / frames / 1e3;
+    state.counters["core_share_percent_at_75hz"] = frameNanoseconds * WaveValues::ticksPerSecond / 1e9 * 100;
+    state.counters["ratio"] = emptyTotal > 0 ? waveTotal / emptyTotal : 0;
+}
+
+QString tenKilobytesOfMarkdown() {
+    const QString section = QStringLiteral(
+        "## Section %1\n\nThe **release** moves to *Friday*; ~~Thursday~~ is too early & risky <really>.\n\n"
+        "- Anna checks the installer\n- Marco writes the notes\n  - and the summary\n\n"
+        "| Task | Owner | Due |\n|---|---|---|\n| Installer | Anna | Mon |\n| Notes | Marco | Tue |\n\n"
+        "> Ship it when it is ready.\n\n```\nmake check\n```\n\nSee [the "
+        "plan](https://example.org/plan).\n\n");
+    QString text;
+    for (int index = 1; text.toUtf8().size() < 10 * 1024; ++index) {
+        text += section.arg(index);
+    }
+    return text;
+}
+
+void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
+    if (!ensureWidgetApplication(state, "RecordingWindow")) {
+        return;
+    }
+    const QString markdown = tenKilobytesOfMarkdown();
+    HtmlView view(DesktopActions{{}, [](const QUrl&) {}});
+    view.setFixedWidth(598);
+    view.resize(598, 600);
+    double convertTotal = 0;
+    double htmlTotal = 0;
+    double plainTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString html = MarkdownConverter::convert(markdown, true);
+        convertTotal += double(timer.nsecsElapsed());
+        view.setBody(html);
+        benchmark::DoNotOptimize(view.documentHeight());
+        htmlTotal += double(timer.nsecsElapsed());
+        timer.restart();
+        view.setPlainText(markdown);
+        benchmark::DoNotOptimize(view.documentHeight());
+        plainTotal += double(timer.nsecsElapsed());
+        ++runs;
+    }
+    state.counters["markdown_kb"] = double(markdown.toUtf8().size()) / 1024;
+    state.counters["convert_ms"] = convertTotal / runs / 1e6;
+    state.counters["convert_and_layout_ms"] = htmlTotal / runs / 1e6;
+    state.counters["plain_layout_ms"] = plainTotal / runs / 1e6;
+    state.counters["ratio"] = plainTotal > 0 ? htmlTotal / plainTotal : 0;
+}
+
+BENCHMARK(BM_RecordingWindowWaveFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordingWindowMarkdownLayout)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the recording window shows, decided from the dictation's state alone: the header, whether
+// the live text and the result are shown, the sizes of the switcher and of the text areas, and
+// whether the clipboard badge lies over the wave. Plain values, so the rules are tested as tables.
+
+#include "App/ApplicationState.h"
+#include "App/RecordingState.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace RecordingViewRules {
+
+enum class Header { modeSwitcher, cancelConfirmation, wave, readyHint, none };
+
+inline constexpr int waveHeight = 80;
+inline constexpr int windowWidth = 600;
+inline constexpr int realtimeMaxVisibleChunks = 3;
+inline constexpr int realtimeChunkHeight = 150;
+inline constexpr int maximumTextHeight = 600;
+// The identifier of the cloud model whose live text streams in with an unconfirmed part.
+inline const QString streamingModelID = QStringLiteral("pv-deepgram-nova-2");
+
+Header header(bool showModeSwitchView, std::optional<ApplicationState::DisplayState> displayState,
+              RecordingState state);
+bool showsLiveText(bool showModeSwitchView, RecordingState state, bool realtimeOutput);
+bool showsResult(bool showModeSwitchView, RecordingState state);
+// "No voice found in recording" in place of the result.
+bool showsNoVoiceFound(RecordingState state, const QString& resultText);
+int modeSwitcherHeight(int modeCount);
+// The height of an HTML text area for the document height it reported (0 before the first
+// report), without the 20 above it.
+int htmlAreaHeight(int reportedHeight);
+int chunkListHeight(int chunkCount);
+bool showsClipboardIndicator(bool contextFromClipboard, bool contextFromSelection,
+                             const QString& clipboardContent, const QString& selectionContent);
+// Whether the switcher is shown after a `modeChangeShow` event with `object`: a bool sets it,
+// anything else toggles it.
+bool switcherShownAfter(bool shown, const QVariant& object);
+// The streamed live text as HTML: the confirmed text rendered from Markdown, followed by the
+// unconfirmed text in a gray span.
+QString streamedHtml(const QString& resultText, const QString& preresultText);
+
+} // namespace RecordingViewRules

@@ -1,0 +1,42 @@
+#pragma once
+
+// The values behind the level wave's bars: while recording, the latest audio buffer's 100
+// levels doubled; in every other state a sine wave whose phase moves while a model loads or the
+// recording is transcribed, and stands still otherwise. Each bar's height follows a lens-shaped
+// envelope; while processing, the bars left of the progress are brighter. Plain values.
+
+#include "App/RecordingState.h"
+
+#include <cstdint>
+#include <vector>
+
+class WaveValues {
+public:
+    static constexpr int maxHeight = 50;
+    static constexpr int totalCount = 100;
+    static constexpr int barWidth = 2;
+    static constexpr int barSpacing = 2;
+    static constexpr int height = 80;
+    // The clock that moves the phase.
+    static constexpr int ticksPerSecond = 75;
+
+    // The phase step of one tick (while it moves), in radians.
+    static double phaseStep();
+
+    double phase() const { return phase_; }
+    void setPhase(double phase) { phase_ = phase; }
+    // One tick of the clock; true when the phase moved (only while initializing or processing).
+    bool advancePhase(RecordingState state);
+
+    // The sine values for the state at the current phase.
+    std::vector<int> idleWave(RecordingState state) const;
+    // The bar values: the doubled levels while recording, else the idle wave; each at most
+    // maxHeight, and no more than 100 of them (the latest).
+    std::vector<int> values(RecordingState state, const std::vector<int64_t>& reducedSamples) const;
+
+    static double barHeight(int index, int value);
+    static double barOpacity(int index, double height, RecordingState state, int transcribeProgress);
+
+private:
+    double phase_ = 0;
+};

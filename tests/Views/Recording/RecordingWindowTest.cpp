@@ -1,0 +1,375 @@
+// The recording window driven as a user would, against the application's real managers: the
+// sections follow the dictation, the switcher opens and closes on the events and chooses modes
+// by click, keys and Alt+digit, the confirmation continues or cancels, and the texts show.
+
+#include "Views/Recording/RecordingWindow.h"
+
+#include "App/AppDelegate.h"
+#include "App/ApplicationState.h"
+#include "App/KeyboardManager.h"
+#include "App/WhisperState.h"
+#include "Core/AppEvents.h"
+#include "Core/AppSwitches.h"
+#include "Modes/ModeManager.h"
+#include "Modes/ModeSettings.h"
+#include "Views/Kit/KeyHintButton.h"
+#include "Views/Recording/BottomBarView.h"
+#include "Views/Recording/ClipboardIndicator.h"
+#include "Views/Recording/HoverPlate.h"
+#include "Views/Recording/HtmlView.h"
+#include "Views/Recording/KeyCap.h"
+#include "Views/Recording/ModeSwitchView.h"
+#include "Views/Recording/WaveView.h"
+#include "support/AppDelegateRig.h"
+#include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppSwitches::completedOnboarding.write(true);
+        rig.launch();
+        for (const char* name : {"Email", "Notes"}) {
+            Mode mode = rig.delegate->modeManager().createMode(QString::fromUtf8(name));
+            ASSERT_TRUE(rig.delegate->modeManager().saveMode(mode).ok());
+        }
+        modes = rig.delegate->modeManager().modes();
+        ASSERT_GE(modes.size(), 3U);
+        events.push_back(observeNotificationScoped(AppEvent::modeChangeShow, [this](const QVariant& object) {
+            posted.append(QStringLiteral("modeChangeShow ") + object.toString());
+        }));
+        for (const EventName& name : {AppEvent::cancelRecording, AppEvent::continueRecording}) {
+            events.push_back(
+                observeNotificationScoped(name, [this, name](const QVariant&) { posted.append(name); }));
+        }
+    }
+
+    std::unique_ptr<RecordingWindow> makeWindow(bool showChangeMode = false) {
+        AppDelegate& delegate = *rig.delegate;
+        auto window = std::make_unique<RecordingWindow>(
+            RecordingViewContext{delegate.recorder(), *delegate.whisperState(), delegate.keyboardManager(),
+                                 delegate.modeManager(), delegate.applicationState(), delegate.axManager(),
+                                 [this] { posted.append(QStringLiteral("toggle")); },
+                                 [this] { posted.append(QStringLiteral("cancel")); }, showChangeMode,
+                                 DesktopActions{{}, [this](const QUrl& url) { opened.append(url); }}});
+        window->present();
+        rig.settle();
+        return window;
+    }
+
+    void setState(RecordingState state) {
+        rig.delegate->whisperState()->updateState(state);
+        rig.settle();
+    }
+
+    void setActiveMode(const std::function<void(Mode&)>& change) {
+        Mode mode = rig.delegate->modeManager().activeMode();
+        change(mode);
+        ASSERT_TRUE(rig.delegate->modeManager().saveMode(mode).ok());
+        rig.delegate->modeManager().setActiveMode(mode.key, true);
+        rig.settle();
+    }
+
+    AppDelegateRig rig;
+    std::vector<Mode> modes;
+    QStringList posted;
+    QList<QUrl> opened;
+    std::vector<Observation> events;
+};
+
+TEST_F(RecordingWindowTest, TheHeaderAndTheBarFollowTheDictation) {
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    struct Case {
+        RecordingState state;
+        bool wave;
+        bool hint;
+        const char* status;
+        const char* toggle;
+    };
+    const Case cases[] = {
+        {RecordingState::ready, false, true, "Ready", "Record"},
+        {RecordingState::initializing, true, false, "Starting up", "Record"},
+        {RecordingState::recording, true, false, "Recording", "Stop"},
+        {RecordingState::processing, true, false, "Processing", "Record"},
+        {RecordingState::printing, false, false, "Processing", "Record"},
+        {RecordingState::complete, false, false, "Done", "Record"},
+    };
+    for (const Case& c : cases) {
+        setState(c.state);
+        const std::string name = recordingStateName(c.state).toStdString();
+        EXPECT_EQ(view.waveView()->isVisible(), c.wave) << name;
+        EXPECT_EQ(view.waveView()->isClockRunning(), c.wave) << name << ": the clock runs only while shown";
+        EXPECT_EQ(view.readyHint()->isVisible(), c.hint) << name;
+        EXPECT_EQ(view.result()->isVisible(),
+                  c.state == RecordingState::printing || c.state == RecordingState::complete)
+            << name;
+        EXPECT_EQ(view.bottomBar()->statusLabel()->text(), QString::fromUtf8(c.status)) << name;
+        const auto texts = view.bottomBar()->transcribeButton()->findChildren<QLabel*>();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.front()->text(), QString::fromUtf8(c.toggle)) << name;
+        EXPECT_EQ(view.bottomBar()->progressLabel()->isVisible(),
+                  c.state == RecordingState::processing || c.state == RecordingState::printing)
+            << name;
+    }
+    EXPECT_EQ(window->width(), 600);
+}
+
+TEST_F(RecordingWindowTest, TheBarsButtonsCallTheCallbacksAndTheModeButtonOpensTheSwitcher) {
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    LogCapture log;
+    QTest::mouseClick(view.bottomBar()->transcribeButton(), Qt::LeftButton);
+    QTest::mouseClick(view.bottomBar()->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(posted, (QStringList{QStringLiteral("toggle"), QStringLiteral("cancel")}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Toggle recording button")));
+
+    ASSERT_TRUE(view.bottomBar()->modeButton()->isVisible()) << "more than one mode";
+    QTest::mouseClick(view.bottomBar()->modeButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.showModeSwitchView()) << "a click beside the key cap opens it directly";
+    EXPECT_FALSE(view.bottomBar()->modeButton()->isVisible());
+    EXPECT_TRUE(view.bottomBar()->switcherHints()->isVisible());
+    EXPECT_FALSE(view.bottomBar()->transcribeButton()->isVisible());
+    rig.settle();
+    EXPECT_EQ(view.modeSwitchView()->height(), std::max(80, 45 * static_cast<int>(modes.size())));
+
+    view.setShowModeSwitchView(false);
+    posted.clear();
+    QTest::mouseClick(view.bottomBar()->modeKeyCap(), Qt::LeftButton);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("modeChangeShow true")})
+        << "the key cap goes through the event";
+}
+
+TEST_F(RecordingWindowTest, ModeChangeShowSetsABoolAndTogglesOtherwiseOnceTheQueueRuns) {
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    struct Step {
+        QVariant object;
+        bool shown;
+    };
+    const Step steps[] = {{QVariant(true), true},
+                          {QVariant(true), true},
+                          {QVariant(false), false},
+                          {QVariant(), true},
+                          {QVariant(QStringLiteral("x")), false},
+                          {QVariant(false), false}};
+    for (const Step& step : steps) {
+        const bool before = view.showModeSwitchView();
+        postNotification(AppEvent::modeChangeShow, step.object);
+        EXPECT_EQ(view.showModeSwitchView(), before) << "applied on the main queue, not at once";
+        rig.settle();
+        EXPECT_EQ(view.showModeSwitchView(), step.shown) << step.object.toString().toStdString();
+        EXPECT_EQ(window->holdsKeyboard(), step.shown)
+            << "the keyboard is held only while the switcher is open";
+    }
+}
+
+TEST_F(RecordingWindowTest, TheSwitcherChoosesByArrowsReturnAndAltDigit) {
+    const auto window = makeWindow(true);
+    RecordingView& view = *window->view();
+    ASSERT_TRUE(view.showModeSwitchView()) << "opened by the change-mode shortcut";
+    ASSERT_TRUE(window->holdsKeyboard());
+    EXPECT_FALSE(view.liveText()->isVisible());
+
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.back().key)
+        << "Up from the first row wraps to the last";
+    EXPECT_FALSE(view.showModeSwitchView());
+    EXPECT_FALSE(window->holdsKeyboard()) << "the keyboard goes back when it closes";
+    EXPECT_EQ(posted, (QStringList{QStringLiteral("modeChangeShow false"), QStringLiteral("toggle")}))
+        << "outside a recording the choice starts a dictation, after the switcher closed";
+
+    setState(RecordingState::recording);
+    posted.clear();
+    view.setShowModeSwitchView(true);
+    rig.settle();
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool consumed;
+    };
+    const Key ignored[] = {{Qt::Key_0, Qt::AltModifier, false},
+                           {Qt::Key_2, Qt::NoModifier, false},
+                           {Qt::Key_A, Qt::AltModifier, false}};
+    for (const Key& key : ignored) {
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers);
+        EXPECT_FALSE(view.handleSwitcherKey(press)) << key.key;
+    }
+    EXPECT_TRUE(view.showModeSwitchView());
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::AltModifier | Qt::ShiftModifier);
+    rig.settle();
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.at(1).key);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("modeChangeShow false")})
+        << "a recording goes on in the new mode";
+    EXPECT_EQ(rig.delegate->whisperState()->currentState(), RecordingState::recording);
+}
+
+TEST_F(RecordingWindowTest, TheNavigationEventsAndAClickChooseInTheSwitcher) {
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    view.setShowModeSwitchView(true);
+    rig.settle();
+    for (std::size_t step = 0; step < modes.size(); ++step) {
+        postNotification(AppEvent::navigateDown);
+    }
+    postNotification(AppEvent::actionSubmit);
+    rig.settle();
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.front().key)
+        << "Down from the last row wraps to the first";
+
+    view.setShowModeSwitchView(true);
+    rig.settle();
+    ModeSwitchView& switcher = *view.modeSwitchView();
+    ASSERT_EQ(switcher.rows().size(), modes.size());
+    EXPECT_TRUE(switcher.rows().front()->isLit()) << "the first row is lit when it opens";
+    QTest::mouseClick(switcher.rows().at(1), Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(ModeSettings::activeModeKey.read(), modes.at(1).key);
+}
+
+TEST_F(RecordingWindowTest, TheConfirmationContinuesOrCancels) {
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    setState(RecordingState::recording);
+    ApplicationState& state = rig.delegate->applicationState();
+    state.setDisplayState(ApplicationState::DisplayState::cancelRecording);
+    rig.settle();
+    ASSERT_TRUE(view.cancelConfirmation()->isVisible());
+    EXPECT_FALSE(view.waveView()->isVisible());
+
+    posted.clear();
+    postNotification(AppEvent::actionSubmit);
+    EXPECT_EQ(posted, QStringList{AppEvent::cancelRecording}) << "Return cancels like the red button";
+
+    state.setDisplayState(ApplicationState::DisplayState::cancelRecording);
+    rig.settle();
+    posted.clear();
+    QTest::mouseClick(view.continueButton(), Qt::LeftButton);
+    EXPECT_EQ(posted, QStringList{AppEvent::continueRecording});
+    EXPECT_FALSE(state.displayState());
+    EXPECT_FALSE(view.cancelConfirmation()->isVisible()) << "gone at once";
+    postNotification(AppEvent::actionSubmit);
+    EXPECT_EQ(posted, QStringList{AppEvent::continueRecording})
+        << "Return does nothing without the confirmation";
+}
+
+TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
+    setActiveMode([](Mode& mode) {
+        mode.realtimeOutput = true;
+        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+    });
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    setState(RecordingState::recording);
+    WhisperState& whisper = *rig.delegate->whisperState();
+    whisper.setResultText(QStringLiteral("Hello world."));
+    whisper.setPreresult(QStringLiteral("how <are>"), {});
+    rig.settle();
+    ASSERT_TRUE(view.liveHtml()->isVisible());
+    EXPECT_FALSE(view.chunkList()->isVisible());
+    EXPECT_EQ(view.liveHtml()->body(),
+              QStringLiteral("<p>Hello world. <span style=\"color: gray\">how &lt;are&gt;</span></p>"));
+    EXPECT_TRUE(view.liveHtml()->toPlainText().contains(QStringLiteral("Hello world. how <are>")));
+    EXPECT_GT(view.htmlViewHeight(), 0);
+    rig.settle();
+    EXPECT_EQ(view.liveHtml()->height(), std::min(view.htmlViewHeight() + 40, 600));
+}
+
+TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
+    setActiveMode([](Mode& mode) {
+        mode.realtimeOutput = true;
+        mode.voiceModelID = QStringLiteral("small");
+    });
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    setState(RecordingState::recording);
+    WhisperState& whisper = *rig.delegate->whisperState();
+    const std::pair<QStringList, int> cases[] = {
+        {{QStringLiteral("one")}, 150},
+        {{QStringLiteral("one"), QStringLiteral("one")}, 300},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+          QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g")},
+         450},
+    };
+    for (const auto& [lines, height] : cases) {
+        whisper.setRealtimeText(lines);
+        rig.settle();
+        EXPECT_EQ(view.chunkList()->height(), height) << lines.size() << " chunks";
+        QStringList shown;
+        for (const QLabel* label :
+             view.chunkList()->widget()->findChildren<QLabel*>(QStringLiteral("chunkText"))) {
+            shown.append(label->text());
+        }
+        EXPECT_EQ(shown, lines) << "repeated texts are shown twice";
+    }
+    postNotification(AppEvent::realtimeTextUpdate);
+    QTest::qWait(400);
+    EXPECT_EQ(view.chunkList()->verticalScrollBar()->value(),
+              view.chunkList()->verticalScrollBar()->maximum());
+    EXPECT_GT(view.chunkList()->verticalScrollBar()->maximum(), 0) << "seven chunks overflow the list";
+}
+
+TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    setState(RecordingState::complete);
+    EXPECT_TRUE(view.noVoiceFound()->isVisible());
+    EXPECT_FALSE(view.resultHtml()->isVisible());
+
+    rig.delegate->whisperState()->setResultText(
+        QStringLiteral("**Done** [link](https://example.org) [bad](file:///etc/passwd)"));
+    rig.settle();
+    EXPECT_FALSE(view.noVoiceFound()->isVisible());
+    ASSERT_TRUE(view.resultHtml()->isVisible());
+    EXPECT_EQ(view.resultHtml()->toPlainText(), QStringLiteral("Done link bad"));
+    Q_EMIT view.resultHtml()->anchorClicked(QUrl(QStringLiteral("https://example.org")));
+    Q_EMIT view.resultHtml()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org"))}) << "only web links open";
+
+    EXPECT_GT(view.htmlViewHeight(), 0);
+    setState(RecordingState::ready);
+    postNotification(AppEvent::recordingStarted);
+    rig.settle();
+    EXPECT_EQ(view.htmlViewHeight(), 0) << "a new dictation starts its text from the minimum";
+    EXPECT_EQ(view.resultHtml()->height(), 40);
+
+    setState(RecordingState::printing);
+    rig.delegate->whisperState()->setResultText(QString());
+    rig.settle();
+    EXPECT_FALSE(view.noVoiceFound()->isVisible()) << "while printing an empty answer is an empty text";
+    EXPECT_TRUE(view.resultHtml()->isVisible());
+}
+
+TEST_F(RecordingWindowTest, TheBadgeShowsOverTheWaveOnlyWithACapturedContext) {
+    setActiveMode([](Mode& mode) { mode.contextFromSelection = true; });
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    setState(RecordingState::recording);
+    EXPECT_FALSE(view.clipboardIndicator()->isVisible()) << "nothing captured";
+    rig.delegate->applicationState().setActiveSelectionContent(QStringLiteral("selected"));
+    view.refresh();
+    ASSERT_TRUE(view.clipboardIndicator()->isVisible());
+    EXPECT_EQ(view.clipboardIndicator()->toolTip(), QStringLiteral("Selected text included in context"));
+    const int narrow = view.clipboardIndicator()->sizeHint().width();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(view.clipboardIndicator(), &enter);
+    EXPECT_FALSE(view.clipboardIndicator()->showsWords()) << "the words wait 0.35 s";
+    QTest::qWait(450);
+    EXPECT_TRUE(view.clipboardIndicator()->showsWords());
+    EXPECT_GT(view.clipboardIndicator()->sizeHint().width(), narrow);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.clipboardIndicator(), &leave);
+    EXPECT_FALSE(view.clipboardIndicator()->showsWords()) << "and go at once";
+}
+
+} // namespace
