@@ -86,8 +86,11 @@ QString makeBroken(qint64 seconds, Broken kind) {
         }
         return folder;
     }
-    case Broken::withoutAudio:
-        return make({seconds, QStringLiteral("Recording without audio"), {}, {}, {}, 0});
+    case Broken::withoutAudio: {
+        Spec spec(seconds, QStringLiteral("Recording without audio"));
+        spec.audioSeconds = 0;
+        return make(spec);
+    }
     }
     return {};
 }

@@ -13,11 +13,11 @@
 namespace RecordingFolders {
 
 struct Spec {
-    Spec(qint64 seconds, QString result, QString rawResult = {},
-         std::optional<QString> llmResult = std::nullopt, std::vector<RecordingSegment> segments = {},
-         double audioSeconds = 1.0)
-        : seconds(seconds), result(std::move(result)), rawResult(std::move(rawResult)),
-          llmResult(std::move(llmResult)), segments(std::move(segments)), audioSeconds(audioSeconds) {}
+    Spec(qint64 seconds, const QString& result, const QString& rawResult = {},
+         const std::optional<QString>& llmResult = std::nullopt,
+         const std::vector<RecordingSegment>& segments = {}, double audioSeconds = 1.0)
+        : seconds(seconds), result(result), rawResult(rawResult), llmResult(llmResult), segments(segments),
+          audioSeconds(audioSeconds) {}
 
     qint64 seconds; // the folder's name
     QString result;

@@ -158,6 +158,15 @@ void HistoryDetailView::setRecording(const Recording& recording) {
     rebuildText();
 }
 
+void HistoryDetailView::clearRecording() {
+    stopPlayback();
+    recording_.reset();
+    title_->clear();
+    findChild<QWidget*>(QStringLiteral("detailMain"))->setEnabled(false);
+    rebuildText();
+    modeSwitch_->setOptions({}, displayMode_);
+}
+
 void HistoryDetailView::refreshModes() {
     if (!recording_) {
         return;
@@ -319,9 +328,9 @@ void HistoryDetailView::stopPlayback() {
 }
 
 void HistoryDetailView::copyToClipboard() {
-    const QString text = textForDisplayMode();
-    setClipboardText(text);
-    if (readClipboardText() != text) {
+    Pasteboard* pasteboard = installedPasteboard();
+    if (!pasteboard || !pasteboard->setText(textForDisplayMode())) {
+        logError(QStringLiteral("Failed to copy the recording's text to the clipboard"));
         desktop_.showError(this, QStringLiteral("Copy to clipboard"),
                            QStringLiteral("The clipboard refused the text."));
         return;

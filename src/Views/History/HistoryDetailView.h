@@ -33,6 +33,8 @@ public:
     // Another recording: playback stops and, unless it is the first one shown, the view follows
     // its contents (ai, else segments, else voice).
     void setRecording(const Recording& recording);
+    // Nothing selected: an empty detail.
+    void clearRecording();
     const std::optional<Recording>& recording() const { return recording_; }
 
     DisplayMode displayMode() const { return displayMode_; }

@@ -78,8 +78,11 @@ HistoryListView::HistoryListView(HistoryManager& history, HistoryDesktop desktop
 }
 
 void HistoryListView::rebuild() {
+    // A row may be the sender of what made the list change (its context menu): it goes later.
     for (RecordingRowView* row : rows_) {
-        delete row;
+        rowsLayout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
     }
     rows_.clear();
     const auto& recordings = history_.recordings();
@@ -129,6 +132,8 @@ void HistoryListView::checkPaging() {
     if (rows_.empty() || !isVisible()) {
         return;
     }
+    // Rows just added have their places only once the layout has run.
+    scroll_->widget()->layout()->activate();
     RecordingRowView* last = rows_.back();
     if (!HistoryListRules::shouldLoadMore(last->recordingID(), history_.recordings(), history_.allPulled())) {
         return;

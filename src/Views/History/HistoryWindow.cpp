@@ -38,5 +38,7 @@ void HistoryWindow::present() {
 void HistoryWindow::showSelected() {
     if (const Recording* selected = history_.selectedRecording()) {
         detail_->setRecording(*selected);
+    } else if (history_.recordings().empty()) {
+        detail_->clearRecording();
     }
 }

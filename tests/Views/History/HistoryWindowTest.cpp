@@ -143,6 +143,13 @@ TEST_F(HistoryWindowTest, ShiftClickSelectsARangeAndConfirmedDeleteRemovesExactl
         EXPECT_EQ(QDir(folders[i]).exists(), i < 2 || i == 5) << folders[i].toStdString();
     }
     EXPECT_TRUE(log.errors.isEmpty());
+
+    // Deleting the rest leaves an empty list and an empty detail.
+    click(0);
+    click(2, Qt::ShiftModifier);
+    window->list()->deleteSelected();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_FALSE(window->detail()->recording().has_value());
 }
 
 TEST_F(HistoryWindowTest, DetailFollowsTheRecordingAndCopiesTheShownText) {
