@@ -14,10 +14,10 @@
 #include "Views/History/HistoryListView.h"
 #include "Views/History/HistoryWindow.h"
 #include "Views/History/WaveformBars.h"
+#include "WindowPaint.h"
 #include "support/RecordingFolders.h"
 #include "support/TestEnvironment.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,59 +25,8 @@
 
 namespace {
 
-class FirstPaint final : public QObject {
-public:
-    explicit FirstPaint(QWidget& window) { window.installEventFilter(this); }
-    bool painted() const { return painted_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted_ = true;
-        }
-        return false;
-    }
-
-private:
-    bool painted_ = false;
-};
-
-bool ensureWidgetApplication(benchmark::State& state) {
-    if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        state.SkipWithError("needs a widget application: run it alone with --benchmark_filter=HistoryWindow");
-        return false;
-    }
-    static int argc = 1;
-    static char name[] = "parlavinetto_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv);
-    }
-    return true;
-}
-
-// Milliseconds until `done` holds and the window has painted.
-double openUntilShown(const std::function<std::unique_ptr<QWidget>()>& open,
-                      const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    std::unique_ptr<QWidget> window = open();
-    FirstPaint paint(*window);
-    window->show();
-    while ((!paint.painted() || !done()) && timer.elapsed() < 20000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    window.reset();
-    QApplication::processEvents();
-    return elapsed;
-}
-
 void BM_HistoryWindowOpenOverAThousandRecordings(benchmark::State& state) {
-    if (!ensureWidgetApplication(state)) {
+    if (!WindowPaint::ensureWidgetApplication(state, "HistoryWindow")) {
         return;
     }
     QTemporaryDir home;
@@ -101,8 +50,9 @@ void BM_HistoryWindowOpenOverAThousandRecordings(benchmark::State& state) {
     double baselineTotal = 0;
     int runs = 0;
     for (auto _ : state) {
-        windowTotal += openUntilShown(historyWindow, [&] { return list && list->rows().size() == 50; });
-        baselineTotal += openUntilShown(empty, [] { return true; });
+        windowTotal +=
+            WindowPaint::openUntilPainted(historyWindow, [&] { return list && list->rows().size() == 50; });
+        baselineTotal += WindowPaint::openUntilPainted(empty);
         ++runs;
     }
     state.counters["window_ms"] = windowTotal / runs;

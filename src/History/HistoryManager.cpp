@@ -116,30 +116,34 @@ void HistoryManager::loadRecordings() {
 
 void HistoryManager::loadAllRecordings(std::function<void()> done) {
     const int generation = ++loadGeneration_;
-    backgroundLoadRunning_ = true;
-    savedDuringLoad_.clear();
-    deletedDuringLoad_.clear();
+    if (backgroundLoads_++ == 0) {
+        savedDuringLoad_.clear();
+        deletedDuringLoad_.clear();
+    }
     pool_.start([this, generation, done = std::move(done)] {
         auto fetched = fetchRecordings(0, true);
         MainQueue::async(this, [this, generation, done, fetched = std::move(fetched)]() mutable {
+            --backgroundLoads_;
             if (generation == loadGeneration_) {
-                backgroundLoadRunning_ = false;
                 std::vector<Recording> list = fetched ? std::move(*fetched) : std::vector<Recording>();
-                if (fetched) {
-                    totalRecordingCount_ = int(list.size());
-                }
                 std::erase_if(list, [&](const Recording& entry) {
                     return deletedDuringLoad_.contains(QDir::cleanPath(entry.folderURL));
                 });
                 recordings_ = std::move(list);
-                for (auto& [folder, recording] : savedDuringLoad_) {
-                    applySavedRecording(std::move(recording));
+                // In folder order, so the newest ends at the front.
+                for (const auto& [folder, recording] : savedDuringLoad_) {
+                    applySavedRecording(recording);
                 }
-                savedDuringLoad_.clear();
-                deletedDuringLoad_.clear();
+                if (fetched) {
+                    totalRecordingCount_ = int(recordings_.size());
+                }
                 allPulled_ = true;
                 Q_EMIT recordingsChanged();
                 Q_EMIT countChanged();
+            }
+            if (backgroundLoads_ == 0) {
+                savedDuringLoad_.clear();
+                deletedDuringLoad_.clear();
             }
             if (done) {
                 done();
@@ -227,7 +231,7 @@ HistoryManager::DeleteOutcome HistoryManager::deleteSelectedRecordings() {
             continue;
         }
         ++outcome.deleted;
-        if (backgroundLoadRunning_) {
+        if (backgroundLoads_ > 0) {
             deletedDuringLoad_.insert(QDir::cleanPath(folder));
             savedDuringLoad_.erase(QDir::cleanPath(folder));
         }
@@ -252,7 +256,7 @@ void HistoryManager::handleRecordingSaved(const QVariant& object) {
         return;
     }
     MainQueue::async(this, [this, recording = std::move(*recording)]() mutable {
-        if (backgroundLoadRunning_) {
+        if (backgroundLoads_ > 0) {
             const QString folder = QDir::cleanPath(recording.folderURL);
             deletedDuringLoad_.erase(folder);
             savedDuringLoad_.insert_or_assign(folder, recording);

@@ -91,7 +91,7 @@ private:
     bool allPulled_ = false;
     // What happened while a background load was reading, re-applied to its result.
     int loadGeneration_ = 0;
-    bool backgroundLoadRunning_ = false;
+    int backgroundLoads_ = 0;
     std::map<QString, Recording> savedDuringLoad_;
     std::set<QString> deletedDuringLoad_;
     Observation savedObservation_;
