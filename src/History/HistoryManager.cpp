@@ -103,6 +103,7 @@ std::optional<std::vector<Recording>> HistoryManager::fetchRecordings(int limit,
 
 void HistoryManager::loadRecordings() {
     ++loadGeneration_;
+    carriedIDs_.clear();
     if (auto fetched = fetchRecordings(pageSize, false)) {
         totalRecordingCount_ = int(fetched->size());
         recordings_ = std::move(*fetched);
@@ -129,6 +130,7 @@ void HistoryManager::loadAllRecordings(std::function<void()> done) {
                 std::erase_if(list, [&](const Recording& entry) {
                     return deletedDuringLoad_.contains(QDir::cleanPath(entry.folderURL));
                 });
+                carryIdentifiers(list);
                 recordings_ = std::move(list);
                 // In folder order, so the newest ends at the front.
                 for (const auto& [folder, recording] : savedDuringLoad_) {
@@ -140,6 +142,7 @@ void HistoryManager::loadAllRecordings(std::function<void()> done) {
                 allPulled_ = true;
                 Q_EMIT recordingsChanged();
                 Q_EMIT countChanged();
+                Q_EMIT selectionChanged();
             }
             if (backgroundLoads_ == 0) {
                 savedDuringLoad_.clear();
@@ -152,11 +155,36 @@ void HistoryManager::loadAllRecordings(std::function<void()> done) {
     });
 }
 
+void HistoryManager::carryIdentifiers(const std::vector<Recording>& list) {
+    std::map<QString, QUuid> byFolder;
+    for (const Recording& entry : list) {
+        byFolder.emplace(QDir::cleanPath(entry.folderURL), entry.id);
+    }
+    carriedIDs_.clear();
+    for (const Recording& old : recordings_) {
+        const auto found = byFolder.find(QDir::cleanPath(old.folderURL));
+        if (found != byFolder.end()) {
+            carriedIDs_.emplace(old.id, found->second);
+        }
+    }
+    const auto carried = [&](const QUuid& id) {
+        const auto found = carriedIDs_.find(id);
+        return found == carriedIDs_.end() ? id : found->second;
+    };
+    selectedRecordingID_ = carried(selectedRecordingID_);
+    for (QUuid& id : selectedRecordingIDs_) {
+        id = carried(id);
+    }
+}
+
 void HistoryManager::selectRecording(const Recording& recording, bool multiSelect) {
     MainQueue::async(this, [this, id = recording.id, multiSelect] { applySelection(id, multiSelect); });
 }
 
-void HistoryManager::applySelection(const QUuid& id, bool multiSelect) {
+void HistoryManager::applySelection(const QUuid& requested, bool multiSelect) {
+    // A selection asked for just before everything was loaded names the same folder's new entry.
+    const auto carried = carriedIDs_.find(requested);
+    const QUuid id = carried == carriedIDs_.end() ? requested : carried->second;
     const auto found = std::find_if(recordings_.begin(), recordings_.end(),
                                     [&](const Recording& entry) { return entry.id == id; });
     if (found == recordings_.end()) {

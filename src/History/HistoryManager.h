@@ -81,7 +81,10 @@ Q_SIGNALS:
 private:
     // True when the recording was new to the list (inserted at the front).
     bool applySavedRecording(Recording recording);
-    void applySelection(const QUuid& id, bool multiSelect);
+    void applySelection(const QUuid& requested, bool multiSelect);
+    // Loading everything gives every recording a new identifier: the selection (and selections
+    // still on their way) follow their folders into the new list.
+    void carryIdentifiers(const std::vector<Recording>& list);
     std::optional<QString> removeRecordingFolder(const QString& folder) const;
 
     std::vector<Recording> recordings_;
@@ -92,6 +95,7 @@ private:
     // What happened while a background load was reading, re-applied to its result.
     int loadGeneration_ = 0;
     int backgroundLoads_ = 0;
+    std::map<QUuid, QUuid> carriedIDs_;
     std::map<QString, Recording> savedDuringLoad_;
     std::set<QString> deletedDuringLoad_;
     Observation savedObservation_;

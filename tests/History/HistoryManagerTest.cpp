@@ -54,7 +54,9 @@ TEST(HistoryManager, PagesTheNewestFiftyThenAllSkippingFoldersWithoutMetadata) {
     settle();
     ASSERT_EQ(history.selectedRecordingIDs().size(), 1);
     EXPECT_EQ(history.selectedRecordingID(), history.recordings().front().id);
-    const QUuid selected = history.selectedRecordingID();
+    // A selection asked for just before everything is loaded follows its folder into the new list.
+    const QString chosen = history.recordings()[3].folderURL;
+    history.selectRecording(history.recordings()[3]);
 
     loadAll(history);
     ASSERT_EQ(history.recordings().size(), 121U);
@@ -63,7 +65,10 @@ TEST(HistoryManager, PagesTheNewestFiftyThenAllSkippingFoldersWithoutMetadata) {
     // The folder whose meta.json is not JSON is a recording of defaults, the oldest one.
     EXPECT_EQ(folderNames(history).back(), QStringLiteral("1600000000"));
     EXPECT_TRUE(history.recordings().back().metadata.result.isEmpty());
-    EXPECT_EQ(history.selectedRecordingID(), selected);
+    settle();
+    ASSERT_NE(history.selectedRecording(), nullptr);
+    EXPECT_EQ(history.selectedRecording()->folderURL, chosen);
+    EXPECT_EQ(history.selectedRecordingIDs(), QList<QUuid>{history.selectedRecordingID()});
 }
 
 TEST(HistoryManager, OrdersFolderNamesAsText) {
