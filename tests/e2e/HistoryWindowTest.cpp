@@ -8,19 +8,11 @@
 #include "support/RunningApp.h"
 #include "support/TestEnvironment.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool windowNamed(const QString& name) {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("^") + name + u'$'});
-    return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
-}
 
 TEST(HistoryWindow, ListsTheRecordingsAndSearchesThem) {
     ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
@@ -37,10 +29,12 @@ TEST(HistoryWindow, ListsTheRecordingsAndSearchesThem) {
     ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
         << app.output().toStdString();
     EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return windowNamed(QStringLiteral("Settings")); }, 20s));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
     AccessibleControls controls(app.processId());
     ASSERT_TRUE(controls.press(QStringLiteral("Recording History")));
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return windowNamed(QStringLiteral("History")); }, 20s))
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([] { return RunningApp::windowIsShown(QStringLiteral("History")); }, 20s))
         << app.output().toStdString();
 
     // Every recording has its row; the newest is selected and its text fills the detail.
