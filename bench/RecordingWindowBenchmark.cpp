@@ -13,7 +13,7 @@
 #include "Views/Recording/HtmlView.h"
 #include "Views/Recording/MarkdownConverter.h"
 #include "Views/Recording/WaveView.h"
-#include "WidgetApplication.h"
+#include "WindowPaint.h"
 #include "support/AppDelegateRig.h"
 #include "support/TestEnvironment.h"
 
@@ -37,7 +37,7 @@ double renderNanoseconds(QWidget& widget, QImage& image) {
 }
 
 void BM_RecordingWindowWaveFrame(benchmark::State& state) {
-    if (!ensureWidgetApplication(state, "RecordingWindow")) {
+    if (!WindowPaint::ensureWidgetApplication(state, "RecordingWindow")) {
         return;
     }
     QTemporaryDir home;
@@ -83,7 +83,7 @@ QString tenKilobytesOfMarkdown() {
 }
 
 void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
-    if (!ensureWidgetApplication(state, "RecordingWindow")) {
+    if (!WindowPaint::ensureWidgetApplication(state, "RecordingWindow")) {
         return;
     }
     const QString markdown = tenKilobytesOfMarkdown();

@@ -6,54 +6,17 @@
 
 #include "Views/Settings/ConfigurationModel.h"
 #include "Views/Settings/SettingsWindow.h"
-#include "WidgetApplication.h"
+#include "WindowPaint.h"
 #include "support/AppDelegateRig.h"
 #include "support/TestEnvironment.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// Waits until the window has been painted once; the milliseconds since `timer` started.
-class FirstPaint final : public QObject {
-public:
-    explicit FirstPaint(QWidget& window) { window.installEventFilter(this); }
-    bool painted() const { return painted_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted_ = true;
-        }
-        return false;
-    }
-
-private:
-    bool painted_ = false;
-};
-
-double openUntilPainted(const std::function<std::unique_ptr<QWidget>()>& open) {
-    QElapsedTimer timer;
-    timer.start();
-    std::unique_ptr<QWidget> window = open();
-    FirstPaint paint(*window);
-    if (!window->isVisible()) {
-        window->show();
-    }
-    while (!paint.painted() && timer.elapsed() < 10000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    window.reset();
-    QApplication::processEvents();
-    return elapsed;
-}
-
 void BM_SettingsWindowOpenToFirstPaint(benchmark::State& state) {
-    if (!ensureWidgetApplication(state, "SettingsWindow")) {
+    if (!WindowPaint::ensureWidgetApplication(state, "SettingsWindow")) {
         return;
     }
     QTemporaryDir home;
@@ -81,8 +44,8 @@ void BM_SettingsWindowOpenToFirstPaint(benchmark::State& state) {
     double baselineTotal = 0;
     int runs = 0;
     for (auto _ : state) {
-        windowTotal += openUntilPainted(settings);
-        baselineTotal += openUntilPainted(empty);
+        windowTotal += WindowPaint::openUntilPainted(settings);
+        baselineTotal += WindowPaint::openUntilPainted(empty);
         ++runs;
     }
     state.counters["window_ms"] = windowTotal / runs;

@@ -5,6 +5,7 @@
 #include "Core/Logging.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
+#include "Views/History/HistoryWindow.h"
 #include "Views/Recording/RecordingWindow.h"
 #include "Views/Settings/SettingsWindow.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -74,21 +74,10 @@ bool ApplicationWindows::hideRecordingWindow() {
 
 void ApplicationWindows::openHistoryWindow() {
     if (!historyWindow_) {
-        historyWindow_.reset(makeNormalWindow(QStringLiteral("History"), QString()));
-        auto* list = new QListWidget(historyWindow_.get());
-        historyWindow_->layout()->addWidget(list);
-        HistoryManager& history = delegate_.historyManager();
-        const auto fill = [list, &history] {
-            list->clear();
-            for (const Recording& recording : history.recordings()) {
-                list->addItem(recording.dateString + QStringLiteral("  ") + recording.metadata.result);
-            }
-        };
-        connect(&history, &HistoryManager::recordingsChanged, list, fill);
-        fill();
+        historyWindow_ = std::make_unique<HistoryWindow>(delegate_.historyManager());
         historyWindow_->installEventFilter(this);
     }
-    bringForward(historyWindow_.get());
+    historyWindow_->present();
 }
 
 void ApplicationWindows::openSettingsWindow() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The application's windows as the delegate opens them: the floating recording window, the
-// settings window, and the history, onboarding and model download windows. The content of the
-// last three is a short placeholder until their own views are written.
+// settings window, the history window, and the onboarding and model download windows. The
+// content of the last two is a short placeholder until their own views are written.
 
 #include "App/AppWindows.h"
 #include "Platform/UserDefaults.h"
@@ -14,6 +14,7 @@
 #include <memory>
 
 class AppDelegate;
+class HistoryWindow;
 class RecordingWindow;
 class SettingsWindow;
 
@@ -38,7 +39,7 @@ public:
 
     RecordingWindow* recordingWindow() const { return recordingWindow_.get(); }
     SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
-    QWidget* historyWindow() const { return historyWindow_.get(); }
+    HistoryWindow* historyWindow() const { return historyWindow_.get(); }
     QWidget* downloadWindow() const { return downloadWindow_; }
     QFileDialog* openPanel() const { return openPanel_; }
 
@@ -49,7 +50,7 @@ private:
     AppDelegate& delegate_;
     DesktopActions desktop_;
     std::unique_ptr<RecordingWindow> recordingWindow_;
-    std::unique_ptr<QWidget> historyWindow_;
+    std::unique_ptr<HistoryWindow> historyWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     QPointer<QWidget> downloadWindow_;
     QPointer<QFileDialog> openPanel_;

@@ -6,6 +6,7 @@
 #include "Core/TimeUtilities.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
+#include "Views/History/HistoryWindow.h"
 #include "Views/Recording/RecordingWindow.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "support/AppDelegateRig.h"

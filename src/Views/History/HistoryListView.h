@@ -1,0 +1,58 @@
+#pragma once
+
+// The sidebar of the history window: a search field over the loaded recordings and their rows,
+// newest first. A click selects a row, a Shift-click a range; reaching the last loaded row
+// loads the rest in the background. The context menu processes a recording's audio again or
+// deletes the selected recordings, after asking.
+
+#include "Views/History/HistoryDesktop.h"
+
+#include <QWidget>
+#include <vector>
+
+class HistoryManager;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
+class QVBoxLayout;
+class RecordingRowView;
+struct Recording;
+
+class HistoryListView : public QWidget {
+    Q_OBJECT
+public:
+    HistoryListView(HistoryManager& history, HistoryDesktop desktop, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return search_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    const std::vector<RecordingRowView*>& rows() const { return rows_; }
+    QLabel* countLabel() const { return count_; }
+    bool isLoadingMore() const { return isLoadingMore_; }
+
+    // The context menu's actions, as the menu runs them.
+    void processAgain(const Recording& recording);
+    void deleteSelected();
+
+Q_SIGNALS:
+    // Everything has been loaded after reaching the end of the list.
+    void allLoaded();
+
+private:
+    void rebuild();
+    void updateSelection();
+    void updateFooter();
+    void checkPaging();
+    void loadMoreRecordings();
+    void showContextMenu(const Recording& recording, const QPoint& globalPosition);
+
+    HistoryManager& history_;
+    HistoryDesktop desktop_;
+    QLineEdit* search_;
+    QScrollArea* scroll_;
+    QVBoxLayout* rowsLayout_;
+    QProgressBar* progress_;
+    QLabel* count_;
+    std::vector<RecordingRowView*> rows_;
+    bool isLoadingMore_ = false;
+};
