@@ -1,8 +1,8 @@
 #pragma once
 
 // The application's windows as the delegate opens them: the floating recording window, the
-// settings window, and the history, onboarding and model download windows. The content of the
-// last three is a short placeholder until their own views are written.
+// settings window, the first-run onboarding, and the history and model download windows. The
+// content of the last two is a short placeholder until their own views are written.
 
 #include "App/AppWindows.h"
 #include "Platform/UserDefaults.h"
@@ -14,6 +14,7 @@
 #include <memory>
 
 class AppDelegate;
+class OnboardingWindow;
 class RecordingWindow;
 class SettingsWindow;
 
@@ -41,6 +42,7 @@ public:
     QWidget* historyWindow() const { return historyWindow_.get(); }
     QWidget* downloadWindow() const { return downloadWindow_; }
     QFileDialog* openPanel() const { return openPanel_; }
+    OnboardingWindow* onboardingWindow() const { return onboardingWindow_; }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,4 +55,5 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     QPointer<QWidget> downloadWindow_;
     QPointer<QFileDialog> openPanel_;
+    QPointer<OnboardingWindow> onboardingWindow_;
 };
