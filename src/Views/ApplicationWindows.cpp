@@ -139,11 +139,8 @@ void ApplicationWindows::showOnboardingWindow() {
     if (!onboardingWindow_) {
         const DesktopActions desktop = desktop_;
         onboardingWindow_ = new OnboardingWindow(OnboardingContext{
-            delegate_.modeManager(),
-            delegate_.modelManager(),
-            delegate_.audioManager(),
-            [this] { return delegate_.isAccessibilityTrusted(); },
-            &AccessibilitySetup::run,
+            delegate_.modeManager(), delegate_.modelManager(), delegate_.audioManager(),
+            [this] { return delegate_.isAccessibilityTrusted(); }, &AccessibilitySetup::run,
             [this] { return delegate_.statusItem().isStatusAreaAvailable(); },
             [this] { return delegate_.shortcutRegistry().combination(ShortcutName::toggleRecording); },
             [] { return QLocale::system().uiLanguages(); },

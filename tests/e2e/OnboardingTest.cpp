@@ -90,8 +90,8 @@ TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
     ASSERT_TRUE(WhisperModelFixture::write(modelFile, english));
     QFile served(modelFile);
     ASSERT_TRUE(served.open(QIODevice::ReadOnly));
-    server.setReply("GET", "/files/ggml-base.en.bin", FixtureHttpServer::Reply::text(200, served.readAll(),
-                                                                                    "application/octet-stream"));
+    server.setReply("GET", "/files/ggml-base.en.bin",
+                    FixtureHttpServer::Reply::text(200, served.readAll(), "application/octet-stream"));
     pointDownloadsAt(server);
     const QString speech = DictationRig::writeAudioFile(
         SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("hello from the test")), 0.3, 0.3),
@@ -113,7 +113,8 @@ TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
         ASSERT_TRUE(window.find(QStringLiteral("We recommend the Nano model")));
         ASSERT_TRUE(window.press(QStringLiteral("Download")));
         EXPECT_TRUE(TestEnvironment::waitUntil(
-            [] { return QFile::exists(applicationSupportFolderURL() + QStringLiteral("/ggml-base.en.bin")); }, 60s));
+            [] { return QFile::exists(applicationSupportFolderURL() + QStringLiteral("/ggml-base.en.bin")); },
+            60s));
         EXPECT_EQ(server.requestCount("GET", "/files/ggml-base.en.bin"), 1);
         ASSERT_TRUE(window.press(QStringLiteral("Continue")));
 
@@ -145,7 +146,8 @@ TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
         EXPECT_TRUE(TestEnvironment::waitUntil(completedOnboardingStored, 10s));
         EXPECT_TRUE(TestEnvironment::waitUntil([] { return !onboardingShown(); }, 10s));
         EXPECT_TRUE(app.isRunning()) << "the program stays in the tray";
-        const auto modes = QDir(appFolderPath() + QStringLiteral("/modes")).entryList({QStringLiteral("*.json")});
+        const auto modes =
+            QDir(appFolderPath() + QStringLiteral("/modes")).entryList({QStringLiteral("*.json")});
         bool modelStored = false;
         for (const QString& name : modes) {
             const auto stored = readJson(appFolderPath() + QStringLiteral("/modes/") + name);

@@ -10,7 +10,8 @@
 AccessibilityPage::AccessibilityPage(const OnboardingContext& context, std::function<void()> onComplete,
                                      QWidget* parent)
     : QWidget(parent), context_(context), onComplete_(std::move(onComplete)),
-      mainButton_(new OnboardingButton(state_.mainButtonTitle())), setupMessage_(OnboardingKit::messageLabel()) {
+      mainButton_(new OnboardingButton(state_.mainButtonTitle())),
+      setupMessage_(OnboardingKit::messageLabel()) {
     OnboardingPageLayout layout(this, QStringLiteral("Enable accessibility for automatic paste"),
                                 QStringLiteral("This allows parlavinetto to paste results anywhere"));
     QPushButton* learnMore = OnboardingKit::linkButton(QStringLiteral("Learn more"));
@@ -45,8 +46,8 @@ void AccessibilityPage::turnOnTapped() {
                                    false);
     } else {
         OnboardingKit::showMessage(
-            setupMessage_, QStringLiteral("The accessibility service could not be switched on: ") + outcome.error(),
-            true);
+            setupMessage_,
+            QStringLiteral("The accessibility service could not be switched on: ") + outcome.error(), true);
     }
     state_.setupTried();
     mainButton_->setTitle(state_.mainButtonTitle());

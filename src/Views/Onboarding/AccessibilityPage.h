@@ -8,13 +8,13 @@
 #include "Views/Onboarding/AccessibilityPageState.h"
 #include "Views/Onboarding/OnboardingContext.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class OnboardingButton;
 class QLabel;
-class QMessageBox;
 
 class AccessibilityPage : public QWidget {
     Q_OBJECT

@@ -21,7 +21,8 @@ Result<void, QString> run() {
     QProcess process;
     process.start(program(), arguments());
     if (!process.waitForStarted(3000)) {
-        return fail(QStringLiteral("The command %1 could not be started: %2").arg(program(), process.errorString()));
+        return fail(
+            QStringLiteral("The command %1 could not be started: %2").arg(program(), process.errorString()));
     }
     if (!process.waitForFinished(5000)) {
         process.kill();
@@ -30,8 +31,9 @@ Result<void, QString> run() {
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        return fail(said.isEmpty() ? QStringLiteral("The command failed with exit code %1.").arg(process.exitCode())
-                           : said);
+        return fail(said.isEmpty()
+                        ? QStringLiteral("The command failed with exit code %1.").arg(process.exitCode())
+                        : said);
     }
     return {};
 }

@@ -54,14 +54,16 @@ AudioDevicePage::AudioDevicePage(const OnboardingContext& context, std::function
     connect(&audioManager_, &AudioManager::audioInputDevicesUpdatedStampChanged, this,
             &AudioDevicePage::rebuildDevices);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == AudioSettings::selectedDeviceID.name() || key == AudioSettings::useDefaultAudioDevice.name()) {
+        if (key == AudioSettings::selectedDeviceID.name() ||
+            key == AudioSettings::useDefaultAudioDevice.name()) {
             refresh();
         }
     });
     rebuildDevices();
     audioManager_.refreshAudioInputDevices();
-    continue_->setTitle(audioManager_.microphoneAuthorizationStatus() ? QStringLiteral("Continue")
-                                                                      : QStringLiteral("Grant Record permission"));
+    continue_->setTitle(audioManager_.microphoneAuthorizationStatus()
+                            ? QStringLiteral("Continue")
+                            : QStringLiteral("Grant Record permission"));
 }
 
 void AudioDevicePage::rebuildDevices() {
@@ -103,9 +105,9 @@ void AudioDevicePage::continueTapped() {
                 if (granted) {
                     guard->onComplete_();
                 } else {
-                    OnboardingKit::showMessage(guard->message_,
-                                               QStringLiteral("parlavinetto may not record from the microphone."),
-                                               true);
+                    OnboardingKit::showMessage(
+                        guard->message_, QStringLiteral("parlavinetto may not record from the microphone."),
+                        true);
                 }
             },
             Qt::QueuedConnection);

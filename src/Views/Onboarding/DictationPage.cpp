@@ -52,10 +52,10 @@ DictationPage::DictationPage(const OnboardingContext& context, std::function<voi
                 Qt::QueuedConnection);
         };
     };
-    observations_.push_back(
-        observeNotificationScoped(AppEvent::recordingStarted, onMainThread(&DictationPage::recordingStarted)));
-    observations_.push_back(
-        observeNotificationScoped(AppEvent::recordingComplete, onMainThread(&DictationPage::recordingComplete)));
+    observations_.push_back(observeNotificationScoped(AppEvent::recordingStarted,
+                                                      onMainThread(&DictationPage::recordingStarted)));
+    observations_.push_back(observeNotificationScoped(AppEvent::recordingComplete,
+                                                      onMainThread(&DictationPage::recordingComplete)));
 }
 
 void DictationPage::recordingStarted() {

@@ -26,7 +26,8 @@ QString DictationPageState::title() const {
 
 QString DictationPageState::instruction(bool hasShortcut) const {
     if (!hasShortcut) {
-        return QStringLiteral("No dictation shortcut is set: choose one in the settings, under Configuration");
+        return QStringLiteral(
+            "No dictation shortcut is set: choose one in the settings, under Configuration");
     }
     return showStop_ ? QStringLiteral("Press the shortcut again when you're done")
                      : QStringLiteral("Press the shortcut shown below");

@@ -49,7 +49,7 @@ QSize KeyCapsView::capsSize() const {
     for (const QString& label : labels_) {
         width += capWidth(label) + (width > 0 ? gap : 0);
     }
-    return {width, height + 5};
+    return {width, capHeight + 5};
 }
 
 QSize KeyCapsView::sizeHint() const {
@@ -68,7 +68,7 @@ void KeyCapsView::paintEvent(QPaintEvent*) {
     const bool dark = KitColors::isDark(palette());
     int left = 0;
     for (const QString& label : labels_) {
-        const QRectF top(left, 0, capWidth(label), height);
+        const QRectF top(left, 0, capWidth(label), capHeight);
         const QRectF base = top.translated(0, 5);
         QLinearGradient baseFill(base.bottomLeft(), base.topLeft());
         baseFill.setColorAt(0, gray(0.2));

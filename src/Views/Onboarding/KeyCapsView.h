@@ -22,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr int height = 60;
+    static constexpr int capHeight = 60;
     static constexpr int gap = 10;
     static constexpr qreal largest = 1.05;
     int capWidth(const QString& label) const;

@@ -12,7 +12,8 @@
 LanguagePage::LanguagePage(const OnboardingContext& context, OnboardingFlow& flow,
                            std::function<void()> onComplete, QWidget* parent)
     : QWidget(parent), modeManager_(context.modeManager), picker_(new QComboBox),
-      error_(OnboardingKit::messageLabel()), continueButton_(new OnboardingButton(QStringLiteral("Continue"))) {
+      error_(OnboardingKit::messageLabel()),
+      continueButton_(new OnboardingButton(QStringLiteral("Continue"))) {
     OnboardingPageLayout layout(this, QStringLiteral("Select your language"),
                                 QStringLiteral("We've detected your language automatically"));
     for (const Language& language : Language::allLanguages()) {
@@ -46,6 +47,7 @@ void LanguagePage::select(const QString& languageID) {
     if (LanguageChoice::store(modeManager_, languageID)) {
         OnboardingKit::showMessage(error_, QString(), false);
     } else {
-        OnboardingKit::showMessage(error_, QStringLiteral("The language could not be saved in the mode."), true);
+        OnboardingKit::showMessage(error_, QStringLiteral("The language could not be saved in the mode."),
+                                   true);
     }
 }

@@ -18,8 +18,9 @@ ModelDownloadControl::ModelDownloadControl(ModelManager& modelManager, Model mod
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    auto* details = new QLabel(model_.size + QStringLiteral(" · ") +
-                               (model_.isEnglish() ? QStringLiteral("English only") : QStringLiteral("Every language")));
+    auto* details =
+        new QLabel(model_.size + QStringLiteral(" · ") +
+                   (model_.isEnglish() ? QStringLiteral("English only") : QStringLiteral("Every language")));
     details->setTextFormat(Qt::PlainText);
     details->setForegroundRole(QPalette::PlaceholderText);
     auto* texts = new QVBoxLayout;

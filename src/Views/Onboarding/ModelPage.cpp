@@ -17,8 +17,9 @@ ModelPage::ModelPage(const OnboardingContext& context, std::function<void()> onC
       onComplete_(std::move(onComplete)), selectedModel_(modeManager_.recommendedVoiceModel()),
       state_(isSelectedOnDisk()), control_(new ModelDownloadControl(modelManager_, selectedModel_)),
       primary_(new OnboardingButton(QString())), message_(OnboardingKit::messageLabel()) {
-    OnboardingPageLayout layout(this, QStringLiteral("We recommend the ") + selectedModel_.name + QStringLiteral(" model"),
-                                QStringLiteral("Based on your language selection and your computer"));
+    OnboardingPageLayout layout(
+        this, QStringLiteral("We recommend the ") + selectedModel_.name + QStringLiteral(" model"),
+        QStringLiteral("Based on your language selection and your computer"));
     control_->setMinimumWidth(420);
     control_->setMaximumWidth(450);
     layout.add(control_, 20);
@@ -38,12 +39,13 @@ ModelPage::ModelPage(const OnboardingContext& context, std::function<void()> onC
             refresh();
         }
     });
-    connect(&modelManager_, &ModelManager::downloadFailed, this, [this](const QString& id, const QString& reason) {
-        if (id == selectedModel_.id) {
-            state_.downloadFailed(reason);
-            refresh();
-        }
-    });
+    connect(&modelManager_, &ModelManager::downloadFailed, this,
+            [this](const QString& id, const QString& reason) {
+                if (id == selectedModel_.id) {
+                    state_.downloadFailed(reason);
+                    refresh();
+                }
+            });
     // Posted from the thread the download finished on: the page is looked at on its own thread.
     QPointer<ModelPage> guard(this);
     downloadComplete_ = observeNotificationScoped(AppEvent::modelDownloadComplete, [guard](const QVariant&) {
@@ -80,7 +82,8 @@ void ModelPage::primaryTapped() {
     Mode mode = modeManager_.activeMode();
     mode.voiceModelID = selectedModel_.id;
     if (!modeManager_.saveMode(mode)) {
-        OnboardingKit::showMessage(message_, QStringLiteral("The model could not be saved in the mode."), true);
+        OnboardingKit::showMessage(message_, QStringLiteral("The model could not be saved in the mode."),
+                                   true);
         return;
     }
     onComplete_();

@@ -20,8 +20,8 @@ class QLabel;
 class ModelPage : public QWidget {
     Q_OBJECT
 public:
-    ModelPage(const OnboardingContext& context, std::function<void()> onComplete, std::function<void()> onBack,
-              QWidget* parent = nullptr);
+    ModelPage(const OnboardingContext& context, std::function<void()> onComplete,
+              std::function<void()> onBack, QWidget* parent = nullptr);
 
     const Model& selectedModel() const { return selectedModel_; }
     const ModelPageState& state() const { return state_; }

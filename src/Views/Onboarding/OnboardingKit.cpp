@@ -38,9 +38,8 @@ void OnboardingButton::refreshLook() {
     const QPalette palette = parentWidget() ? parentWidget()->palette() : QApplication::palette();
     QColor text = palette.color(QPalette::Window);
     text.setAlphaF(0.9f);
-    const QString sheet =
-        ButtonStyles::styleSheet(ButtonStyle::primary,
-                                 {!isEnabled(), palette.color(QPalette::WindowText), text, 14}, palette);
+    const QString sheet = ButtonStyles::styleSheet(
+        ButtonStyle::primary, {!isEnabled(), palette.color(QPalette::WindowText), text, 14}, palette);
     if (sheet != styleSheet()) {
         setStyleSheet(sheet);
     }

@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 OnboardingView::OnboardingView(OnboardingContext context, std::function<void()> closeAction, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), flow_(std::move(closeAction)), layout_(new QVBoxLayout(this)) {
+    : QWidget(parent), context_(std::move(context)), flow_(std::move(closeAction)),
+      layout_(new QVBoxLayout(this)) {
     setFixedWidth(contentWidth);
     layout_->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
     connect(&flow_, &OnboardingFlow::selectedTabChanged, this, &OnboardingView::showPage);

@@ -20,7 +20,8 @@ public:
     static constexpr int pagePadding = 48;
 
     // `closeAction` closes the window that shows the view; none leaves it where it is.
-    OnboardingView(OnboardingContext context, std::function<void()> closeAction = {}, QWidget* parent = nullptr);
+    OnboardingView(OnboardingContext context, std::function<void()> closeAction = {},
+                   QWidget* parent = nullptr);
 
     OnboardingFlow& flow() { return flow_; }
     QWidget* page() const { return page_; }

@@ -31,8 +31,9 @@ OnboardingWindow::OnboardingWindow(OnboardingContext context, QWidget* parent)
 void OnboardingWindow::present() {
     if (!placed_) {
         placed_ = true;
-        WindowFit::resizeToFit(this, {OnboardingView::contentWidth + scroll_->verticalScrollBar()->sizeHint().width(),
-                                      view_->sizeHint().height()});
+        WindowFit::resizeToFit(
+            this, {OnboardingView::contentWidth + scroll_->verticalScrollBar()->sizeHint().width(),
+                   view_->sizeHint().height()});
     }
     show();
     raise();

@@ -101,7 +101,9 @@ TEST(ModelPageState, TheMainButtonFollowsTheDownload) {
     const auto running = [](ModelPageState& s) { s.downloadStateChanged(0.4, false); };
     const auto landed = [](ModelPageState& s) { s.downloadStateChanged(1.0, true); };
     const auto entryGone = [](ModelPageState& s) { s.downloadStateChanged(0, false); };
-    const auto failed = [](ModelPageState& s) { s.downloadFailed(QStringLiteral("The server answered with HTTP status 404.")); };
+    const auto failed = [](ModelPageState& s) {
+        s.downloadFailed(QStringLiteral("The server answered with HTTP status 404."));
+    };
     const auto otherModelDone = [](ModelPageState& s) { s.downloadCompleted(false); };
     const auto thisModelDone = [](ModelPageState& s) { s.downloadCompleted(true); };
     using Button = ModelPageState::PrimaryButton;
@@ -124,13 +126,31 @@ TEST(ModelPageState, TheMainButtonFollowsTheDownload) {
         {"a download started elsewhere", false, {running}, downloading, {}, false},
         {"landed", false, {started, running, landed}, next, {}, false},
         {"the completion event", false, {started, running, thisModelDone}, next, {}, false},
-        {"the completion event, then the entry is replaced", false, {started, thisModelDone, entryGone, landed}, next, {}, false},
+        {"the completion event, then the entry is replaced",
+         false,
+         {started, thisModelDone, entryGone, landed},
+         next,
+         {},
+         false},
         {"another model finished", false, {started, otherModelDone}, download, {}, false},
-        {"stopped", false, {started, running, entryGone}, download, QStringLiteral("The download was stopped."), false},
-        {"failed", false, {started, running, failed, entryGone}, download,
-         QStringLiteral("The download failed: The server answered with HTTP status 404."), true},
-        {"failed before it ran", false, {started, entryGone, failed}, download,
-         QStringLiteral("The download failed: The server answered with HTTP status 404."), true},
+        {"stopped",
+         false,
+         {started, running, entryGone},
+         download,
+         QStringLiteral("The download was stopped."),
+         false},
+        {"failed",
+         false,
+         {started, running, failed, entryGone},
+         download,
+         QStringLiteral("The download failed: The server answered with HTTP status 404."),
+         true},
+        {"failed before it ran",
+         false,
+         {started, entryGone, failed},
+         download,
+         QStringLiteral("The download failed: The server answered with HTTP status 404."),
+         true},
         {"a new try clears the reason", false, {started, failed, started}, downloading, {}, false},
         {"deleted after landing", false, {started, landed, entryGone}, download, {}, false},
     };

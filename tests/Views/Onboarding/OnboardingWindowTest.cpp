@@ -4,6 +4,8 @@
 // stopped), the microphone choice, a first dictation's events, the tray page, finishing and
 // closing early.
 
+#include "Views/Onboarding/OnboardingWindow.h"
+
 #include "App/KeyboardManager.h"
 #include "Audio/AudioManager.h"
 #include "Core/AppEvents.h"
@@ -24,7 +26,7 @@
 #include "Views/Onboarding/ModelPage.h"
 #include "Views/Onboarding/OnboardingKit.h"
 #include "Views/Onboarding/OnboardingView.h"
-#include "Views/Onboarding/OnboardingWindow.h"
+#include "Views/Settings/AboutView.h"
 #include "support/AppDelegateRig.h"
 #include "support/FixtureHttpServer.h"
 #include "support/TestEnvironment.h"
@@ -137,16 +139,22 @@ TEST_F(OnboardingWindowTest, EveryPageForwardsThenBackWithItsOwnControls) {
     open();
     ASSERT_TRUE(page<AccessibilityPage>());
     EXPECT_FALSE(button(window->view()->page(), QStringLiteral("Back"))) << "the first page has no way back";
-    const QStringList forward = {QStringLiteral("Turn on accessibility"), QStringLiteral("Continue"),
-                                 QStringLiteral("Continue"), QStringLiteral("Continue"),
-                                 QStringLiteral("Continue"), QStringLiteral("skip this"), QStringLiteral("Next")};
+    const QStringList forward = {QStringLiteral("Turn on accessibility"),
+                                 QStringLiteral("Continue"),
+                                 QStringLiteral("Continue"),
+                                 QStringLiteral("Continue"),
+                                 QStringLiteral("Continue"),
+                                 QStringLiteral("skip this"),
+                                 QStringLiteral("Next")};
     const std::vector<int> reached = {0, 1, 2, 3, 4, 5, 6};
     for (qsizetype step = 0; step < forward.size(); ++step) {
-        ASSERT_TRUE(click(window->view()->page(), forward[step])) << forward[step].toStdString() << " on " << tab();
+        ASSERT_TRUE(click(window->view()->page(), forward[step]))
+            << forward[step].toStdString() << " on " << tab();
         EXPECT_EQ(tab(), reached[size_t(step)]) << forward[step].toStdString();
     }
     ASSERT_TRUE(page<CompletionPage>());
-    EXPECT_FALSE(button(window->view()->page(), QStringLiteral("Back"))) << "the completion page has no way back";
+    EXPECT_FALSE(button(window->view()->page(), QStringLiteral("Back")))
+        << "the completion page has no way back";
     EXPECT_EQ(setupRuns, 1);
 
     // From the completion page there is no way back: the flow's own action takes it to the tray
@@ -289,15 +297,18 @@ TEST_F(OnboardingWindowTest, AFailedOrStoppedDownloadGivesTheButtonBackAndSaysWh
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !modelPage->state().isDownloading(); }, 20s));
     EXPECT_EQ(modelPage->primaryButton()->label(), QStringLiteral("Download"));
     EXPECT_TRUE(modelPage->primaryButton()->isEnabled());
-    EXPECT_TRUE(modelPage->message()->text().contains(QStringLiteral("404"))) << modelPage->message()->text().toStdString();
+    EXPECT_TRUE(modelPage->message()->text().contains(QStringLiteral("404")))
+        << modelPage->message()->text().toStdString();
 
     FixtureHttpServer::Reply held = FixtureHttpServer::Reply::generated(64 * 1024);
     held.holdAfterBytes = 1024;
     server.setReply("GET", "/files/ggml-base.en.bin", held);
     ASSERT_TRUE(click(modelPage->downloadControl(), modelPage->downloadControl()->downloadButton()->text()));
-    EXPECT_EQ(modelPage->primaryButton()->label(), QStringLiteral("Downloading")) << "the control's download too";
+    EXPECT_EQ(modelPage->primaryButton()->label(), QStringLiteral("Downloading"))
+        << "the control's download too";
     EXPECT_TRUE(modelPage->message()->isHidden()) << "a new try clears the reason";
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return modelPage->downloadControl()->stopButton()->isVisible(); }));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return modelPage->downloadControl()->stopButton()->isVisible(); }));
     QTest::mouseClick(modelPage->downloadControl()->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !modelPage->state().isDownloading(); }, 20s));
     server.release();
@@ -336,27 +347,33 @@ TEST_F(OnboardingWindowTest, TheMicrophoneChoiceIsTheAudioManagersSetting) {
     EXPECT_TRUE(audio->devicePicker()->isEnabled());
     audio->devicePicker()->setCurrentIndex(1);
     Q_EMIT audio->devicePicker()->activated(1);
-    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb")) << "the device's id, not its name";
-    EXPECT_EQ(audio->continueButton()->label(), QStringLiteral("Continue")) << "recording needs no permission";
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb"))
+        << "the device's id, not its name";
+    EXPECT_EQ(audio->continueButton()->label(), QStringLiteral("Continue"))
+        << "recording needs no permission";
     ASSERT_TRUE(click(audio, QStringLiteral("Continue")));
     EXPECT_EQ(tab(), OnboardingFlow::dictation);
 }
 
 TEST_F(OnboardingWindowTest, TheDictationPageShowsTheStoredShortcutAndMovesOnAfterADictation) {
-    rig->shortcuts->setCombination(ShortcutName::toggleRecording,
-                                   KeyCombination{40, KeyCombination::controlMask | KeyCombination::shiftMask});
+    rig->shortcuts->setCombination(
+        ShortcutName::toggleRecording,
+        KeyCombination{40, KeyCombination::controlMask | KeyCombination::shiftMask});
     open();
     for (int step = 0; step < OnboardingFlow::dictation; ++step) {
         window->view()->flow().nextPage();
     }
     DictationPage* dictation = page<DictationPage>();
     ASSERT_TRUE(dictation);
-    EXPECT_EQ(dictation->keyCaps()->labels(), (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("K")}));
+    EXPECT_EQ(dictation->keyCaps()->labels(),
+              (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("K")}));
     postNotification(AppEvent::recordingStarted);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dictation->state().showStop(); }));
     EXPECT_EQ(dictation->titleLabel()->text(), QStringLiteral("Awesome, now say something"));
-    EXPECT_EQ(dictation->instructionLabel()->text(), QStringLiteral("Press the shortcut again when you're done"));
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return dictation->keyCaps()->scale() > 1.0; }, 1s)) << "a pulse";
+    EXPECT_EQ(dictation->instructionLabel()->text(),
+              QStringLiteral("Press the shortcut again when you're done"));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return dictation->keyCaps()->scale() > 1.0; }, 1s))
+        << "a pulse";
 
     postNotification(AppEvent::recordingComplete);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dictation->isAdvancePending(); }));
@@ -403,13 +420,15 @@ TEST_F(OnboardingWindowTest, WithoutASystemTrayTheTrayPageSaysHowToOpenTheSettin
 }
 
 TEST_F(OnboardingWindowTest, CompleteStoresTheSettingAndClosesTheWindow) {
+    const QString community = QStringLiteral("https://chat.example/invite/parlavinetto");
+    AboutView::communityAddress.write(community);
     open();
     for (int step = 0; step < OnboardingFlow::completion; ++step) {
         window->view()->flow().nextPage();
     }
     ASSERT_TRUE(click(page<CompletionPage>(), QStringLiteral("Discord")));
     ASSERT_TRUE(click(page<CompletionPage>(), QStringLiteral("Email")));
-    EXPECT_EQ(openedLinks, (QList<QUrl>{QUrl(CompletionPage::communityAddress), QUrl(CompletionPage::contactAddress)}));
+    EXPECT_EQ(openedLinks, (QList<QUrl>{QUrl(community), QUrl(CompletionPage::contactAddress)}));
     EXPECT_EQ(tab(), OnboardingFlow::completion) << "the links change nothing";
     ASSERT_TRUE(click(page<CompletionPage>(), QStringLiteral("Complete")));
     EXPECT_TRUE(AppSwitches::completedOnboarding.read());
