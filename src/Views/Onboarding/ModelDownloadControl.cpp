@@ -48,8 +48,9 @@ ModelDownloadControl::ModelDownloadControl(ModelManager& modelManager, Model mod
     contentLayout()->addLayout(row);
 
     connect(download_, &QPushButton::clicked, this, [this] {
-        modelManager_.downloadModel(model_);
+        // Told first: a download that cannot start says so before this returns.
         Q_EMIT downloadStarted();
+        modelManager_.downloadModel(model_);
     });
     connect(stop_, &QPushButton::clicked, this, [this] { modelManager_.cancelDownload(model_); });
     connect(&modelManager_, &ModelManager::downloadStateChanged, this, [this](const QString& id) {

@@ -24,7 +24,7 @@ public:
     QLabel* statusLabel() const { return status_; }
 
 Q_SIGNALS:
-    // After the control asked the manager to download the model.
+    // The control is about to ask the manager to download the model.
     void downloadStarted();
 
 private:

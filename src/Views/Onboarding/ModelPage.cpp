@@ -75,7 +75,7 @@ void ModelPage::primaryTapped() {
         modelManager_.downloadModel(selectedModel_);
         return;
     }
-    if (!state_.continueTapped(modelManager_.isModelDownloaded(selectedModel_) && isSelectedOnDisk())) {
+    if (!state_.continueTapped(isSelectedOnDisk())) {
         refresh();
         return;
     }
