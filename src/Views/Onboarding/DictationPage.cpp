@@ -27,6 +27,10 @@ DictationPage::DictationPage(const OnboardingContext& context, std::function<voi
     QPushButton* back = OnboardingKit::secondaryButton(QStringLiteral("Back"));
     layout.finish({back});
 
+    // The first dictation's text lands in this window when it has the focus: a space typed into
+    // it must not press "Back" or "skip this".
+    setFocusPolicy(Qt::StrongFocus);
+
     advance_.setSingleShot(true);
     advance_.setInterval(advanceDelayMs);
     connect(&advance_, &QTimer::timeout, this, [this] { onComplete_(); });
@@ -56,6 +60,11 @@ DictationPage::DictationPage(const OnboardingContext& context, std::function<voi
                                                       onMainThread(&DictationPage::recordingStarted)));
     observations_.push_back(observeNotificationScoped(AppEvent::recordingComplete,
                                                       onMainThread(&DictationPage::recordingComplete)));
+}
+
+void DictationPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setFocus();
 }
 
 void DictationPage::recordingStarted() {

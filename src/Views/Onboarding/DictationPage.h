@@ -31,6 +31,9 @@ public:
     QLabel* instructionLabel() const { return instruction_; }
     bool isAdvancePending() const { return advance_.isActive(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void recordingStarted();
     void recordingComplete();
