@@ -7,6 +7,7 @@
 #include "App/AppWindows.h"
 #include "Platform/UserDefaults.h"
 #include "Views/Kit/DesktopActions.h"
+#include "Views/Onboarding/OnboardingWindow.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <memory>
 
 class AppDelegate;
-class OnboardingWindow;
 class RecordingWindow;
 class SettingsWindow;
 
