@@ -26,7 +26,7 @@ void ModelPageState::downloadStateChanged(double progress, bool onDisk) {
         isDownloadComplete_ = true;
         return;
     }
-    if (progress > 0) {
+    if (progress > 0 && progress < 1.0) {
         isDownloading_ = true;
         return;
     }

@@ -153,6 +153,12 @@ TEST(ModelPageState, TheMainButtonFollowsTheDownload) {
          true},
         {"a new try clears the reason", false, {started, failed, started}, downloading, {}, false},
         {"deleted after landing", false, {started, landed, entryGone}, download, {}, false},
+        {"marked on disk while the file is gone",
+         true,
+         {[](ModelPageState& s) { s.downloadStateChanged(1.0, false); }},
+         download,
+         {},
+         false},
     };
     for (const Case& c : cases) {
         ModelPageState state(c.onDiskAtStart);
