@@ -81,5 +81,6 @@ void DictationPage::recordingComplete() {
 
 void DictationPage::refreshTexts() {
     title_->setText(state_.title());
+    setAccessibleName(state_.title());
     instruction_->setText(state_.instruction(hasShortcut_));
 }

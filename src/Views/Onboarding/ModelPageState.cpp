@@ -39,7 +39,9 @@ void ModelPageState::downloadStateChanged(double progress, bool onDisk) {
 
 void ModelPageState::downloadFailed(const QString& reason) {
     isDownloading_ = false;
-    say(QStringLiteral("The download failed: ") + reason, true);
+    say(reason.isEmpty() ? QStringLiteral("The download failed.")
+                         : QStringLiteral("The download failed: ") + reason,
+        true);
 }
 
 bool ModelPageState::continueTapped(bool onDisk) {

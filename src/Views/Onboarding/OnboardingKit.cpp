@@ -130,6 +130,8 @@ void showMessage(QLabel* label, const QString& text, bool isError) {
 OnboardingPageLayout::OnboardingPageLayout(QWidget* page, const QString& title, const QString& subtitle)
     : layout_(new QVBoxLayout(page)), title_(OnboardingKit::title(title)),
       subtitle_(OnboardingKit::subtitle(subtitle)) {
+    // A screen reader names the page by its title.
+    page->setAccessibleName(title);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     layout_->addWidget(OnboardingKit::appIcon(), 0, Qt::AlignHCenter);
@@ -141,7 +143,12 @@ OnboardingPageLayout::OnboardingPageLayout(QWidget* page, const QString& title, 
 
 void OnboardingPageLayout::add(QWidget* widget, int spaceBefore) {
     layout_->addSpacing(spaceBefore);
-    layout_->addWidget(widget, 0, Qt::AlignHCenter);
+    // A wrapped text takes the whole width (its lines are centred); anything else its own width.
+    if (qobject_cast<QLabel*>(widget)) {
+        layout_->addWidget(widget);
+    } else {
+        layout_->addWidget(widget, 0, Qt::AlignHCenter);
+    }
 }
 
 void OnboardingPageLayout::finish(std::initializer_list<QWidget*> buttons) {

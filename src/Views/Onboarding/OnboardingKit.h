@@ -52,7 +52,7 @@ void showMessage(QLabel* label, const QString& text, bool isError);
 } // namespace OnboardingKit
 
 // The column a page lays out in: the icon, a band, the title and the line below it, then what
-// the page adds, then a band and the row of buttons.
+// the page adds, then a band and the row of buttons. The page's accessible name is its title.
 class OnboardingPageLayout {
 public:
     OnboardingPageLayout(QWidget* page, const QString& title, const QString& subtitle);
