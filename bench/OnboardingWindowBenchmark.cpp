@@ -8,6 +8,7 @@
 #include "App/KeyboardManager.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
+#include "WidgetApplication.h"
 #include "support/AppDelegateRig.h"
 #include "support/TestEnvironment.h"
 
@@ -46,18 +47,8 @@ double untilPainted(const std::function<QWidget*()>& change) {
 }
 
 void BM_OnboardingNextPageToFirstPaint(benchmark::State& state) {
-    if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        state.SkipWithError("needs a widget application: run it alone with --benchmark_filter=Onboarding");
+    if (!ensureWidgetApplication(state, "--benchmark_filter=Onboarding")) {
         return;
-    }
-    static int argc = 1;
-    static char name[] = "parlavinetto_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv);
     }
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());

@@ -6,6 +6,7 @@
 
 #include "Views/Settings/ConfigurationModel.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "WidgetApplication.h"
 #include "support/AppDelegateRig.h"
 #include "support/TestEnvironment.h"
 
@@ -52,19 +53,8 @@ double openUntilPainted(const std::function<std::unique_ptr<QWidget>()>& open) {
 }
 
 void BM_SettingsWindowOpenToFirstPaint(benchmark::State& state) {
-    if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        state.SkipWithError(
-            "needs a widget application: run it alone with --benchmark_filter=SettingsWindow");
+    if (!ensureWidgetApplication(state, "--benchmark_filter=SettingsWindow")) {
         return;
-    }
-    static int argc = 1;
-    static char name[] = "parlavinetto_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv);
     }
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());
