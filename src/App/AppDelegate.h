@@ -91,6 +91,7 @@ public:
     ApplicationState& applicationState() { return applicationState_; }
     WhisperState* whisperState() { return whisperState_.get(); }
     ShortcutRegistry& shortcutRegistry() { return *services_.shortcutRegistry; }
+    StatusItem& statusItem() { return *services_.statusItem; }
     // None on a desktop without login items.
     LaunchOnLogin* launchOnLogin() { return services_.launchOnLogin.get(); }
     QMenu& menu() { return menu_; }

@@ -94,6 +94,9 @@ Q_SIGNALS:
     void customModelsChanged();
     // Fired after the state entry of the model id changed or was removed.
     void downloadStateChanged(const QString& modelId);
+    // Fired when a download of the model id ended without its file in place (not when it was
+    // cancelled), with the reason as a sentence for the user.
+    void downloadFailed(const QString& modelId, const QString& reason);
 
 private:
     void setDownloadState(const QString& modelId, double value);

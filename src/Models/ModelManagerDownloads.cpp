@@ -83,6 +83,7 @@ void ModelManager::downloadModel(const Model& model) {
     if (!hasSafeFileName(model)) {
         logError(QStringLiteral("Could not download model ") + model.id +
                  QStringLiteral(": invalid file name"));
+        Q_EMIT downloadFailed(model.id, QStringLiteral("The model's file name is not valid."));
         return;
     }
     setDownloadState(model.id, 0.01);
@@ -101,6 +102,8 @@ void ModelManager::downloadModel(const Model& model) {
                  (httpClient_ ? QStringLiteral("invalid address ") + model.downloadURL()
                               : QStringLiteral("no HTTP client")));
         removeDownloadState(model.id);
+        Q_EMIT downloadFailed(model.id, httpClient_ ? QStringLiteral("The model's address is not valid.")
+                                                    : QStringLiteral("Downloads are not available."));
         return;
     }
     const QUrl hostAddress = model.hostURL ? QUrl(*model.hostURL) : QUrl();
@@ -182,12 +185,14 @@ void ModelManager::finishDownload(const HttpTask* task, const HttpDownloadResult
             deleteModel(*model);
             reportError(CapturedError{QStringLiteral("ModelManager"), 0, moved.error()});
             logError(QStringLiteral("Error saving file: ") + moved.error());
+            Q_EMIT downloadFailed(model->id, QStringLiteral("The file could not be saved: ") + moved.error());
         }
     } else if (result.response.cancelled) {
         logInfo(QStringLiteral("Cancelled"));
     } else {
         showErrorAlert(QStringLiteral("Error downloading ") + model->displayName() + QStringLiteral(" model"),
                        failureDescription(result));
+        Q_EMIT downloadFailed(model->id, failureDescription(result));
     }
     const QString modelId = model->id;
     const QString localPath = model->localURL();

@@ -1,18 +1,24 @@
 #include "Views/ApplicationWindows.h"
 
 #include "App/AppDelegate.h"
+#include "App/KeyboardManager.h"
 #include "Audio/AudioFileHelpers.h"
 #include "Core/Logging.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
+#include "Platform/StatusItem.h"
 #include "Views/History/HistoryWindow.h"
+#include "Views/Onboarding/AccessibilitySetup.h"
+#include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Recording/RecordingWindow.h"
 #include "Views/Settings/SettingsWindow.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,6 +45,7 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate, DesktopActions des
 ApplicationWindows::~ApplicationWindows() {
     delete downloadWindow_.data();
     delete openPanel_.data();
+    delete onboardingWindow_.data();
 }
 
 void ApplicationWindows::bringForward(QWidget* window) {
@@ -119,15 +126,25 @@ void ApplicationWindows::showModelDownloadWindow(const Model& model) {
 }
 
 void ApplicationWindows::showOnboardingWindow() {
-    QWidget* window =
-        makeNormalWindow(QStringLiteral("Welcome to parlavinetto"),
-                         QStringLiteral("parlavinetto needs the accessibility service and a speech "
-                                        "model on this computer to type what you say."));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->resize(480, 250);
-    window->setObjectName(QStringLiteral("Onboarding"));
-    window->installEventFilter(this);
-    bringForward(window);
+    if (!onboardingWindow_) {
+        const DesktopActions desktop = desktop_;
+        onboardingWindow_ = new OnboardingWindow(OnboardingContext{
+            delegate_.modeManager(), delegate_.modelManager(), delegate_.audioManager(),
+            [this] { return delegate_.isAccessibilityTrusted(); }, &AccessibilitySetup::run,
+            [this] { return delegate_.statusItem().isStatusAreaAvailable(); },
+            [this] { return delegate_.shortcutRegistry().combination(ShortcutName::toggleRecording); },
+            [] { return QLocale::system().uiLanguages(); },
+            [desktop](const QUrl& link) {
+                // The completion page's fixed contact address opens in the mail program.
+                if (link.scheme() == QStringLiteral("mailto")) {
+                    QDesktopServices::openUrl(link);
+                } else {
+                    desktop.openUrl(link);
+                }
+            }});
+        onboardingWindow_->installEventFilter(this);
+    }
+    onboardingWindow_->present();
 }
 
 void ApplicationWindows::showOpenPanel(std::function<void(const QString& path)> onSelect) {

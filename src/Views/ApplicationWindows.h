@@ -1,12 +1,13 @@
 #pragma once
 
 // The application's windows as the delegate opens them: the floating recording window, the
-// settings window, the history window, and the onboarding and model download windows. The
-// content of the last two is a short placeholder until their own views are written.
+// settings window, the first-run onboarding, the history window, and the model download window.
+// The content of the last one is a short placeholder until its own view is written.
 
 #include "App/AppWindows.h"
 #include "Platform/UserDefaults.h"
 #include "Views/Kit/DesktopActions.h"
+#include "Views/Onboarding/OnboardingWindow.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -42,6 +43,7 @@ public:
     HistoryWindow* historyWindow() const { return historyWindow_.get(); }
     QWidget* downloadWindow() const { return downloadWindow_; }
     QFileDialog* openPanel() const { return openPanel_; }
+    OnboardingWindow* onboardingWindow() const { return onboardingWindow_; }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,4 +56,5 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     QPointer<QWidget> downloadWindow_;
     QPointer<QFileDialog> openPanel_;
+    QPointer<OnboardingWindow> onboardingWindow_;
 };

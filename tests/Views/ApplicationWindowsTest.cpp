@@ -7,6 +7,9 @@
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Views/History/HistoryWindow.h"
+#include "Views/Onboarding/AccessibilityPage.h"
+#include "Views/Onboarding/OnboardingView.h"
+#include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Recording/RecordingWindow.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "support/AppDelegateRig.h"
@@ -186,6 +189,30 @@ TEST_F(Windows, TheRecordingWindowShowsTheLiveTextWhileRecording) {
     state.updateState(RecordingState::processing);
     rig.settle();
     EXPECT_TRUE(shown().contains(QStringLiteral(" hello from"))) << shown().join(u'|').toStdString();
+}
+
+TEST_F(Windows, OneOnboardingWindowAtATimeStartingAtTheFirstPage) {
+    windows.showOnboardingWindow();
+    OnboardingWindow* window = windows.onboardingWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Welcome to parlavinetto"));
+    EXPECT_NE(qobject_cast<AccessibilityPage*>(window->view()->page()), nullptr);
+    EXPECT_GE(window->width(), OnboardingView::contentWidth) << "the whole page width is visible";
+    window->view()->flow().nextPage();
+    windows.showOnboardingWindow();
+    EXPECT_EQ(windows.onboardingWindow(), window);
+    EXPECT_EQ(window->view()->flow().selectedTab(), OnboardingFlow::language) << "brought forward as it was";
+
+    LogCapture log;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(log.contains(QStringLiteral("Closing window Welcome to parlavinetto")));
+    EXPECT_EQ(windows.onboardingWindow(), nullptr);
+    windows.showOnboardingWindow();
+    ASSERT_NE(windows.onboardingWindow(), nullptr);
+    EXPECT_EQ(windows.onboardingWindow()->view()->flow().selectedTab(), OnboardingFlow::accessibility)
+        << "a new window starts again";
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#include "Views/Onboarding/AccessibilityPage.h"
+
+#include "Views/Onboarding/AccessibilitySetup.h"
+#include "Views/Onboarding/OnboardingKit.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+AccessibilityPage::AccessibilityPage(const OnboardingContext& context, std::function<void()> onComplete,
+                                     QWidget* parent)
+    : QWidget(parent), context_(context), onComplete_(std::move(onComplete)),
+      mainButton_(new OnboardingButton(state_.mainButtonTitle())),
+      setupMessage_(OnboardingKit::messageLabel()) {
+    OnboardingPageLayout layout(this, QStringLiteral("Enable accessibility for automatic paste"),
+                                QStringLiteral("This allows parlavinetto to paste results anywhere"));
+    QPushButton* learnMore = OnboardingKit::linkButton(QStringLiteral("Learn more"));
+    layout.add(learnMore);
+    QLabel* explanation = OnboardingKit::subtitle(
+        QStringLiteral("parlavinetto reads and types through the desktop's accessibility service. "
+                       "\"%1\" switches it on with the desktop setting\n%2\nPrograms that were already "
+                       "running may need a new login to join it.")
+            .arg(AccessibilityPageState::turnOnTitle, AccessibilitySetup::commandLine()));
+    QFont font = explanation->font();
+    font.setPixelSize(13);
+    explanation->setFont(font);
+    explanation->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout.add(explanation, 20);
+    layout.add(setupMessage_);
+    layout.finish({mainButton_});
+
+    connect(learnMore, &QPushButton::clicked, this, [this] { context_.openLink(QUrl(helpAddress)); });
+    connect(mainButton_, &QPushButton::clicked, this, [this] {
+        if (state_.hasClickedOpen()) {
+            continueTapped();
+        } else {
+            turnOnTapped();
+        }
+    });
+}
+
+void AccessibilityPage::turnOnTapped() {
+    const auto outcome = context_.enableAccessibility();
+    if (outcome) {
+        OnboardingKit::showMessage(setupMessage_, QStringLiteral("The accessibility service is switched on."),
+                                   false);
+    } else {
+        OnboardingKit::showMessage(
+            setupMessage_,
+            QStringLiteral("The accessibility service could not be switched on: ") + outcome.error(), true);
+    }
+    state_.setupTried();
+    mainButton_->setTitle(state_.mainButtonTitle());
+}
+
+void AccessibilityPage::continueTapped() {
+    if (AccessibilityPageState::continueTapped(context_.isAccessibilityTrusted()) ==
+        AccessibilityPageState::ContinueOutcome::advance) {
+        onComplete_();
+    } else {
+        showPermissionAlert();
+    }
+}
+
+void AccessibilityPage::showPermissionAlert() {
+    if (alert_) {
+        return;
+    }
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Accessibility has not been Enabled"),
+                                  QStringLiteral("You can continue without them, but until Accessibility is "
+                                                 "enabled, parlavinetto will not be able to paste results "
+                                                 "automatically"),
+                                  QMessageBox::NoButton, this);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* goOn = alert->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, goOn](QAbstractButton* button) {
+        if (button == goOn) {
+            onComplete_();
+        }
+    });
+    alert_ = alert;
+    alert->open();
+}

@@ -1,0 +1,188 @@
+// The first start of the real program on an empty home: the onboarding window opens, and a user
+// walks it over the accessibility bus: the accessibility page, the language, the recommended
+// model downloaded from a fixture server, the microphone, a first dictation through the real
+// global shortcut with speech played into the session's microphone, the settings opened while
+// the tray page shows, and "Complete". The next start goes straight to the tray. A program ended
+// before the last page stores nothing, and the next start begins again at the first page (closing
+// the window early is the widget tests' case).
+
+#include "Core/AppFolders.h"
+#include "Models/ModelSources.h"
+#include "Platform/UserDefaults.h"
+#include "support/AccessibleControls.h"
+#include "support/DictationRig.h"
+#include "support/FixtureHttpServer.h"
+#include "support/RunningApp.h"
+#include "support/SpeechSamples.h"
+#include "support/TestEnvironment.h"
+#include "support/WhisperModelFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString windowTitle = QStringLiteral("Welcome to parlavinetto");
+
+QString prefixed(const QString& line) {
+    return QStringLiteral("[parlavinetto] ") + line;
+}
+
+bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
+    QProcess process;
+    process.start(program, arguments);
+    const bool ok = process.waitForFinished(10000) && process.exitCode() == 0;
+    if (output) {
+        *output = process.readAll();
+    }
+    return ok;
+}
+
+bool onboardingShown() {
+    QByteArray found;
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^") + windowTitle + u'$'},
+               &found) &&
+           !found.trimmed().isEmpty();
+}
+
+bool pressShortcut() {
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+alt+space")});
+}
+
+nlohmann::json readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+bool completedOnboardingStored() {
+    return readJson(UserDefaults::standardFilePath()).value("completedOnboarding", false);
+}
+
+// Model downloads go to the fixture server; the program reads these when it starts.
+void pointDownloadsAt(const FixtureHttpServer& server) {
+    ModelSourceKeys::modelHubAddress.write(server.baseUrl() + QStringLiteral("/hub/"));
+    ModelSourceKeys::modelFileServerAddress.write(server.baseUrl() + QStringLiteral("/files/"));
+}
+
+bool startAndWaitForLaunch(RunningApp& app) {
+    app.showToAccessibility();
+    return app.start() && app.waitForLine(prefixed(QStringLiteral("Launch finished")), 60s);
+}
+
+TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    const QString modelFile = QDir(TestEnvironment::home()).filePath(QStringLiteral("served-model.bin"));
+    WhisperModelShape english;
+    english.multilingual = false;
+    ASSERT_TRUE(WhisperModelFixture::write(modelFile, english));
+    QFile served(modelFile);
+    ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+    server.setReply("GET", "/files/ggml-base.en.bin",
+                    FixtureHttpServer::Reply::text(200, served.readAll(), "application/octet-stream"));
+    pointDownloadsAt(server);
+    const QString speech = DictationRig::writeAudioFile(
+        SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("hello from the test")), 0.3, 0.3),
+        QStringLiteral("speech.wav"));
+
+    {
+        RunningApp app;
+        ASSERT_TRUE(startAndWaitForLaunch(app)) << app.output().toStdString();
+        ASSERT_TRUE(TestEnvironment::waitUntil(onboardingShown, 20s)) << app.output().toStdString();
+        AccessibleControls window(app.processId());
+
+        ASSERT_TRUE(window.find(QStringLiteral("Enable accessibility for automatic paste")));
+        ASSERT_TRUE(window.press(QStringLiteral("Turn on accessibility")));
+        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+        // The test session runs the accessibility bus and XTest: no warning.
+        ASSERT_TRUE(window.find(QStringLiteral("Select your language"))) << app.output().toStdString();
+        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+
+        ASSERT_TRUE(window.find(QStringLiteral("We recommend the Nano model")));
+        ASSERT_TRUE(window.press(QStringLiteral("Download")));
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [] { return QFile::exists(applicationSupportFolderURL() + QStringLiteral("/ggml-base.en.bin")); },
+            60s));
+        EXPECT_EQ(server.requestCount("GET", "/files/ggml-base.en.bin"), 1);
+        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+
+        ASSERT_TRUE(window.find(QStringLiteral("Select your Microphone")));
+        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+
+        ASSERT_TRUE(window.find(QStringLiteral("All set, lets start your first recording")));
+        ASSERT_TRUE(window.find(QStringLiteral("Ctrl+Alt+Space"))) << "the stored shortcut's caps";
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return app.output().contains(QStringLiteral("Updating to default device")); }, 30s));
+        ASSERT_TRUE(pressShortcut());
+        ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Status image IconRecording")), 120s))
+            << app.output().toStdString();
+        EXPECT_TRUE(window.find(QStringLiteral("Awesome, now say something")));
+        if (!speech.isEmpty()) {
+            ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), speech}));
+        }
+        ASSERT_TRUE(pressShortcut());
+        ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Status image IconComplete")), 300s))
+            << app.output().toStdString();
+        ASSERT_TRUE(window.find(QStringLiteral("Well done, now let's open Settings"), {}, 20s))
+            << "the page moves on by itself after the dictation";
+
+        EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
+        ASSERT_TRUE(window.find(QStringLiteral("You have completed onboarding!"), {}, 20s))
+            << "opening the settings moves the tray page on";
+        EXPECT_FALSE(completedOnboardingStored());
+        ASSERT_TRUE(window.press(QStringLiteral("Complete")));
+        EXPECT_TRUE(TestEnvironment::waitUntil(completedOnboardingStored, 10s));
+        EXPECT_TRUE(TestEnvironment::waitUntil([] { return !onboardingShown(); }, 10s));
+        EXPECT_TRUE(app.isRunning()) << "the program stays in the tray";
+        const auto modes =
+            QDir(appFolderPath() + QStringLiteral("/modes")).entryList({QStringLiteral("*.json")});
+        bool modelStored = false;
+        for (const QString& name : modes) {
+            const auto stored = readJson(appFolderPath() + QStringLiteral("/modes/") + name);
+            modelStored = modelStored || stored.value("voiceModelID", "") == "base.en";
+        }
+        EXPECT_TRUE(modelStored) << "the downloaded model is the mode's";
+    }
+
+    RunningApp again;
+    ASSERT_TRUE(startAndWaitForLaunch(again));
+    EXPECT_TRUE(again.waitForLine(prefixed(QStringLiteral("Status image Icon")), 20s));
+    QThread::sleep(3);
+    EXPECT_FALSE(onboardingShown()) << "onboarding is done";
+}
+
+TEST(Onboarding, LeavingBeforeTheEndStoresNothingAndTheNextStartBeginsAgain) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    pointDownloadsAt(server);
+    {
+        RunningApp app;
+        ASSERT_TRUE(startAndWaitForLaunch(app));
+        ASSERT_TRUE(TestEnvironment::waitUntil(onboardingShown, 20s));
+        AccessibleControls window(app.processId());
+        ASSERT_TRUE(window.press(QStringLiteral("Turn on accessibility")));
+        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+        ASSERT_TRUE(window.find(QStringLiteral("Select your language")));
+        EXPECT_FALSE(completedOnboardingStored());
+    }
+    RunningApp again;
+    ASSERT_TRUE(startAndWaitForLaunch(again));
+    ASSERT_TRUE(TestEnvironment::waitUntil(onboardingShown, 20s));
+    AccessibleControls window(again.processId());
+    EXPECT_TRUE(window.find(QStringLiteral("Turn on accessibility"))) << "the first page again";
+}
+
+} // namespace
