@@ -1,6 +1,8 @@
 #include "support/TestEnvironment.h"
 
+#include "Models/ModelSources.h"
 #include "Platform/UserDefaults.h"
+#include "Speech/CloudSpeechSettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +25,14 @@ void useHome(const QString& home) {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
     qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(home + QStringLiteral("/Documents")));
     UserDefaults::standard().open(UserDefaults::standardFilePath());
+}
+
+void keepAddressesLocal() {
+    ModelSourceKeys::modelHubAddress.write(unansweredAddress + QStringLiteral("/hub/"));
+    ModelSourceKeys::modelFileServerAddress.write(unansweredAddress + QStringLiteral("/files/"));
+    CloudSpeechSettings::speechServiceAddress.write(unansweredAddress);
+    CloudSpeechSettings::speechStreamingAddress.write(QStringLiteral("ws://127.0.0.1:9"));
+    CloudSpeechSettings::transcriptionServiceAddress.write(unansweredAddress);
 }
 
 QString home() { return currentHome; }

@@ -11,6 +11,13 @@ namespace TestEnvironment {
 
 // Points HOME and the XDG folders (config, data, cache) at folders below `home`.
 void useHome(const QString& home);
+
+// Points every address the program can reach (model hub, model-file server, cloud speech
+// services) at a port of 127.0.0.1 where nothing answers, as an offline machine would, before
+// anything reads them: a test that forgets its fixture server then fails instead of reaching the
+// network. Tests that talk to a server set the address of their own fixture server.
+void keepAddressesLocal();
+inline const QString unansweredAddress = QStringLiteral("http://127.0.0.1:9");
 QString home();
 QString documentsFolder();
 
