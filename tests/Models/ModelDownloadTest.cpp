@@ -41,12 +41,11 @@ QByteArray signatureOf(const Model& model) {
 
 // A body of `bytes` that starts like a real file of the model's format.
 QByteArray modelBody(const Model& model, qint64 bytes) {
-    const QByteArray signature = signatureOf(model);
-    return signature + FixtureHttpServer::generatedBody(bytes - signature.size());
+    return FixtureHttpServer::generatedBody(bytes, signatureOf(model));
 }
 
 Reply modelFile(const Model& model, qint64 bytes) {
-    return Reply::text(200, modelBody(model, bytes), "application/octet-stream");
+    return Reply::generated(bytes, signatureOf(model));
 }
 
 class ModelDownloadTest : public testing::Test {

@@ -27,12 +27,12 @@ void useHome(const QString& home) {
     UserDefaults::standard().open(UserDefaults::standardFilePath());
 }
 
-void keepAddressesLocal() {
-    ModelSourceKeys::modelHubAddress.write(unansweredAddress + QStringLiteral("/hub/"));
-    ModelSourceKeys::modelFileServerAddress.write(unansweredAddress + QStringLiteral("/files/"));
-    CloudSpeechSettings::speechServiceAddress.write(unansweredAddress);
-    CloudSpeechSettings::speechStreamingAddress.write(QStringLiteral("ws://127.0.0.1:9"));
-    CloudSpeechSettings::transcriptionServiceAddress.write(unansweredAddress);
+void keepAddressesLocal(UserDefaults& defaults) {
+    ModelSourceKeys::modelHubAddress.write(unansweredAddress + QStringLiteral("/hub/"), defaults);
+    ModelSourceKeys::modelFileServerAddress.write(unansweredAddress + QStringLiteral("/files/"), defaults);
+    CloudSpeechSettings::speechServiceAddress.write(unansweredAddress, defaults);
+    CloudSpeechSettings::speechStreamingAddress.write(QStringLiteral("ws://127.0.0.1:9"), defaults);
+    CloudSpeechSettings::transcriptionServiceAddress.write(unansweredAddress, defaults);
 }
 
 QString home() { return currentHome; }
