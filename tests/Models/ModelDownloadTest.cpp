@@ -96,6 +96,15 @@ protected:
 
     Model tinyFromHub() const { return served(Model::tiny()); }
 
+    // Starts a download that the server holds part-way, and waits until it is under way.
+    bool startHeldDownload(const Model& model) {
+        Reply held = modelFile(model, modelBytes);
+        held.holdAfterBytes = 1024 * 1024;
+        server_.setReply("GET", "/files/" + model.fileName().toUtf8(), held);
+        manager_->downloadModel(model);
+        return TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; });
+    }
+
     bool waitUntilSettled(const Model& model) {
         return TestEnvironment::waitUntil([&] { return !manager_->hasDownloadTask(model.id); }, 20s);
     }
@@ -273,11 +282,7 @@ TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
 
 TEST_F(ModelDownloadTest, CancelClearsTheEntriesWithoutAnAlert) {
     const Model model = served(Model::small());
-    Reply held = modelFile(model, modelBytes);
-    held.holdAfterBytes = 1024 * 1024;
-    server_.setReply("GET", "/files/ggml-small.bin", held);
-    manager_->downloadModel(model);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; }));
+    ASSERT_TRUE(startHeldDownload(model));
     manager_->cancelDownload(model);
     ASSERT_TRUE(waitUntilSettled(model));
     TestEnvironment::processEvents();
@@ -378,11 +383,7 @@ TEST_F(ModelDownloadTest, AManagerDestroyedMidDownloadIsNotCalledBack) {
 
 TEST_F(ModelDownloadTest, DeletingADownloadingModelStopsItsDownload) {
     const Model model = served(Model::smallEn());
-    Reply held = modelFile(model, modelBytes);
-    held.holdAfterBytes = 512 * 1024;
-    server_.setReply("GET", "/files/ggml-small.en.bin", held);
-    manager_->downloadModel(model);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; }));
+    ASSERT_TRUE(startHeldDownload(model));
     manager_->deleteModel(model);
     EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
     server_.release();

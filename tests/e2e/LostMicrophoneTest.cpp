@@ -4,8 +4,6 @@
 // it cannot start; once the device or the server is back, the next dictation works.
 
 #include "Audio/AudioManager.h"
-#include "Core/AppSwitches.h"
-#include "Models/ModelManager.h"
 #include "Platform/UserDefaults.h"
 #include "support/DesktopSession.h"
 #include "support/DictationRig.h"
@@ -43,10 +41,7 @@ QString storedInputDevice() {
 class LostMicrophoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppSwitches::completedOnboarding.write(true);
-        const auto small = ModelManager().getVoiceModel(QStringLiteral("small"));
-        ASSERT_TRUE(small);
-        ASSERT_TRUE(DictationRig::installWhisperModel(*small));
+        ASSERT_TRUE(DesktopSession::prepareHomeForDictation());
         speech = DictationRig::writeAudioFile(
             SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("this is cut short")), 0.2, 0.2),
             QStringLiteral("speech.wav"));

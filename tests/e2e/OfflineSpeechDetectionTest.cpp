@@ -4,8 +4,6 @@
 
 #include "App/WhisperState.h"
 #include "Core/AppFolders.h"
-#include "Core/AppSwitches.h"
-#include "Models/ModelManager.h"
 #include "support/DesktopSession.h"
 #include "support/DictationRig.h"
 #include "support/RunningApp.h"
@@ -34,11 +32,8 @@ qint64 lastTrimmedSamples(const QString& output) {
 }
 
 TEST(OfflineSpeechDetection, AFirstOfflineStartShowsNoAlertAndTrimsWithTheInstalledModel) {
-    AppSwitches::completedOnboarding.write(true);
+    ASSERT_TRUE(DesktopSession::prepareHomeForDictation());
     WhisperStateSettings::enableTurboProcessing.write(true);
-    const auto small = ModelManager().getVoiceModel(QStringLiteral("small"));
-    ASSERT_TRUE(small);
-    ASSERT_TRUE(DictationRig::installWhisperModel(*small));
     const QString speech = DictationRig::writeAudioFile(
         SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("testing the speech detector")), 1.0, 1.5),
         QStringLiteral("speech.wav"));

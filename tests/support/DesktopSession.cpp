@@ -1,6 +1,9 @@
 #include "support/DesktopSession.h"
 
 #include "Core/AppFolders.h"
+#include "Core/AppSwitches.h"
+#include "Models/Model.h"
+#include "support/DictationRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,11 @@ bool run(const QString& program, const QStringList& arguments, int timeoutMs = 2
 } // namespace
 
 namespace DesktopSession {
+
+bool prepareHomeForDictation() {
+    AppSwitches::completedOnboarding.write(true);
+    return DictationRig::installWhisperModel(Model::small());
+}
 
 QString appLine(const QString& text) {
     return QStringLiteral("[parlavinetto] ") + text;

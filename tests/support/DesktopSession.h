@@ -9,6 +9,10 @@
 
 namespace DesktopSession {
 
+// Readies the home for dictations of a returning user: onboarding done and the test whisper.cpp
+// model where the default mode's speech model belongs. False when the model could not be written.
+bool prepareHomeForDictation();
+
 // A line the application's logger prints.
 QString appLine(const QString& text);
 // Presses the keys (xdotool's names, e.g. "ctrl+alt+space") on the shared display.
