@@ -40,6 +40,7 @@ TEST(OfflineSpeechDetection, AFirstOfflineStartShowsNoAlertAndTrimsWithTheInstal
     const QString installedModel =
         QDir(applicationSupportFolderURL()).filePath(QStringLiteral("vad-v1.onnx"));
     QFile::remove(installedModel);
+    const auto finished = DesktopSession::finishedRecordings().size();
 
     RunningApp app;
     ASSERT_TRUE(app.start());
@@ -66,7 +67,7 @@ TEST(OfflineSpeechDetection, AFirstOfflineStartShowsNoAlertAndTrimsWithTheInstal
     EXPECT_GT(lastTrimmedSamples(output), 16000) << "the silence around the speech is cut away";
     EXPECT_FALSE(output.contains(appLine(QStringLiteral("Alert:")))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("Error downloading"))) << output.toStdString();
-    EXPECT_EQ(DesktopSession::finishedRecordings().size(), 1);
+    EXPECT_EQ(DesktopSession::finishedRecordings().size(), finished + 1);
 }
 
 } // namespace
