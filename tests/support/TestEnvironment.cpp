@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "Models/ModelSources.h"
+#include "Modes/CloudState.h"
 #include "Platform/UserDefaults.h"
 #include "Speech/CloudSpeechSettings.h"
 
@@ -33,6 +34,7 @@ void keepAddressesLocal(UserDefaults& defaults) {
     CloudSpeechSettings::speechServiceAddress.write(unansweredAddress, defaults);
     CloudSpeechSettings::speechStreamingAddress.write(QStringLiteral("ws://127.0.0.1:9"), defaults);
     CloudSpeechSettings::transcriptionServiceAddress.write(unansweredAddress, defaults);
+    CloudState::serviceAddress.write(unansweredAddress, defaults);
 }
 
 QString home() { return currentHome; }

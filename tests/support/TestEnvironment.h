@@ -15,10 +15,11 @@ namespace TestEnvironment {
 void useHome(const QString& home);
 
 // Points every address the program can reach (model hub, model-file server, cloud speech
-// services) at a port of 127.0.0.1 where nothing answers, as an offline machine would, before
-// anything reads them: a test that forgets its fixture server then fails instead of reaching the
-// network. Tests that talk to a server set the address of their own fixture server; a program
-// started on another home gets the same addresses written into that home's store.
+// services, the parlavinetto service) at a port of 127.0.0.1 where nothing answers, as an
+// offline machine would, before anything reads them: a test that forgets its fixture server then
+// fails instead of reaching the network. Tests that talk to a server set the address of their own
+// fixture server; a program started on another home gets the same addresses written into that
+// home's store.
 void keepAddressesLocal(UserDefaults& defaults = UserDefaults::standard());
 inline const QString unansweredAddress = QStringLiteral("http://127.0.0.1:9");
 QString home();
