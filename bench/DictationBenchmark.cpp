@@ -40,6 +40,7 @@ void BM_StopToResultFilesTenSeconds(benchmark::State& state) {
     application();
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());
+    TestEnvironment::keepAddressesLocal();
     if (!DictationRig::installWhisperModel(Model::small())) {
         state.SkipWithError("could not write the test model");
         return;

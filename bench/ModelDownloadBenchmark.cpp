@@ -23,12 +23,15 @@ constexpr qint64 fileBytes = 200LL * 1024 * 1024;
 struct DownloadEnvironment {
     DownloadEnvironment() {
         TestEnvironment::useHome(home.path());
+        TestEnvironment::keepAddressesLocal();
         if (!QCoreApplication::instance()) {
             application = std::make_unique<QCoreApplication>(argc, argv);
         }
         server = std::make_unique<FixtureHttpServer>(); // its thread needs the application object
         ready = server->start();
-        server->setReply("GET", "/files/ggml-tiny.bin", FixtureHttpServer::Reply::generated(fileBytes));
+        // A whisper.cpp file starts with the ggml magic; the download is refused otherwise.
+        server->setReply("GET", "/files/ggml-tiny.bin",
+                         FixtureHttpServer::Reply::generated(fileBytes, "lmgg"));
         ModelSourceKeys::modelFileServerAddress.write(server->baseUrl() + QStringLiteral("/files/"));
     }
 

@@ -10,6 +10,7 @@
 set -euo pipefail
 build="$1"
 shift
+scripts=$(cd "$(dirname "$0")" && pwd)
 
 runtime=$(mktemp -d /tmp/parlavinetto-test.XXXXXX)
 chmod 700 "$runtime"
@@ -17,7 +18,7 @@ export XDG_RUNTIME_DIR="$runtime"
 pids=()
 
 cleanup() {
-  PULSE_RUNTIME_PATH="$runtime/pulse" pulseaudio --kill >/dev/null 2>&1 || true
+  PULSE_RUNTIME_PATH="$runtime/pulse" bash "$scripts/test-sound-server.sh" stop || true
   for pid in "${pids[@]}"; do kill "$pid" >/dev/null 2>&1 || true; done
   wait >/dev/null 2>&1 || true
   rm -rf "$runtime"
@@ -38,17 +39,9 @@ pids+=($!)
 trayer --edge top --align right --widthtype request --height 24 >"$runtime/trayer.log" 2>&1 &
 pids+=($!)
 
-# PulseAudio: "speaker" is the default output (its monitor is system audio); whatever is played
-# into "micfeed" is what the ordinary input "virtmic" records.
+# PulseAudio with a virtual microphone and an output (see scripts/test-sound-server.sh).
 export PULSE_RUNTIME_PATH="$runtime/pulse"
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --log-target=file:"$runtime/pulse.log" \
-  -L "module-native-protocol-unix auth-anonymous=1" \
-  -L "module-null-sink sink_name=speaker" \
-  -L "module-null-sink sink_name=micfeed" \
-  -L "module-remap-source source_name=virtmic master=micfeed.monitor"
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink speaker
-pactl set-default-source virtmic
+bash "$scripts/test-sound-server.sh" start
 
 # Accessibility bus and Secret Service. The bus launcher keeps the desktop's accessibility switch
 # (org.a11y.Status IsEnabled) in memory, not in the user's desktop settings: it starts off, as on a

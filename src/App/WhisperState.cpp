@@ -1,6 +1,7 @@
 #include "App/WhisperState.h"
 
 #include "App/TextDelivery.h"
+#include "Audio/Recorder.h"
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
 #include "Core/SettingsManager.h"
@@ -47,6 +48,7 @@ WhisperState::WhisperState(std::function<void()> onComplete, Recorder& recorder,
       systemWebSocketManager_(std::make_unique<WebSocketManager>()) {
     voiceModelUnloadTimer_.setSingleShot(true);
     connect(&voiceModelUnloadTimer_, &QTimer::timeout, this, &WhisperState::unloadVoiceModel);
+    connect(&recorder_, &Recorder::microphoneCaptureEnded, this, &WhisperState::finishAfterLostMicrophone);
     updateState(RecordingState::ready);
     progressObservation_ = std::make_unique<Observation>(
         observeNotificationScoped(AppEvent::activeTranscribeProgressUpdate,

@@ -232,6 +232,8 @@ private:
     void runStopPipeline();
     // The recording's samples, the system audio mixed in when the mode records it (main thread).
     std::vector<float> recordedSamples();
+    // The microphone went away while recording: tells the user and finishes with what was captured.
+    void finishAfterLostMicrophone(bool soundServerGone, const QString& reason);
     void runLivePath(std::uint64_t generation);
     bool isLiveCurrent(std::uint64_t generation) const;
     bool openIfCurrent(std::uint64_t generation, const std::function<void()>& open);

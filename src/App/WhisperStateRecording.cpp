@@ -149,6 +149,19 @@ void WhisperState::saveRecordingBeforeQuit() {
     }
 }
 
+void WhisperState::finishAfterLostMicrophone(bool soundServerGone, const QString& reason) {
+    if (capture_.load() != Capture::recording) {
+        return;
+    }
+    logError(QStringLiteral("The recording lost its input: ") + reason);
+    showErrorAlert(QStringLiteral("Recording stopped"),
+                   soundServerGone ? QStringLiteral("The sound server stopped during the recording. What was "
+                                                    "recorded until then is transcribed.")
+                                   : QStringLiteral("The microphone was disconnected during the recording. "
+                                                    "What was recorded until then is transcribed."));
+    stopRecording();
+}
+
 void WhisperState::cancelRecording() {
     const RecordingState state =
         callOnMainThread(this, [this] { return currentState_; }).value_or(RecordingState::ready);

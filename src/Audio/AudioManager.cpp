@@ -1,7 +1,7 @@
 #include "Audio/AudioManager.h"
 
-#include "Core/TimeUtilities.h"
 #include "Core/Logging.h"
+#include "Core/TimeUtilities.h"
 #include "Platform/MainQueue.h"
 
 #include <cmath>
@@ -83,20 +83,31 @@ void AudioManager::rebuildDeviceList() {
     Q_EMIT audioInputDevicesUpdatedStampChanged();
 }
 
-void AudioManager::validateSelectedDevice() {
-    const QString selected = AudioSettings::selectedDeviceID.read();
-    bool found = false;
-    if (!selected.isEmpty()) {
-        if (auto sources = backend_->inputSources()) {
-            for (const auto& source : sources.value()) {
-                found = found || source.name == selected;
-            }
+namespace {
+
+std::optional<AudioSourceInfo> findInput(const std::vector<AudioSourceInfo>& inputs, const QString& name) {
+    for (const auto& input : inputs) {
+        if (!name.isEmpty() && input.name == name) {
+            return input;
         }
     }
-    if (!found) {
-        Logging::info({"selectedDevice not available, updating to default"});
+    return std::nullopt;
+}
+
+} // namespace
+
+void AudioManager::validateSelectedDevice() {
+    const auto inputs = backend_->inputSources();
+    if (!inputs) {
+        return; // no sound server: nothing is known about the devices
     }
-    if (!found || AudioSettings::useDefaultAudioDevice.read()) {
+    const bool followsDefault = AudioSettings::useDefaultAudioDevice.read();
+    if (!findInput(inputs.value(), AudioSettings::selectedDeviceID.read())) {
+        // A device the user chose stays chosen: recordings use the default input until it is back.
+        Logging::info({followsDefault ? "selectedDevice not available, updating to default"
+                                      : "selectedDevice not available, recording from the default input"});
+    }
+    if (followsDefault) {
         updateToDefaultDevice();
     }
 }
@@ -109,8 +120,34 @@ void AudioManager::updateToDefaultDevice() {
     if (*defaultSource == AudioSettings::selectedDeviceID.read()) {
         return;
     }
+    // Without a microphone the server's default is the monitor of an output, which is not an
+    // input: it is never stored as the choice.
+    const auto inputs = backend_->inputSources();
+    if (!inputs || !findInput(inputs.value(), *defaultSource)) {
+        return;
+    }
     logInfo(QStringLiteral("Updating to default device ") + *defaultSource);
     AudioSettings::selectedDeviceID.write(*defaultSource);
+}
+
+std::optional<AudioDevice> AudioManager::recordingInputDevice() const {
+    const auto inputs = backend_->inputSources();
+    if (!inputs || inputs.value().empty()) {
+        return std::nullopt;
+    }
+    const auto device = [](const AudioSourceInfo& input) {
+        return AudioDevice{input.index, input.description, input.name};
+    };
+    const QString defaultName = backend_->defaultSourceName().value_or(QString());
+    const QString wanted =
+        AudioSettings::useDefaultAudioDevice.read() ? defaultName : AudioSettings::selectedDeviceID.read();
+    if (const auto chosen = findInput(inputs.value(), wanted)) {
+        return device(*chosen);
+    }
+    const auto fallback = findInput(inputs.value(), defaultName).value_or(inputs.value().front());
+    logInfo(QStringLiteral("The input device %1 is not available; recording from %2")
+                .arg(wanted.isEmpty() ? QStringLiteral("(none chosen)") : wanted, fallback.name));
+    return device(fallback);
 }
 
 bool AudioManager::microphoneAuthorizationStatus() {

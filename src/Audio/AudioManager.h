@@ -1,8 +1,10 @@
 #pragma once
 
 // The input devices outside a recording: the published list, the chosen device (kept in the
-// user defaults, optionally following the default input), the permission to record, the input
-// volume of the default input and a save/set/restore of the default output's volume.
+// user defaults, optionally following the default input; never replaced by a monitor of an
+// output, nor by another device while it is away), the input a recording opens, the permission
+// to record, the input volume of the default input and a save/set/restore of the default
+// output's volume.
 // Lives on the main thread.
 
 #include "Platform/AudioBackend.h"
@@ -51,6 +53,11 @@ public:
     bool microphoneAuthorizationStatus();
     void requestMicrophoneAccess(const std::function<void(bool)>& completion);
     std::optional<AudioDevice> getSelectedDevice() const;
+    // The input a recording opens now, asked of the server afresh: the chosen device (or, when
+    // the choice follows it, the default input) when it is there; else the default input, else
+    // the first input. Monitors of outputs are never inputs. A choice that is missing now is not
+    // forgotten: the next recording takes it again once it is back. None without any input.
+    std::optional<AudioDevice> recordingInputDevice() const;
     Result<void, Errors> setInputVolume(float volume);
     void saveOutputVolume();
     Result<void, Errors> setOutputVolume(float volume);

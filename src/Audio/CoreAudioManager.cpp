@@ -6,18 +6,20 @@
 #include <vector>
 
 void mixDownChannels(const float* interleaved, size_t frameCount, uint32_t channels, float* mono) {
+    const float scale = channels > 0 ? 1.0f / float(channels) : 0.0f;
     for (size_t i = 0; i < frameCount; ++i) {
         float sum = 0;
         for (uint32_t c = 0; c < channels; ++c) {
             sum += interleaved[i * channels + c];
         }
-        mono[i] = sum;
+        mono[i] = sum * scale;
     }
 }
 
 struct CoreAudioManager::Session {
     QString deviceName;
     SampleCallback callback;
+    EndedCallback onEnded;
     std::vector<float> mono;
     // Last, so that it stops before the rest goes.
     std::unique_ptr<RecordStream> stream;
@@ -29,7 +31,8 @@ CoreAudioManager::~CoreAudioManager() {
     stop();
 }
 
-Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceName, SampleCallback callback) {
+Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceName, SampleCallback callback,
+                                                        EndedCallback onEnded) {
     QString name = deviceName;
     if (name.isEmpty()) {
         const auto fallback = backend_->defaultSourceName();
@@ -42,6 +45,7 @@ Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceNam
     auto session = std::make_shared<Session>();
     session->deviceName = name;
     session->callback = std::move(callback);
+    session->onEnded = std::move(onEnded);
     Session* raw = session.get();
     std::weak_ptr<Session> weakSession = session;
     RecordCallbacks callbacks;
@@ -62,11 +66,11 @@ Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceNam
     callbacks.onFailure = [weakState, weakSession](const AudioBackendError& error) {
         Logging::error({QStringLiteral("Audio input stream ended: ") + error.description});
         // The stream is stopped from the main thread; its callbacks hold the backend's lock here.
-        MainQueue::async([weakState, weakSession] {
+        MainQueue::async([weakState, weakSession, error] {
             auto state = weakState.lock();
             auto ended = weakSession.lock();
             if (state && ended) {
-                streamEnded(state, ended);
+                streamEnded(state, ended, error);
             }
         });
     };
@@ -83,16 +87,19 @@ Result<void, AudioBackendError> CoreAudioManager::start(const QString& deviceNam
 }
 
 void CoreAudioManager::streamEnded(const std::shared_ptr<State>& state,
-                                   const std::shared_ptr<Session>& session) {
+                                   const std::shared_ptr<Session>& session, const AudioBackendError& error) {
     std::shared_ptr<Session> ended;
     {
         std::lock_guard lock(state->mutex);
         if (state->session != session) {
-            return;
+            return; // stopped meanwhile: nobody needs to hear of it
         }
         ended = std::move(state->session);
     }
     ended->stream->stop();
+    if (ended->onEnded) {
+        ended->onEnded(error);
+    }
 }
 
 void CoreAudioManager::stop() {

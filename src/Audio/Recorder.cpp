@@ -1,7 +1,6 @@
 #include "Audio/Recorder.h"
 
 #include "Audio/AudioFileConversion.h"
-#include "Audio/OutputMuting.h"
 #include "Audio/SampleLevels.h"
 #include "Core/AppFolders.h"
 #include "Core/Logging.h"
@@ -94,10 +93,6 @@ std::optional<QString> Recorder::activeRecordingFolderURL() const {
     return activeRecordingFolderURL_;
 }
 
-bool Recorder::requestRecordPermission() {
-    return audioManager_.microphoneAuthorizationStatus();
-}
-
 // Start, stop, cancel.
 
 Result<void, RecorderError> Recorder::startRecording() {
@@ -113,7 +108,12 @@ Result<void, RecorderError> Recorder::startRecording() {
         screenRecorder_->start([this](const PcmBufferPtr& buffer) { processSystemBuffer(buffer); });
     }
     if (RecorderSettings::adjustOutputVolume.read()) {
-        muteOutput(*backend_);
+        if (screenRecorder_ && screenRecorder_->isRunning()) {
+            // Muting the output silences its monitor too, which is what this recording records.
+            Logging::info({"The output is not muted: this recording captures the system audio"});
+        } else {
+            outputMuter_.muteOutput(*backend_);
+        }
     }
     // output.wav exists from the start, and grows from the first checkpoint on.
     wavWriter_.checkpoint();
@@ -121,21 +121,24 @@ Result<void, RecorderError> Recorder::startRecording() {
 }
 
 Result<void, RecorderError> Recorder::startMicrophoneCapture() {
-    if (!requestRecordPermission()) {
+    if (const auto refusal = backend_->recordingRefusal()) {
+        if (refusal->kind == AudioBackendError::Kind::serverUnavailable) {
+            logError(QStringLiteral("The sound server is not available: ") + refusal->description);
+            return fail(RecorderError{RecorderError::Kind::soundServerUnavailable, {}});
+        }
         Logging::error({"Does not have microphone access"});
         return fail(RecorderError{RecorderError::Kind::deviceRecordPermissionNotGranted, {}});
     }
     if (RecorderSettings::useAudioEngine.read()) {
-        // No device chosen yet (a first start before the device list arrived) or one that went
-        // away: the default input records.
-        const auto device = audioManager_.getSelectedDevice();
+        const auto device = audioManager_.recordingInputDevice();
         if (!device) {
-            logInfo(QStringLiteral("No chosen input device is available; recording the default input"));
+            Logging::error({"Could not find input device"});
+            return fail(RecorderError{RecorderError::Kind::couldNotFindAudioDevice,
+                                      AudioSettings::selectedDeviceID.read()});
         }
-        auto started =
-            coreAudioManager_.start(device ? device->uniqueID : QString(), [this](const AudioChunk& chunk) {
-                processMicrophoneSampleBuffer(chunk);
-            });
+        auto started = coreAudioManager_.start(
+            device->uniqueID, [this](const AudioChunk& chunk) { processMicrophoneSampleBuffer(chunk); },
+            [this](const AudioBackendError& error) { microphoneStreamEnded(error); });
         if (!started) {
             logError(QStringLiteral("Could not start the audio input: ") + started.error().description);
             return fail(RecorderError{RecorderError::Kind::audioDeviceNotAvailable, {}});
@@ -152,17 +155,8 @@ Result<void, RecorderError> Recorder::startMicrophoneCapture() {
 Result<void, RecorderError> Recorder::startCaptureSession() {
     Logging::debug({"Starting recording AV capture session"});
     const QString selectedDeviceID = AudioSettings::selectedDeviceID.read();
-    std::optional<QString> device;
-    if (AudioSettings::useDefaultAudioDevice.read()) {
-        device = backend_->defaultSourceName();
-    } else if (auto sources = backend_->inputSources()) {
-        for (const auto& source : sources.value()) {
-            if (source.name == selectedDeviceID) {
-                device = source.name;
-            }
-        }
-    }
-    if (!device || device->isEmpty()) {
+    const auto device = audioManager_.recordingInputDevice();
+    if (!device) {
         logError(QStringLiteral("Could not find the selected audio device ") + selectedDeviceID);
         return fail(RecorderError{RecorderError::Kind::couldNotFindAudioDevice, selectedDeviceID});
     }
@@ -171,11 +165,19 @@ Result<void, RecorderError> Recorder::startCaptureSession() {
     }
     RecordCallbacks callbacks;
     callbacks.onChunk = [this](const AudioChunk& chunk) { processMicrophoneSampleBuffer(chunk); };
-    callbacks.onFailure = [](const AudioBackendError& error) {
+    const uint64_t session = ++captureSessionStarts_;
+    callbacks.onFailure = [this, session](const AudioBackendError& error) {
         logError(QStringLiteral("The audio capture stopped: ") + error.description);
+        // The stream belongs to the main thread; the backend's lock is held here.
+        MainQueue::async(this, [this, session, error] {
+            if (captureSession_ && session == captureSessionStarts_) {
+                captureSession_->stop();
+                microphoneStreamEnded(error);
+            }
+        });
     };
     // No format is asked for: the source delivers its own.
-    auto stream = backend_->openRecordStream(*device, RecordStreamRequest{}, std::move(callbacks));
+    auto stream = backend_->openRecordStream(device->uniqueID, RecordStreamRequest{}, std::move(callbacks));
     if (!stream) {
         const auto& error = stream.error();
         switch (error.kind) {
@@ -231,6 +233,12 @@ void Recorder::stopSystemAudio() {
     }
 }
 
+void Recorder::microphoneStreamEnded(const AudioBackendError& error) {
+    const bool serverGone = error.kind == AudioBackendError::Kind::serverUnavailable;
+    logError(QStringLiteral("The microphone stopped during the recording: ") + error.description);
+    Q_EMIT microphoneCaptureEnded(serverGone, error.description);
+}
+
 void Recorder::stopRecording(std::function<void()> done) {
     stopDelay_.disconnect();
     connect(&stopDelay_, &QTimer::timeout, this, [this, done = std::move(done)] {
@@ -251,9 +259,8 @@ void Recorder::endCapture() {
     coreAudioManager_.stop();
     tearDownCapture();
     stopSystemAudio();
-    if (RecorderSettings::adjustOutputVolume.read()) {
-        unmuteOutput(*backend_);
-    }
+    // What the start muted is given back even when the setting was switched off meanwhile.
+    outputMuter_.unmuteOutput(*backend_);
 }
 
 // Data path.
@@ -420,7 +427,9 @@ std::optional<QString> Recorder::createRecordingFolder() {
         if (recordings.exists(name)) {
             continue;
         }
-        if (recordings.mkdir(name)) {
+        // What was said and the captured context are the user's alone.
+        if (recordings.mkdir(name,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
             const QString folder = recordings.filePath(name);
             Logging::debug({QStringLiteral("Created output directory ") + folder});
             return folder;

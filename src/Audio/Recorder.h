@@ -6,11 +6,14 @@
 // output muting while recording.
 //
 // Start, stop and cancel run on the main thread. Samples arrive on the sound server's thread and
-// are appended under a lock; the main thread reads copies.
+// are appended under a lock; the main thread reads copies. When the microphone stream ends on
+// its own during a recording (the device or the sound server went away), the capture stops,
+// what was recorded stays, and microphoneCaptureEnded tells the owner of the dictation.
 
 #include "Audio/AudioManager.h"
 #include "Audio/CoreAudioManager.h"
 #include "Audio/EnergyChunk.h"
+#include "Audio/OutputMuter.h"
 #include "Audio/PcmBuffer.h"
 #include "Audio/RecorderError.h"
 #include "Audio/SampleConverter.h"
@@ -61,7 +64,6 @@ public:
     void setMixedBufferCallback(BufferCallback callback);
     std::vector<PcmBufferPtr> getMicrophoneBufferData() const;
 
-    bool requestRecordPermission();
     // Feeds a whole file through the microphone path: a new recording folder, then the file's
     // 16 kHz mono samples, or the reason (for the user) why it cannot be read whole. Any thread:
     // the file is read and converted chunk by chunk on the calling thread; the reset and the new
@@ -108,6 +110,9 @@ Q_SIGNALS:
     void microphoneEnergyChunksChanged();
     void systemEnergyChunksChanged();
     void reducedSamplesChanged();
+    // The microphone stopped delivering during a recording; `soundServerGone` tells whether the
+    // sound server went away (else the device did). Main thread.
+    void microphoneCaptureEnded(bool soundServerGone, const QString& reason);
 
 private:
     Result<void, RecorderError> startMicrophoneCapture();
@@ -116,6 +121,7 @@ private:
     // Appends what the converter still holds to the microphone samples, then drops the converter.
     void flushConverter();
     void stopSystemAudio();
+    void microphoneStreamEnded(const AudioBackendError& error);
     // Stops every capture of the recording, drops pending checkpoints and gives the output its
     // volume back; the end of both a stop and a cancel.
     void endCapture();
@@ -136,6 +142,8 @@ private:
     CoreAudioManager coreAudioManager_;
     std::unique_ptr<ScreenRecorder> screenRecorder_;
     std::unique_ptr<RecordStream> captureSession_;
+    uint64_t captureSessionStarts_ = 0; // tells a late end of an earlier session from the current one
+    OutputMuter outputMuter_;
 
     // Guarded by mutex_: written on capture threads.
     mutable std::mutex mutex_;

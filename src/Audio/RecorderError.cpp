@@ -21,6 +21,10 @@ QString RecorderError::errorDescription() const {
         return QStringLiteral(
             "The audio device is not available or in use by another application. Please check "
             "your device settings and try again.");
+    case Kind::soundServerUnavailable:
+        return QStringLiteral(
+            "Could not reach the sound server. Please check that the sound service (PulseAudio or "
+            "PipeWire) is running and try again.");
     }
     return {};
 }

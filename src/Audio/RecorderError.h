@@ -13,6 +13,8 @@ struct RecorderError {
         couldNotAddAudioOutput,
         couldNotStartRecording,
         audioDeviceNotAvailable,
+        // No sound server answers (it is not running, or it went away).
+        soundServerUnavailable,
     };
     Kind kind;
     QString deviceID; // couldNotFindAudioDevice only

@@ -124,20 +124,32 @@ bool SampleConverter::start() {
     return resampler_ && !error;
 }
 
-void SampleConverter::resample(const float* mono, size_t frames, std::vector<float>& output,
-                               size_t capacity) {
-    const size_t start = output.size();
-    if (!resampler_) {
-        const size_t count = std::min(frames, capacity);
-        output.insert(output.end(), mono, mono + count);
+void SampleConverter::resample(const float* mono, size_t frames, std::vector<float>& output) {
+    if (frames == 0) {
         return;
     }
-    // The resampler wants somewhere to write even when this buffer yields no whole frame.
-    output.resize(start + std::max<size_t>(capacity, 1));
-    size_t used = 0;
-    size_t produced = 0;
-    soxr_process(resampler_, mono, frames, &used, output.data() + start, capacity, &produced);
-    output.resize(start + produced);
+    if (!resampler_) {
+        output.insert(output.end(), mono, mono + frames);
+        return;
+    }
+    // The resampler takes input only while it has room for output, so it is called until every
+    // frame has gone in and it has nothing more to give.
+    const size_t room = size_t(double(frames) * 16000.0 / inputFormat_.sampleRate) + 64;
+    size_t consumed = 0;
+    for (;;) {
+        const size_t start = output.size();
+        output.resize(start + room);
+        size_t used = 0;
+        size_t produced = 0;
+        soxr_process(resampler_, mono + consumed, frames - consumed, &used, output.data() + start, room,
+                     &produced);
+        output.resize(start + produced);
+        consumed += used;
+        const bool allFramesIn = consumed >= frames;
+        if ((allFramesIn && produced < room) || (used == 0 && produced == 0)) {
+            return;
+        }
+    }
 }
 
 PcmBufferPtr SampleConverter::convert(const PcmBuffer& input) {
@@ -146,10 +158,6 @@ PcmBufferPtr SampleConverter::convert(const PcmBuffer& input) {
         return nullptr;
     }
     const auto capacity = uint32_t(capacityValue);
-    auto output = PcmBuffer::make(recordingFormat(), capacity);
-    if (!output) {
-        return nullptr;
-    }
     const uint32_t frames = input.frameLength();
     const uint32_t channels = inputFormat_.channels;
     mono_.assign(frames, 0.0f);
@@ -175,7 +183,12 @@ PcmBufferPtr SampleConverter::convert(const PcmBuffer& input) {
     }
     std::vector<float> samples;
     samples.reserve(capacity);
-    resample(mono_.data(), frames, samples, capacity);
+    resample(mono_.data(), frames, samples);
+    // The resampler's output for one buffer can be a frame more than the nominal capacity.
+    auto output = PcmBuffer::make(recordingFormat(), uint32_t(std::max<size_t>(capacity, samples.size())));
+    if (!output) {
+        return nullptr;
+    }
     std::copy(samples.begin(), samples.end(), output->floatChannel(0));
     output->setFrameLength(uint32_t(samples.size()));
     return output;
@@ -196,8 +209,7 @@ void SampleConverter::convertInterleaved(const void* frames, size_t frameCount, 
     case AudioSampleType::float64:
         return;
     }
-    const auto capacity = size_t(double(frameCount) * 16000.0 / inputFormat_.sampleRate) + 16;
-    resample(mono_.data(), frameCount, output, capacity);
+    resample(mono_.data(), frameCount, output);
 }
 
 void SampleConverter::flush(std::vector<float>& output) {

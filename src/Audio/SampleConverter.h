@@ -23,9 +23,10 @@ public:
 
     const AudioStreamFormat& inputFormat() const { return inputFormat_; }
 
-    // Converts one buffer of the input format. The output's capacity is the input length times
-    // 16,000 over the input rate; it holds the frames the resampler has produced so far (the
-    // first buffers of a stream hold a little less, the resampler's delay).
+    // Converts one buffer of the input format; every input frame goes into the resampler. The
+    // output's capacity is the input length times 16,000 over the input rate (or the frames
+    // produced, when that is one more); it holds the frames the resampler has produced so far
+    // (the first buffers of a stream hold a little less, the resampler's delay).
     PcmBufferPtr convert(const PcmBuffer& input);
 
     // Mixes interleaved frames of the input format down to mono and resamples them, appending
@@ -38,7 +39,7 @@ public:
 private:
     explicit SampleConverter(const AudioStreamFormat& inputFormat);
     bool start();
-    void resample(const float* mono, size_t frames, std::vector<float>& output, size_t capacity);
+    void resample(const float* mono, size_t frames, std::vector<float>& output);
 
     AudioStreamFormat inputFormat_;
     soxr* resampler_ = nullptr;

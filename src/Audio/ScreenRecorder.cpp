@@ -35,8 +35,7 @@ void ScreenRecorder::startCapture(CaptureEngine::PcmBufferHandler handler) {
     if (isRunning_) {
         return;
     }
-    isRunning_ = true;
-    captureEngine_.startCapture(streamConfiguration(), std::move(handler));
+    isRunning_ = captureEngine_.startCapture(streamConfiguration(), std::move(handler));
 }
 
 void ScreenRecorder::stop() {

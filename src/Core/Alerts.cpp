@@ -15,6 +15,8 @@ std::shared_ptr<AlertPresenter> currentPresenter() {
 }
 
 void present(const AlertRequest& request, AlertPresenter::ChoiceHandler onChoice) {
+    // Only the title: a message may quote what the user said or copied.
+    Logging::info({"Alert:", request.messageText});
     if (const auto presenter = currentPresenter()) {
         Logging::debug({"Showing alert:", request.messageText});
         presenter->present(request, std::move(onChoice));

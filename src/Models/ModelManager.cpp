@@ -1,6 +1,7 @@
 #include "Models/ModelManager.h"
 
 #include "Models/ModelCatalog.h"
+#include "Models/ModelSources.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ ModelManager::ModelManager(std::shared_ptr<HttpClient> httpClient, std::shared_p
                            QObject* parent)
     : QObject(parent), voiceModels_(allVoiceModelList()), languageModels_(allLanguageModelList()),
       allModels_(concatenated(voiceModels_, languageModels_)), httpClient_(std::move(httpClient)),
-      secretStore_(std::move(secretStore)) {
+      secretStore_(std::move(secretStore)), installedModelsFolder_(ModelSources::installedModelsFolder()) {
+    removeInterruptedDownloads();
     refreshDownloadedModels();
     loadCustomModels();
 }
@@ -50,6 +52,10 @@ ModelManager::~ModelManager() {
 
 void ModelManager::setAxModelDownloader(std::shared_ptr<AxModelDownloader> downloader) {
     axDownloader_ = std::move(downloader);
+}
+
+void ModelManager::setInstalledModelsFolder(const QString& folder) {
+    installedModelsFolder_ = folder;
 }
 
 std::vector<Model> ModelManager::customLanguageModels() const {

@@ -36,14 +36,18 @@ class ModelManager : public QObject {
     Q_OBJECT
 public:
     // Without an HTTP client downloads fail with an error; without a secret store keys of new
-    // models cannot be saved. The constructor scans the disk (its marks arrive through the main
-    // queue) and loads the user-added models.
+    // models cannot be saved. The constructor removes what interrupted downloads left in the
+    // support folder, scans the disk (its marks arrive through the main queue) and loads the
+    // user-added models.
     explicit ModelManager(std::shared_ptr<HttpClient> httpClient = nullptr,
                           std::shared_ptr<SecretStore> secretStore = nullptr, QObject* parent = nullptr);
     ~ModelManager() override;
 
     // The CoreML speech engine's downloader; without one, CoreML models cannot be downloaded.
     void setAxModelDownloader(std::shared_ptr<AxModelDownloader> downloader);
+    // Where the program's own model copies are looked for (ModelSources::installedModelsFolder()
+    // unless a test sets another).
+    void setInstalledModelsFolder(const QString& folder);
 
     // Built-in lists; never change.
     const std::vector<Model>& voiceModels() const { return voiceModels_; }
@@ -78,7 +82,12 @@ public:
     // Asks the address with HEAD (60 s timeout); `completion` gets true only for status 200, on
     // the main thread. Never blocks.
     std::shared_ptr<HttpTask> remoteFileExists(const QUrl& url, std::function<void(bool)> completion);
+    // A model that ships with the program is copied into place from its installed copy; only a
+    // model that is neither on disk nor installed is downloaded. The downloaded file must carry
+    // its format's signature. Failures of the speech-detection model, which is fetched at every
+    // start, are logged; those of every other model are shown.
     void downloadModel(const Model& model);
+    // Cancels a running download of the model first, so that its file cannot come back.
     void deleteModel(const Model& model);
     bool isModelDownloaded(const Model& model);
     double downloadProgress(const Model& model) const;
@@ -105,6 +114,11 @@ private:
     void startTransfer(const Model& model, const QUrl& url);
     void finishDownload(const HttpTask* task, const HttpDownloadResult& result);
     void finishProbe(const Model& model, const HttpTask* probe, bool cancelled, const QUrl& chosen);
+    // Checks the downloaded file's format and moves it into place; false when it was dropped.
+    bool placeDownloadedFile(const Model& model, const QString& file);
+    bool installFromProgramFiles(const Model& model);
+    void reportDownloadFailure(const Model& model, const QString& description);
+    void removeInterruptedDownloads();
     std::shared_ptr<HttpTask> sendProbe(const QUrl& url,
                                         std::function<void(const HttpResponse&, bool)> completion);
     std::optional<Model> getModelById(const QString& modelId) const;
@@ -121,6 +135,7 @@ private:
     std::shared_ptr<HttpClient> httpClient_;
     std::shared_ptr<SecretStore> secretStore_;
     std::shared_ptr<AxModelDownloader> axDownloader_;
+    QString installedModelsFolder_;
 
     mutable std::mutex mutex_;
     std::vector<Model> customLanguageModels_;

@@ -1,6 +1,7 @@
 // Model downloads: files go to a hidden temporary file in the support folder and are renamed to
-// the model's file name only when the whole body arrived with a 2xx status; CoreML folders come
-// through the CoreML speech engine's own downloader.
+// the model's file name only when the whole body arrived with a 2xx status and starts with the
+// signature of its format; CoreML folders come through the CoreML speech engine's own downloader.
+// A model installed with the program is copied into place instead of downloaded.
 
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
@@ -9,12 +10,14 @@
 #include "Core/FileOperations.h"
 #include "Core/Logging.h"
 #include "Models/ModelCatalog.h"
+#include "Models/ModelFileFormat.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
 #include "Models/ProgressGate.h"
 #include "Platform/MainQueue.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -89,6 +92,10 @@ void ModelManager::downloadModel(const Model& model) {
     setDownloadState(model.id, 0.01);
     if (pathExists(model.localURL())) {
         Logging::debug({QStringLiteral("Already downloaded ") + model.name});
+        setDownloadState(model.id, 1.0);
+        return;
+    }
+    if (installFromProgramFiles(model)) {
         setDownloadState(model.id, 1.0);
         return;
     }
@@ -176,23 +183,11 @@ void ModelManager::finishDownload(const HttpTask* task, const HttpDownloadResult
     }
     bool inPlace = false;
     if (result.filePath) {
-        if (const auto moved = moveItem(*result.filePath, model->localURL()); moved) {
-            inPlace = true;
-            postNotification(AppEvent::modelDownloadComplete);
-            refreshDownloadedModels();
-        } else {
-            QFile::remove(*result.filePath);
-            deleteModel(*model);
-            reportError(CapturedError{QStringLiteral("ModelManager"), 0, moved.error()});
-            logError(QStringLiteral("Error saving file: ") + moved.error());
-            Q_EMIT downloadFailed(model->id, QStringLiteral("The file could not be saved: ") + moved.error());
-        }
+        inPlace = placeDownloadedFile(*model, *result.filePath);
     } else if (result.response.cancelled) {
         logInfo(QStringLiteral("Cancelled"));
     } else {
-        showErrorAlert(QStringLiteral("Error downloading ") + model->displayName() + QStringLiteral(" model"),
-                       failureDescription(result));
-        Q_EMIT downloadFailed(model->id, failureDescription(result));
+        reportDownloadFailure(*model, failureDescription(result));
     }
     const QString modelId = model->id;
     const QString localPath = model->localURL();
@@ -205,6 +200,75 @@ void ModelManager::finishDownload(const HttpTask* task, const HttpDownloadResult
             markDownloadedLater(modelId);
         }
     });
+}
+
+bool ModelManager::placeDownloadedFile(const Model& model, const QString& file) {
+    if (const auto format = checkModelFileFormat(model, file); !format) {
+        QFile::remove(file);
+        logError(QStringLiteral("The download of ") + model.name + QStringLiteral(" is not a model file"));
+        reportDownloadFailure(model, format.error());
+        return false;
+    }
+    if (const auto moved = moveItem(file, model.localURL()); !moved) {
+        QFile::remove(file);
+        deleteModel(model);
+        reportError(CapturedError{QStringLiteral("ModelManager"), 0, moved.error()});
+        logError(QStringLiteral("Error saving file: ") + moved.error());
+        Q_EMIT downloadFailed(model.id, QStringLiteral("The file could not be saved: ") + moved.error());
+        return false;
+    }
+    postNotification(AppEvent::modelDownloadComplete);
+    refreshDownloadedModels();
+    return true;
+}
+
+bool ModelManager::installFromProgramFiles(const Model& model) {
+    if (model.engine == EngineType::ax || installedModelsFolder_.isEmpty()) {
+        return false;
+    }
+    const QString installed = QDir(installedModelsFolder_).filePath(model.fileName());
+    if (!QFileInfo(installed).isFile()) {
+        return false;
+    }
+    // Copied beside its place first, so that the model's name never holds half a file.
+    const QString copy =
+        QDir(applicationSupportFolderURL()).filePath(temporaryDownloadPrefix + model.fileName());
+    QFile::remove(copy);
+    if (!QFile::copy(installed, copy)) {
+        logError(QStringLiteral("Could not copy ") + installed + QStringLiteral(" into the support folder"));
+        return false;
+    }
+    if (const auto moved = moveItem(copy, model.localURL()); !moved) {
+        QFile::remove(copy);
+        logError(QStringLiteral("Could not install ") + model.name + QStringLiteral(": ") + moved.error());
+        return false;
+    }
+    logInfo(QStringLiteral("Installed ") + model.name + QStringLiteral(" from ") + installed);
+    return true;
+}
+
+void ModelManager::reportDownloadFailure(const Model& model, const QString& description) {
+    const QString title =
+        QStringLiteral("Error downloading ") + model.displayName() + QStringLiteral(" model");
+    Q_EMIT downloadFailed(model.id, description);
+    if (model.type == ModelType::vad) {
+        // Asked for at every start, in the background: an offline start must not greet the user
+        // with an alert. Speech trimming stays off until the model is there.
+        logError(title + QStringLiteral(": ") + description);
+        return;
+    }
+    showErrorAlert(title, description);
+}
+
+void ModelManager::removeInterruptedDownloads() {
+    const QDir support(applicationSupportFolderURL());
+    const QStringList leftovers =
+        support.entryList({temporaryDownloadPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : leftovers) {
+        if (QFile::remove(support.filePath(name))) {
+            logInfo(QStringLiteral("Removed the rest of an interrupted download: ") + name);
+        }
+    }
 }
 
 void ModelManager::downloadAxModel(const Model& model) {
@@ -238,6 +302,10 @@ void ModelManager::downloadAxModel(const Model& model) {
 }
 
 void ModelManager::deleteModel(const Model& model) {
+    // A download still running would put the file back when it ends.
+    if (const auto task = taskFor(model.id)) {
+        task->cancel();
+    }
     if (hasSafeFileName(model)) {
         deleteFile(model.localURL());
     }

@@ -1,5 +1,8 @@
 #include "Models/ModelSources.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 namespace {
 QString withTrailingSlash(QString address) {
     if (!address.endsWith(u'/')) {
@@ -22,6 +25,10 @@ QString hubFileAddress(const QString& repository, const QString& fileName) {
 
 QString coreMLModelsRelativePath() {
     return QStringLiteral("models/") + coreMLModelRepository;
+}
+
+QString installedModelsFolder() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/parlavinetto"));
 }
 
 } // namespace ModelSources

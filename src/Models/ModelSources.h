@@ -1,6 +1,7 @@
 #pragma once
 
-// Where model files come from and where CoreML model folders go. Both base addresses are
+// Where model files come from (the program's installed copies, a model hub, the maker's
+// file server) and where CoreML model folders go. Both base addresses are
 // settings (absolute addresses ending with "/"; a missing "/" is added), so that a mirror or a
 // test server can stand in. The hub address is read when the catalogue is first built; the
 // file-server address at every use.
@@ -26,4 +27,7 @@ QString fileServerBase();
 QString hubFileAddress(const QString& repository, const QString& fileName);
 // The relative path of the CoreML model folder below the support folder.
 QString coreMLModelsRelativePath();
+// Where the program's own copies of models are installed with it ("share/parlavinetto" beside
+// the folder of the executable), each under the model's file name.
+QString installedModelsFolder();
 } // namespace ModelSources

@@ -68,7 +68,8 @@ public:
 
 struct RecordCallbacks {
     std::function<void(const AudioChunk&)> onChunk;
-    // The stream ended on its own (device gone, server gone); called once, on the backend thread.
+    // The stream ended on its own; called once, on the backend thread. The error's kind is
+    // serverUnavailable when the sound server went away, noSuchDevice when the device did.
     std::function<void(const AudioBackendError&)> onFailure;
 };
 
@@ -76,8 +77,10 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
 
-    // Whether the application may record at all (the server accepts us).
-    virtual bool recordingAllowed() = 0;
+    // Why the application may not record right now: serverUnavailable when no sound server
+    // answers, another kind when the server refuses us; none when recording is allowed.
+    virtual std::optional<AudioBackendError> recordingRefusal() = 0;
+    bool recordingAllowed() { return !recordingRefusal(); }
 
     virtual Result<std::vector<AudioSourceInfo>, AudioBackendError> inputSources() = 0;
     virtual std::optional<QString> defaultSourceName() = 0;

@@ -48,6 +48,10 @@ struct HttpResponse {
     QByteArray header(const QByteArray& name) const;
 };
 
+// The name of every download's hidden temporary file starts with this; what an interrupted
+// download left behind can be told by it.
+inline const QString temporaryDownloadPrefix = QStringLiteral(".download-");
+
 // The result of a download: on success, the complete body in `filePath` (a hidden temporary
 // file in the folder the request named), which the caller moves into place or deletes.
 struct HttpDownloadResult {

@@ -82,7 +82,7 @@ protected:
         setAlertPresenter(nullptr);
         TextDelivery::autoPasteEnabled.write(true);
         AppSwitches::closeRecordingViewEnabled.write(false);
-        UserDefaults::standard().removeValue(CloudState::serviceAddress.name());
+        TestEnvironment::keepAddressesLocal();
     }
 
     // Finishes a transcription the way the dictation state does, then runs the completion.

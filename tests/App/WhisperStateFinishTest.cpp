@@ -185,6 +185,7 @@ TEST_F(WhisperStateFinishTest, WithoutARecordingFolderTheDictationEndsInReadyWit
     const auto appFolder = appFolderURL();
     ASSERT_TRUE(appFolder);
     QFile blocker(QDir(appFolder.value()).filePath(QStringLiteral("recordings")));
+    QDir(blocker.fileName()).removeRecursively();
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ASSERT_TRUE(rig.start());
@@ -194,6 +195,7 @@ TEST_F(WhisperStateFinishTest, WithoutARecordingFolderTheDictationEndsInReadyWit
     EXPECT_EQ(rig.whisperState->currentState(), RecordingState::ready);
     EXPECT_EQ(rig.completions(), 0);
     EXPECT_TRUE(client->calls().empty());
+    blocker.remove();
 }
 
 TEST_F(WhisperStateFinishTest, UnwritableResultFilesAreLoggedAndTheTextStillDelivered) {

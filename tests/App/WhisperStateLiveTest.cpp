@@ -38,9 +38,7 @@ protected:
         rig_.modeManager->setMode(mode);
         rig_.settle();
     }
-    void TearDown() override {
-        UserDefaults::standard().removeValue(CloudSpeechSettings::speechStreamingAddress.name());
-    }
+    void TearDown() override { TestEnvironment::keepAddressesLocal(); }
 
     bool connected() {
         return TestEnvironment::waitUntil(

@@ -6,6 +6,7 @@
 #include "Core/TimeUtilities.h"
 #include "Platform/linux/PulseAudioBackend.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSoundServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,11 +78,7 @@ protected:
         const QString id = QString::number(QCoreApplication::applicationPid());
         feed = QStringLiteral("feed_") + id;
         microphone = QStringLiteral("mic_") + id;
-        sinkModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                  QStringLiteral("sink_name=") + feed});
-        sourceModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                    QStringLiteral("source_name=") + microphone,
-                                    QStringLiteral("master=") + feed + QStringLiteral(".monitor")});
+        loadMicrophone();
         ASSERT_FALSE(sourceModule.isEmpty());
         AudioSettings::useDefaultAudioDevice.write(false);
         AudioSettings::selectedDeviceID.write(microphone);
@@ -92,6 +89,14 @@ protected:
                                               [this] { return currentTimeMillis() + clockOffset.load(); });
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !manager->audioInputDevices().empty(); }));
     }
+    void loadMicrophone() {
+        sinkModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=") + feed});
+        sourceModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                    QStringLiteral("source_name=") + microphone,
+                                    QStringLiteral("master=") + feed + QStringLiteral(".monitor")});
+    }
+
     void TearDown() override {
         recorder.reset();
         manager.reset();
@@ -138,15 +143,12 @@ TEST_F(AudioCaptureIntegrationTest, RecordsAToneAt16kHzMonoThroughBothMicrophone
         }
         return 0u;
     }();
-    ASSERT_GT(microphoneChannels, 0u);
-    struct Path {
-        bool useAudioEngine;
-        float expectedPeak;
-    };
-    // The direct input adds the source's channels; the capture session averages them.
-    for (const Path path : {Path{true, 0.4f * float(microphoneChannels)}, Path{false, 0.4f}}) {
-        SCOPED_TRACE(path.useAudioEngine ? "direct input" : "capture session");
-        RecorderSettings::useAudioEngine.write(path.useAudioEngine);
+    ASSERT_GT(microphoneChannels, 1u) << "the tone reaches the microphone on more than one channel";
+    // Both paths average the source's channels, so the tone keeps its level.
+    constexpr float expectedPeak = 0.4f;
+    for (const bool useAudioEngine : {true, false}) {
+        SCOPED_TRACE(useAudioEngine ? "direct input" : "capture session");
+        RecorderSettings::useAudioEngine.write(useAudioEngine);
         QElapsedTimer elapsed;
         elapsed.start();
         ASSERT_TRUE(recorder->startRecording());
@@ -164,11 +166,11 @@ TEST_F(AudioCaptureIntegrationTest, RecordsAToneAt16kHzMonoThroughBothMicrophone
         }
         const std::vector<float> middle(loud.begin() + 2000, loud.begin() + 18000);
         EXPECT_NEAR(estimatedFrequency(middle, 16000), 440, 5);
-        EXPECT_NEAR(peakOf(middle), path.expectedPeak, 0.03f);
+        EXPECT_NEAR(peakOf(middle), expectedPeak, 0.03f);
 
         const auto& chunks = recorder->microphoneEnergyChunks();
         EXPECT_NEAR(double(chunks.size()), double(steppedMs) / 50.0, double(steppedMs) / 50.0 * 0.4);
-        const float expectedEnergy = path.expectedPeak * 2.0f / float(M_PI);
+        const float expectedEnergy = expectedPeak * 2.0f / float(M_PI);
         // The typical step while the tone plays: a busy machine can deliver a step late, so a
         // single extreme step says little about the level.
         std::vector<float> toneEnergies;
@@ -209,7 +211,7 @@ TEST_F(AudioCaptureIntegrationTest, WritesTheFileFromTheStartCheckpointsAndAComp
 
 // Everything that touches the default output is in this one test, so that nothing changes its
 // volume while it is recorded.
-TEST_F(AudioCaptureIntegrationTest, RecordsSystemAudioFromTheOutputMonitorAndMutesItWhenAsked) {
+TEST_F(AudioCaptureIntegrationTest, RecordsSystemAudioFromTheOutputMonitorAndMutesOnlyWithoutIt) {
     useSystemAudio = true;
     RecorderSettings::useAudioEngine.write(true);
     const QString tone = writeTone(QStringLiteral("system.wav"), 1000, 0.5, 1.0, 48000, 2);
@@ -240,13 +242,26 @@ TEST_F(AudioCaptureIntegrationTest, RecordsSystemAudioFromTheOutputMonitorAndMut
     EXPECT_NEAR(backend->sinkVolume(QStringLiteral("speaker")).value(), 0.3f, 0.01f);
     ASSERT_TRUE(manager->setOutputVolume(1.0f));
 
+    // Muting would silence the monitor this recording records: the output stays as it is.
     RecorderSettings::adjustOutputVolume.write(true);
     ASSERT_TRUE(recorder->startRecording());
-    EXPECT_TRUE(backend->sinkMuted(QStringLiteral("speaker")).value());
-    EXPECT_TRUE(pactlOutput({QStringLiteral("get-sink-mute"), QStringLiteral("speaker")})
-                    .contains(QStringLiteral("yes")));
-    stopAndWait();
     EXPECT_FALSE(backend->sinkMuted(QStringLiteral("speaker")).value());
+    stopAndWait();
+
+    const auto speakerMuted = [] {
+        return pactlOutput({QStringLiteral("get-sink-mute"), QStringLiteral("speaker")})
+            .contains(QStringLiteral("yes"));
+    };
+    useSystemAudio = false;
+    for (const bool mutedBefore : {false, true}) {
+        SCOPED_TRACE(mutedBefore ? "muted by the user before" : "playing before");
+        ASSERT_TRUE(backend->setSinkMuted(QStringLiteral("speaker"), mutedBefore));
+        ASSERT_TRUE(recorder->startRecording());
+        EXPECT_TRUE(speakerMuted());
+        stopAndWait();
+        EXPECT_EQ(speakerMuted(), mutedBefore) << "the output is as the user left it";
+    }
+    ASSERT_TRUE(backend->setSinkMuted(QStringLiteral("speaker"), false));
 }
 
 TEST_F(AudioCaptureIntegrationTest, ListsInputsFollowsTheDefaultAndRoundTripsTheInputVolume) {
@@ -278,7 +293,39 @@ TEST_F(AudioCaptureIntegrationTest, ListsInputsFollowsTheDefaultAndRoundTripsThe
     EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 1.0f, 0.01f);
 }
 
-TEST_F(AudioCaptureIntegrationTest, FailuresAreErrorsAndLeaveNothingBehind) {
+TEST_F(AudioCaptureIntegrationTest, TheSoundServerGoingAwayEndsTheRecordingWithWhatWasCaptured) {
+    const QString tone = writeTone(QStringLiteral("tone.wav"), 440, 0.4, 1.0, 48000, 2);
+    std::optional<bool> serverGone;
+    QObject::connect(recorder.get(), &Recorder::microphoneCaptureEnded,
+                     [&](bool gone, const QString&) { serverGone = gone; });
+    for (const bool useAudioEngine : {true, false}) {
+        SCOPED_TRACE(useAudioEngine ? "direct input" : "capture session");
+        serverGone.reset();
+        RecorderSettings::useAudioEngine.write(useAudioEngine);
+        ASSERT_TRUE(recorder->startRecording());
+        playWhileStepping(*recorder, feed, tone);
+        ASSERT_TRUE(TestSoundServer::stop());
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return serverGone.has_value(); }));
+        EXPECT_TRUE(*serverGone);
+        stopAndWait();
+        EXPECT_GT(recorder->microphoneFloatData().size(), 12000u) << "what came before the loss is kept";
+        EXPECT_GT(peakOf(recorder->microphoneFloatData()), 0.3f);
+        EXPECT_TRUE(recorder->getWavFileURL());
+
+        const auto down = recorder->startRecording();
+        ASSERT_FALSE(down);
+        EXPECT_EQ(down.error().kind, RecorderError::Kind::soundServerUnavailable);
+
+        ASSERT_TRUE(TestSoundServer::start());
+        loadMicrophone();
+        ASSERT_TRUE(recorder->startRecording()) << "the server is back, and so is recording";
+        playWhileStepping(*recorder, feed, tone);
+        stopAndWait();
+        EXPECT_GT(peakOf(recorder->microphoneFloatData()), 0.3f);
+    }
+}
+
+TEST_F(AudioCaptureIntegrationTest, FailuresAreErrorsAndMissingDevicesFallBack) {
     auto folders = [&] { return QDir(recordingsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
     {
         auto unreachable =
@@ -287,41 +334,39 @@ TEST_F(AudioCaptureIntegrationTest, FailuresAreErrorsAndLeaveNothingBehind) {
         Recorder offline([] { return false; }, offlineManager, unreachable);
         const auto started = offline.startRecording();
         ASSERT_FALSE(started);
-        EXPECT_EQ(started.error().kind, RecorderError::Kind::deviceRecordPermissionNotGranted);
+        EXPECT_EQ(started.error().kind, RecorderError::Kind::soundServerUnavailable)
+            << "no server is not a refused permission";
     }
-    RecorderSettings::useAudioEngine.write(false);
-    AudioSettings::useDefaultAudioDevice.write(false);
-    AudioSettings::selectedDeviceID.write(QStringLiteral("no-such-source"));
-    auto started = recorder->startRecording();
-    ASSERT_FALSE(started);
-    EXPECT_EQ(started.error(),
-              (RecorderError{RecorderError::Kind::couldNotFindAudioDevice, "no-such-source"}));
 
-    // A listed device that is gone by the time the recording starts.
+    // A chosen device that is gone: this recording uses the default input, the choice stays.
     const QString sinkModule = pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                                             QStringLiteral("sink_name=tmpfeed2")});
-    QString sourceModule =
-        pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                     QStringLiteral("source_name=tmpmic2"), QStringLiteral("master=tmpfeed2.monitor")});
-    RecorderSettings::useAudioEngine.write(true);
-    AudioSettings::selectedDeviceID.write(QStringLiteral("tmpmic2"));
-    manager->refreshAudioInputDevices();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager->getSelectedDevice().has_value(); }));
-    run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
-    started = recorder->startRecording();
-    ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().kind, RecorderError::Kind::audioDeviceNotAvailable);
-    EXPECT_TRUE(folders().isEmpty());
+    for (const bool useAudioEngine : {false, true}) {
+        SCOPED_TRACE(useAudioEngine ? "direct input" : "capture session");
+        RecorderSettings::useAudioEngine.write(useAudioEngine);
+        AudioSettings::selectedDeviceID.write(QStringLiteral("tmpmic2"));
+        ASSERT_TRUE(recorder->startRecording());
+        EXPECT_EQ(ourStreams(), 1);
+        recorder->cancelRecording();
+        EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("tmpmic2"));
+    }
+    QDir(recordingsFolder()).removeRecursively();
 
     // A device that vanishes while recording ends the capture; the recording stops normally.
-    sourceModule =
+    const QString sourceModule =
         pactlOutput({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
                      QStringLiteral("source_name=tmpmic2"), QStringLiteral("master=tmpfeed2.monitor")});
+    AudioSettings::selectedDeviceID.write(QStringLiteral("tmpmic2"));
+    std::optional<bool> serverGone;
+    QObject::connect(recorder.get(), &Recorder::microphoneCaptureEnded,
+                     [&](bool gone, const QString&) { serverGone = gone; });
     ASSERT_TRUE(recorder->startRecording());
     EXPECT_EQ(ourStreams(), 1);
     run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sourceModule});
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return ourStreams() == 0; }))
         << "the stream ended with its device instead of moving to another";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return serverGone.has_value(); }));
+    EXPECT_FALSE(*serverGone) << "the device went, not the server";
     stopAndWait();
     EXPECT_EQ(folders().size(), 1u);
     run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), sinkModule});

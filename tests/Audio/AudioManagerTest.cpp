@@ -38,12 +38,20 @@ TEST_F(AudioManagerTest, ListsInputsKeyedByNameAfterTheQueuedRefresh) {
     EXPECT_EQ(manager.getSelectedDevice()->id, 7u);
 }
 
-TEST_F(AudioManagerTest, TheChoiceFollowsTheDefaultOrFallsBackWhenItsDeviceIsGone) {
+TEST_F(AudioManagerTest, TheChoiceFollowsTheDefaultInputButIsNeverReplacedByAMonitorOrAnotherDevice) {
     AudioManager manager(backend);
     manager.validateSelectedDevice();
     EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("builtin"));
 
     backend->setSources({source("builtin", 0), source("usb", 7)}, QStringLiteral("usb"));
+    manager.validateSelectedDevice();
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb"));
+
+    // The microphone goes: the server's default becomes the speaker's monitor, which is no input.
+    backend->setSources({source("builtin", 0)}, QStringLiteral("speaker.monitor"));
+    manager.validateSelectedDevice();
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb"));
+    backend->setSources({}, QStringLiteral("speaker.monitor"));
     manager.validateSelectedDevice();
     EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb"));
 
@@ -55,12 +63,42 @@ TEST_F(AudioManagerTest, TheChoiceFollowsTheDefaultOrFallsBackWhenItsDeviceIsGon
 
     backend->setSources({source("builtin", 0)}, QStringLiteral("builtin"));
     manager.validateSelectedDevice();
-    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("builtin"));
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb"))
+        << "an unplugged choice is kept for when it comes back";
 
-    backend->setSources({}, std::nullopt);
+    backend->setServerRunning(false);
     manager.validateSelectedDevice();
-    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("builtin"))
-        << "no default: nothing changes";
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb")) << "no server: nothing changes";
+}
+
+TEST_F(AudioManagerTest, ARecordingOpensTheChosenInputOrTheDefaultOneWhileItIsAway) {
+    struct Case {
+        const char* label;
+        bool useDefault;
+        std::vector<AudioSourceInfo> inputs;
+        std::optional<QString> defaultSource;
+        std::optional<QString> opened;
+    };
+    const Case cases[] = {
+        {"chosen device there", false, {source("builtin", 0), source("usb", 7)}, "builtin", "usb"},
+        {"chosen device away", false, {source("builtin", 0)}, "builtin", "builtin"},
+        {"following the default", true, {source("builtin", 0), source("usb", 7)}, "builtin", "builtin"},
+        {"default is a monitor", true, {source("builtin", 0)}, "speaker.monitor", "builtin"},
+        {"away, default is a monitor", false, {source("builtin", 0)}, "speaker.monitor", "builtin"},
+        {"no input at all", false, {}, "speaker.monitor", std::nullopt},
+    };
+    AudioManager manager(backend);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AudioSettings::useDefaultAudioDevice.write(c.useDefault);
+        AudioSettings::selectedDeviceID.write(QStringLiteral("usb"));
+        backend->setSources(c.inputs, c.defaultSource);
+        const auto device = manager.recordingInputDevice();
+        EXPECT_EQ(device ? std::optional<QString>(device->uniqueID) : std::nullopt, c.opened);
+        EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb"));
+    }
+    backend->setServerRunning(false);
+    EXPECT_FALSE(manager.recordingInputDevice());
 }
 
 TEST_F(AudioManagerTest, VolumesAreClampedAndTheOutputVolumeComesBack) {

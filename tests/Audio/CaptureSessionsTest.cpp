@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(CoreAudioManager, AddsTheChannelsOfEachDeliveryAtTheSourceRate) {
+TEST(CoreAudioManager, AveragesTheChannelsOfEachDeliveryAtTheSourceRate) {
     auto backend = std::make_shared<FakeAudioBackend>();
     CoreAudioManager manager(backend);
     std::vector<float> received;
@@ -21,7 +21,7 @@ TEST(CoreAudioManager, AddsTheChannelsOfEachDeliveryAtTheSourceRate) {
     const float frames[6] = {0.5f, 0.5f, 0.25f, -0.5f, 1.0f, 1.0f};
     backend->deliver(QStringLiteral("mic"),
                      AudioChunk{AudioStreamFormat{AudioSampleType::float32, 48000, 2}, frames, 24});
-    EXPECT_EQ(received, (std::vector<float>{1.0f, -0.25f, 2.0f}));
+    EXPECT_EQ(received, (std::vector<float>{0.5f, -0.125f, 1.0f})) << "a stereo source keeps its level";
     EXPECT_EQ(rate, 48000.0);
     manager.stop();
     manager.stop();

@@ -67,7 +67,7 @@ protected:
     size_t delivered = 0;
 };
 
-TEST_F(RecorderTest, DirectInputRecordsTheSelectedDeviceSummingItsChannels) {
+TEST_F(RecorderTest, DirectInputRecordsTheSelectedDeviceAveragingItsChannels) {
     ASSERT_TRUE(recorder->startRecording());
     ASSERT_EQ(backend->openedStreams().size(), 1u);
     EXPECT_EQ(backend->openedStreams()[0].sourceName, QStringLiteral("mic"));
@@ -80,7 +80,7 @@ TEST_F(RecorderTest, DirectInputRecordsTheSelectedDeviceSummingItsChannels) {
     const auto samples = recorder->microphoneFloatData();
     EXPECT_GT(samples.size(), 15000u);
     EXPECT_LE(samples.size(), 16000u);
-    EXPECT_NEAR(peakOf(samples), 0.5f, 0.02f); // left + right
+    EXPECT_NEAR(peakOf(samples), 0.25f, 0.02f) << "a stereo source keeps its level";
     EXPECT_NEAR(estimatedFrequency(std::vector<float>(samples.begin() + 1000, samples.end()), 16000), 440, 5);
     EXPECT_EQ(backend->openStreamCount(), 0);
     EXPECT_EQ(recordingFolders().size(), 1u);
@@ -109,6 +109,20 @@ TEST_F(RecorderTest, EachStartFailureIsItsOwnErrorAndLeavesNothingBehind) {
          false,
          std::nullopt,
          {Kind::deviceRecordPermissionNotGranted, {}}},
+        {"no microphone at all",
+         true,
+         false,
+         "usb-mic",
+         true,
+         std::nullopt,
+         {Kind::couldNotFindAudioDevice, "usb-mic"}},
+        {"capture session without any microphone",
+         false,
+         true,
+         "",
+         true,
+         std::nullopt,
+         {Kind::couldNotFindAudioDevice, ""}},
         {"direct input cannot open its device",
          true,
          true,
@@ -116,20 +130,6 @@ TEST_F(RecorderTest, EachStartFailureIsItsOwnErrorAndLeavesNothingBehind) {
          true,
          AudioBackendError::Kind::noSuchDevice,
          {Kind::audioDeviceNotAvailable, {}}},
-        {"capture session without a chosen device",
-         false,
-         false,
-         "",
-         true,
-         std::nullopt,
-         {Kind::couldNotFindAudioDevice, ""}},
-        {"capture session with a device that is gone",
-         false,
-         false,
-         "usb-mic",
-         true,
-         std::nullopt,
-         {Kind::couldNotFindAudioDevice, "usb-mic"}},
         {"capture session whose device vanished",
          false,
          true,
@@ -154,12 +154,17 @@ TEST_F(RecorderTest, EachStartFailureIsItsOwnErrorAndLeavesNothingBehind) {
     };
     RecorderSettings::adjustOutputVolume.write(true);
     useSystemAudio = true;
+    const auto microphones = backend->inputSources().value();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         RecorderSettings::useAudioEngine.write(testCase.useAudioEngine);
         AudioSettings::useDefaultAudioDevice.write(testCase.useDefaultDevice);
         AudioSettings::selectedDeviceID.write(testCase.selectedDevice);
         backend->setRecordingAllowed(testCase.allowed);
+        const bool noMicrophone = testCase.expected.kind == Kind::couldNotFindAudioDevice;
+        backend->setSources(noMicrophone ? std::vector<AudioSourceInfo>{} : microphones,
+                            noMicrophone ? std::optional<QString>(QStringLiteral("speaker.monitor"))
+                                         : std::optional<QString>(QStringLiteral("mic")));
         if (testCase.streamError) {
             backend->failNextStream(AudioBackendError{*testCase.streamError, QStringLiteral("refused")});
         }
@@ -173,6 +178,23 @@ TEST_F(RecorderTest, EachStartFailureIsItsOwnErrorAndLeavesNothingBehind) {
         EXPECT_FALSE(recorder->getWavFileURL());
         backend->failNextStream(std::nullopt);
     }
+}
+
+TEST_F(RecorderTest, WithoutASoundServerTheErrorNamesTheServerNotThePermission) {
+    backend->setServerRunning(false);
+    for (const bool useAudioEngine : {true, false}) {
+        SCOPED_TRACE(useAudioEngine ? "direct input" : "capture session");
+        RecorderSettings::useAudioEngine.write(useAudioEngine);
+        const auto started = recorder->startRecording();
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().kind, RecorderError::Kind::soundServerUnavailable);
+        EXPECT_TRUE(started.error().errorDescription().contains(QStringLiteral("sound server")));
+        EXPECT_FALSE(started.error().errorDescription().contains(QStringLiteral("Permission")));
+        EXPECT_TRUE(recordingFolders().isEmpty());
+    }
+    backend->setServerRunning(true);
+    ASSERT_TRUE(recorder->startRecording()) << "the server is back: recording works again";
+    recorder->cancelRecording();
 }
 
 TEST_F(RecorderTest, ErrorDescriptionsCarryTheDeviceUnchanged) {
@@ -198,6 +220,43 @@ TEST_F(RecorderTest, DirectInputWithoutAListedDeviceRecordsTheDefaultInput) {
         EXPECT_TRUE(recorder->getWavFileURL());
         stopAndWait();
         EXPECT_EQ(backend->openStreamCount(), 0);
+    }
+}
+
+TEST_F(RecorderTest, AMissingDeviceFallsBackToTheDefaultInputForThatRecordingOnly) {
+    const AudioSourceInfo usb{QStringLiteral("usb-mic"), QStringLiteral("USB"), 4,
+                              AudioStreamFormat{AudioSampleType::int16, 44100, 1}};
+    const AudioSourceInfo builtIn = backend->inputSources().value().front();
+    struct Case {
+        const char* label;
+        bool useAudioEngine;
+        bool useDefaultDevice;
+        std::vector<AudioSourceInfo> inputs;
+        QString defaultSource;
+        QString opened;
+    };
+    const Case cases[] = {
+        {"direct input, chosen device unplugged", true, false, {builtIn}, "mic", "mic"},
+        {"capture session, chosen device unplugged", false, false, {builtIn}, "mic", "mic"},
+        {"direct input, chosen device there", true, false, {builtIn, usb}, "mic", "usb-mic"},
+        {"default is an output's monitor", true, true, {builtIn}, "speaker.monitor", "mic"},
+        {"capture session, default is an output's monitor", false, true, {builtIn}, "speaker.monitor", "mic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecorderSettings::useAudioEngine.write(c.useAudioEngine);
+        AudioSettings::useDefaultAudioDevice.write(c.useDefaultDevice);
+        AudioSettings::selectedDeviceID.write(QStringLiteral("usb-mic"));
+        backend->setSources(c.inputs, c.defaultSource);
+        const auto opened = backend->openedStreams().size();
+        ASSERT_TRUE(recorder->startRecording());
+        ASSERT_EQ(backend->openedStreams().size(), opened + 1);
+        EXPECT_EQ(backend->openedStreams().back().sourceName, c.opened);
+        EXPECT_TRUE(recorder->getWavFileURL());
+        recorder->cancelRecording();
+        audioManager->validateSelectedDevice();
+        EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb-mic"))
+            << "the choice is kept for when the device is back";
     }
 }
 
@@ -231,21 +290,37 @@ TEST_F(RecorderTest, BuffersInTheRecordingFormatPassUnchangedAndDoubleSamplesAre
     recorder->cancelRecording();
 }
 
-TEST_F(RecorderTest, MutesTheOutputWhileRecordingWhenAsked) {
+TEST_F(RecorderTest, MutingTheOutputGivesBackTheUsersStateAndSparesRecordedSystemAudio) {
+    struct Case {
+        const char* label;
+        bool mutedBefore;
+        bool systemAudio;
+        bool settingAtStop;
+        bool mutedWhileRecording;
+        bool mutedAfter;
+    };
+    const Case cases[] = {
+        {"unmuted output", false, false, true, true, false},
+        {"output the user had muted", true, false, true, true, true},
+        {"setting switched off during the recording", false, false, false, true, false},
+        {"recording the system audio", false, true, true, false, false},
+    };
     RecorderSettings::adjustOutputVolume.write(true);
-    ASSERT_TRUE(recorder->startRecording());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecorderSettings::adjustOutputVolume.write(true);
+        useSystemAudio = c.systemAudio;
+        ASSERT_TRUE(backend->setSinkMuted(QStringLiteral("speaker"), c.mutedBefore));
+        ASSERT_TRUE(recorder->startRecording());
+        EXPECT_EQ(backend->sink(QStringLiteral("speaker"))->muted, c.mutedWhileRecording);
+        RecorderSettings::adjustOutputVolume.write(c.settingAtStop);
+        stopAndWait();
+        EXPECT_EQ(backend->sink(QStringLiteral("speaker"))->muted, c.mutedAfter);
+    }
+    // Nothing muted, nothing to give back: a stop or cancel alone leaves the output as it is.
+    ASSERT_TRUE(backend->setSinkMuted(QStringLiteral("speaker"), true));
+    recorder->cancelRecording();
     EXPECT_TRUE(backend->sink(QStringLiteral("speaker"))->muted);
-    stopAndWait();
-    EXPECT_FALSE(backend->sink(QStringLiteral("speaker"))->muted);
-
-    ASSERT_TRUE(recorder->startRecording());
-    RecorderSettings::adjustOutputVolume.write(false);
-    stopAndWait();
-    EXPECT_TRUE(backend->sink(QStringLiteral("speaker"))->muted) << "the setting is read at the stop";
-
-    RecorderSettings::adjustOutputVolume.write(true);
-    recorder->cancelRecording(); // without a recording it unmutes all the same
-    EXPECT_FALSE(backend->sink(QStringLiteral("speaker"))->muted);
 }
 
 TEST_F(RecorderTest, SystemAudioComesFromTheOutputMonitorWhenTheModeAsks) {
@@ -365,6 +440,67 @@ TEST_F(RecorderTest, RecordingsStartedInTheSameSecondGetTheirOwnFolders) {
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_EQ(recordingFolders().size(), 2u);
+}
+
+TEST_F(RecorderTest, ARecordingFolderIsTheUsersAlone) {
+    ASSERT_TRUE(recorder->startRecording());
+    const auto folder = recorder->activeRecordingFolderURL();
+    recorder->cancelRecording();
+    ASSERT_TRUE(folder);
+    const auto permissions = QFile::permissions(*folder);
+    EXPECT_TRUE(
+        permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther))
+        << "what was said stays the user's";
+}
+
+TEST_F(RecorderTest, AMicrophoneLostWhileRecordingEndsItsCaptureKeepsTheSamplesAndSaysWhy) {
+    struct Case {
+        const char* label;
+        bool useAudioEngine;
+        bool serverGoes;
+    };
+    const Case cases[] = {
+        {"direct input, device unplugged", true, false},
+        {"direct input, sound server gone", true, true},
+        {"capture session, device unplugged", false, false},
+        {"capture session, sound server gone", false, true},
+    };
+    std::vector<std::pair<bool, QString>> ended;
+    QObject::connect(recorder.get(), &Recorder::microphoneCaptureEnded,
+                     [&](bool serverGone, const QString& reason) { ended.emplace_back(serverGone, reason); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ended.clear();
+        RecorderSettings::useAudioEngine.write(c.useAudioEngine);
+        ASSERT_TRUE(recorder->startRecording());
+        for (int i = 0; i < 25; ++i) {
+            deliverMicrophone(0.25f);
+        }
+        if (c.serverGoes) {
+            backend->setServerRunning(false);
+        } else {
+            backend->endStreams(QStringLiteral("mic"));
+        }
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !ended.empty(); }));
+        EXPECT_EQ(ended.size(), 1u);
+        EXPECT_EQ(ended.front().first, c.serverGoes);
+        EXPECT_EQ(backend->openStreamCount(), 0);
+        deliverMicrophone(0.25f); // nothing arrives from a stream that has ended
+        stopAndWait();
+        EXPECT_NEAR(double(recorder->microphoneFloatData().size()), 25 * 320.0, 100.0)
+            << "what was recorded before the loss is kept";
+        EXPECT_TRUE(recorder->getWavFileURL());
+        backend->setServerRunning(true);
+    }
+    // A stream that ends after the recording stopped is nobody's concern.
+    ended.clear();
+    ASSERT_TRUE(recorder->startRecording());
+    recorder->cancelRecording();
+    backend->endStreams(QStringLiteral("mic"));
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(ended.empty());
 }
 
 TEST_F(RecorderTest, AFolderThatCannotBeMadeMeansNoWavFile) {

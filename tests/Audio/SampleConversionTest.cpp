@@ -28,8 +28,10 @@ TEST(SampleConversion, ConvertsCapturedStereo16BitTo16kHzMono) {
         ASSERT_TRUE(buffer);
         auto converted = converter->convert(*buffer);
         ASSERT_TRUE(converted);
-        EXPECT_EQ(converted->frameCapacity(), 1600u);
-        EXPECT_LE(converted->frameLength(), 1600u);
+        // The resampler gives its output in blocks: a buffer holds what it gave, which can be
+        // more than the nominal 1,600 frames, and the capacity grows to hold it.
+        EXPECT_GE(converted->frameCapacity(), 1600u);
+        EXPECT_EQ(converted->frameCapacity(), std::max(1600u, converted->frameLength()));
         EXPECT_EQ(converted->format(), recordingFormat());
         const float* samples = converted->floatChannel(0);
         output.insert(output.end(), samples, samples + converted->frameLength());
@@ -42,6 +44,65 @@ TEST(SampleConversion, ConvertsCapturedStereo16BitTo16kHzMono) {
         peak = std::max(peak, std::fabs(output[i]));
     }
     EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
+// Converts `frames` of interleaved float input in chunks of `chunkFrames`, then ends the input.
+std::vector<float> convertInChunks(const AudioStreamFormat& format, const std::vector<float>& interleaved,
+                                   size_t chunkFrames) {
+    auto converter = SampleConverter::make(format);
+    std::vector<float> output;
+    if (!converter) {
+        return output;
+    }
+    const size_t frames = interleaved.size() / format.channels;
+    for (size_t offset = 0; offset < frames; offset += chunkFrames) {
+        const size_t count = std::min(chunkFrames, frames - offset);
+        auto buffer = bufferFromChunk(AudioChunk{format, interleaved.data() + offset * format.channels,
+                                                 count * format.bytesPerFrame()});
+        auto converted = buffer ? converter->convert(*buffer) : nullptr;
+        if (!converted) {
+            ADD_FAILURE() << "a chunk at frame " << offset << " was dropped";
+            return output;
+        }
+        const float* samples = converted->floatChannel(0);
+        output.insert(output.end(), samples, samples + converted->frameLength());
+    }
+    converter->flush(output);
+    return output;
+}
+
+TEST(SampleConversion, EveryInputFrameReachesTheOutputWhateverTheChunkSize) {
+    struct Case {
+        double rate;
+        uint32_t channels;
+        size_t chunkFrames;
+    };
+    const Case cases[] = {
+        {48000, 1, 1000}, {48000, 2, 1024}, {48000, 1, 441}, {48000, 1, 1},
+        {44100, 2, 1000}, {44100, 1, 1024}, {44100, 1, 441}, {22050, 1, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, " << c.channels << " channels, chunks of " << c.chunkFrames);
+        const AudioStreamFormat format{AudioSampleType::float32, c.rate, c.channels};
+        const size_t frames = size_t(c.rate * 2.5);
+        std::vector<float> interleaved(frames * c.channels);
+        for (size_t i = 0; i < frames; ++i) {
+            for (uint32_t channel = 0; channel < c.channels; ++channel) {
+                interleaved[i * c.channels + channel] =
+                    float(0.5 * std::sin(2 * M_PI * 330.0 * double(i) / c.rate));
+            }
+        }
+        const auto whole = convertInChunks(format, interleaved, frames);
+        const auto chunked = convertInChunks(format, interleaved, c.chunkFrames);
+        EXPECT_NEAR(double(whole.size()), 2.5 * 16000, 2);
+        ASSERT_EQ(chunked.size(), whole.size());
+        float largestDifference = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            largestDifference = std::max(largestDifference, std::fabs(chunked[i] - whole[i]));
+        }
+        EXPECT_LT(largestDifference, 1e-4f);
+    }
 }
 
 TEST(SampleConversion, RejectsFormatsWithoutFloatStorageOrRate) {

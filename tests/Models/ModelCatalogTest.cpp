@@ -5,6 +5,7 @@
 #include "Models/ModelID.h"
 #include "Models/ModelSources.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,21 @@ TEST(ModelCatalog, DownloadAddresses) {
     ModelSourceKeys::modelFileServerAddress.write(QStringLiteral("http://127.0.0.1:9/files"));
     EXPECT_EQ(Model::tiny().downloadURL(), QStringLiteral("http://127.0.0.1:9/files/ggml-tiny.bin"));
     ModelSourceKeys::modelFileServerAddress.write(maker);
+}
+
+TEST(ModelCatalog, InTheTestsNoDownloadAddressLeavesThisMachine) {
+    std::vector<Model> everything = allVoiceModelList();
+    everything.insert(everything.end(), allLanguageModelList().begin(), allLanguageModelList().end());
+    everything.push_back(Model::vadV1());
+    for (const Model& model : everything) {
+        SCOPED_TRACE(model.id.toStdString());
+        if (model.hostURL) {
+            EXPECT_EQ(QUrl(*model.hostURL).host(), QStringLiteral("127.0.0.1"));
+        }
+        if (!model.isCloud()) {
+            EXPECT_EQ(QUrl(model.downloadURL()).host(), QStringLiteral("127.0.0.1"));
+        }
+    }
 }
 
 TEST(ModelCatalog, PromptTemplates) {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -25,6 +26,28 @@ using namespace std::chrono_literals;
 
 constexpr qint64 modelBytes = 3 * 1024 * 1024 + 11;
 
+// The first bytes of a file of the model's format.
+QByteArray signatureOf(const Model& model) {
+    switch (model.type) {
+    case ModelType::vad:
+        return QByteArray("\x08\x08\x12", 3);
+    case ModelType::language:
+        return "GGUF";
+    case ModelType::voice:
+        break;
+    }
+    return "lmgg";
+}
+
+// A body of `bytes` that starts like a real file of the model's format.
+QByteArray modelBody(const Model& model, qint64 bytes) {
+    return FixtureHttpServer::generatedBody(bytes, signatureOf(model));
+}
+
+Reply modelFile(const Model& model, qint64 bytes) {
+    return Reply::generated(bytes, signatureOf(model));
+}
+
 class ModelDownloadTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -32,6 +55,7 @@ protected:
         support_ = applicationSupportFolderURL();
         QDir(support_).removeRecursively();
         support_ = applicationSupportFolderURL();
+        ModelSourceKeys::modelHubAddress.write(server_.baseUrl() + QStringLiteral("/hub/"));
         ModelSourceKeys::modelFileServerAddress.write(server_.baseUrl() + QStringLiteral("/files/"));
         setAlertPresenter(alerts_);
         Logging::shared().setSystemLog(systemLog_);
@@ -40,6 +64,8 @@ protected:
             lines_.append(line);
         });
         manager_ = std::make_unique<ModelManager>(http_);
+        // Nothing is installed with the program here, so every model is downloaded.
+        manager_->setInstalledModelsFolder(installed_.path());
         TestEnvironment::processEvents();
         QObject::connect(manager_.get(), &ModelManager::downloadStateChanged, manager_.get(),
                          [this](const QString& id) {
@@ -56,13 +82,27 @@ protected:
         Logging::shared().setLoggingCallback(nullptr);
         Logging::shared().setSystemLog(nullptr);
         setAlertPresenter(nullptr);
-        ModelSourceKeys::modelFileServerAddress.write(ModelSourceKeys::modelFileServerAddress.defaultValue());
+        TestEnvironment::keepAddressesLocal();
     }
 
-    Model tinyFromHub() const {
-        Model model = Model::tiny();
-        model.hostURL = server_.baseUrl() + QStringLiteral("/hub/ggml-tiny.bin?download=true");
+    // The catalogue model with its hub address on the fixture server, which answers a HEAD for
+    // it only when the test sets a reply: no download ever leaves this machine.
+    Model served(const Model& catalogued) const {
+        Model model = catalogued;
+        model.hostURL =
+            server_.baseUrl() + QStringLiteral("/hub/") + model.fileName() + QStringLiteral("?download=true");
         return model;
+    }
+
+    Model tinyFromHub() const { return served(Model::tiny()); }
+
+    // Starts a download that the server holds part-way, and waits until it is under way.
+    bool startHeldDownload(const Model& model) {
+        Reply held = modelFile(model, modelBytes);
+        held.holdAfterBytes = 1024 * 1024;
+        server_.setReply("GET", "/files/" + model.fileName().toUtf8(), held);
+        manager_->downloadModel(model);
+        return TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; });
     }
 
     bool waitUntilSettled(const Model& model) {
@@ -110,19 +150,20 @@ protected:
     Observation completions_;
     int completed_ = 0;
     QString support_;
+    QTemporaryDir installed_;
     std::mutex linesMutex_;
     QStringList lines_;
 };
 
 TEST_F(ModelDownloadTest, DownloadsFromTheHubWithProgressAndMovesTheFileIntoPlace) {
-    server_.setReply("GET", "/hub/ggml-tiny.bin?download=true", Reply::generated(modelBytes));
     const Model model = tinyFromHub();
+    server_.setReply("GET", "/hub/ggml-tiny.bin?download=true", modelFile(model, modelBytes));
     manager_->downloadModel(model);
     EXPECT_DOUBLE_EQ(manager_->downloadProgress(model), 0.01);
     ASSERT_TRUE(waitUntilSettled(model));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(model); }));
 
-    EXPECT_TRUE(contents(model.localURL()) == FixtureHttpServer::generatedBody(modelBytes));
+    EXPECT_TRUE(contents(model.localURL()) == modelBody(model, modelBytes));
     EXPECT_EQ(completed_, 1);
     EXPECT_EQ(supportEntries(), QStringList{QStringLiteral("ggml-tiny.bin")}) << "no temporary file is left";
     EXPECT_TRUE(alerts_->shown().empty());
@@ -161,11 +202,11 @@ TEST_F(ModelDownloadTest, AddressChoice) {
         {"hub answers 200", hub, true, true, true},
         {"hub answers 404", hub, false, true, false},
     };
-    server_.setReply("GET", "/files/ggml-tiny.bin", Reply::generated(1024));
+    server_.setReply("GET", "/files/ggml-tiny.bin", modelFile(Model::tiny(), 1024));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         server_.setReply("GET", "/hub/ggml-tiny.bin?download=true",
-                         c.hubAnswers ? Reply::generated(2048) : Reply::text(404, "missing"));
+                         c.hubAnswers ? modelFile(Model::tiny(), 2048) : Reply::text(404, "missing"));
         QFile::remove(Model::tiny().localURL());
         manager_->deleteModel(Model::tiny());
         const auto before = server_.requests().size();
@@ -190,7 +231,7 @@ TEST_F(ModelDownloadTest, AddressChoice) {
 
 TEST_F(ModelDownloadTest, FollowsRedirectsAndDownloadsTheSpeechDetectorToo) {
     server_.setReply("GET", "/files/vad-v1.onnx", Reply::redirect(302, "/cdn/vad.onnx"));
-    server_.setReply("GET", "/cdn/vad.onnx", Reply::generated(4096));
+    server_.setReply("GET", "/cdn/vad.onnx", modelFile(Model::vadV1(), 4096));
     Model vad = Model::vadV1();
     vad.hostURL.reset();
     manager_->downloadModel(vad);
@@ -202,7 +243,8 @@ TEST_F(ModelDownloadTest, FollowsRedirectsAndDownloadsTheSpeechDetectorToo) {
 }
 
 TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
-    Reply truncated = Reply::generated(modelBytes);
+    const Model model = served(Model::base());
+    Reply truncated = modelFile(model, modelBytes);
     truncated.closeAfterBytes = modelBytes / 2;
     struct Case {
         const char* label;
@@ -219,8 +261,8 @@ TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         server_.setReply("GET", "/files/ggml-base.bin", c.reply);
-        manager_->downloadModel(Model::base());
-        ASSERT_TRUE(waitUntilSettled(Model::base()));
+        manager_->downloadModel(model);
+        ASSERT_TRUE(waitUntilSettled(model));
         TestEnvironment::processEvents();
         const auto shown = alerts_->shown();
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts_->shown().size() == alertCount + 1; }));
@@ -229,21 +271,18 @@ TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
         EXPECT_EQ(alert.messageText, QStringLiteral("Error downloading Nano model"));
         EXPECT_TRUE(alert.informativeText.contains(QString::fromLatin1(c.messagePart)))
             << alert.informativeText.toStdString();
-        EXPECT_FALSE(QFile::exists(Model::base().localURL()));
+        EXPECT_FALSE(QFile::exists(model.localURL()));
         EXPECT_TRUE(supportEntries().isEmpty()) << supportEntries().join(u' ').toStdString();
-        EXPECT_EQ(manager_->downloadState().count(Model::base().id), 0u);
-        EXPECT_FALSE(manager_->isModelDownloaded(Model::base()));
+        EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
+        EXPECT_FALSE(manager_->isModelDownloaded(model));
     }
     EXPECT_EQ(completed_, 0);
+    EXPECT_EQ(server_.requestCount("HEAD", "/hub/ggml-base.bin?download=true"), 3);
 }
 
 TEST_F(ModelDownloadTest, CancelClearsTheEntriesWithoutAnAlert) {
-    Reply held = Reply::generated(modelBytes);
-    held.holdAfterBytes = 1024 * 1024;
-    server_.setReply("GET", "/files/ggml-small.bin", held);
-    const Model model = Model::small();
-    manager_->downloadModel(model);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; }));
+    const Model model = served(Model::small());
+    ASSERT_TRUE(startHeldDownload(model));
     manager_->cancelDownload(model);
     ASSERT_TRUE(waitUntilSettled(model));
     TestEnvironment::processEvents();
@@ -272,10 +311,10 @@ TEST_F(ModelDownloadTest, CancelWhileTheHubIsProbedStopsBeforeTheTransfer) {
 }
 
 TEST_F(ModelDownloadTest, ASecondRequestWhileRunningStartsNothing) {
-    Reply held = Reply::generated(modelBytes);
+    const Model model = served(Model::medium());
+    Reply held = modelFile(model, modelBytes);
     held.holdAfterBytes = 512 * 1024;
     server_.setReply("GET", "/files/ggml-medium.bin", held);
-    const Model model = Model::medium();
     manager_->downloadModel(model);
     manager_->downloadModel(model);
     EXPECT_TRUE(logged(QStringLiteral("Already downloading Pro")));
@@ -312,10 +351,10 @@ TEST_F(ModelDownloadTest, AModelOnDiskIsMarkedWithoutTraffic) {
 }
 
 TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
-    Reply held = Reply::generated(64 * 1024);
+    const Model model = served(Model::large());
+    Reply held = modelFile(model, 64 * 1024);
     held.holdAfterBytes = 1024;
     server_.setReply("GET", "/files/ggml-large.bin", held);
-    const Model model = Model::large();
     manager_->downloadModel(model);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return states_.size() >= 2; }));
     // Something else takes the name meanwhile: a folder with content cannot be replaced by a file.
@@ -330,16 +369,116 @@ TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
 }
 
 TEST_F(ModelDownloadTest, AManagerDestroyedMidDownloadIsNotCalledBack) {
-    Reply held = Reply::generated(modelBytes);
+    Reply held = modelFile(Model::baseEn(), modelBytes);
     held.holdAfterBytes = 1024;
     server_.setReply("GET", "/files/ggml-base.en.bin", held);
-    manager_->downloadModel(Model::baseEn());
+    manager_->downloadModel(served(Model::baseEn()));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return states_.size() >= 2; }));
     manager_.reset();
     server_.release();
     TestEnvironment::waitUntil([] { return false; }, 200ms);
     EXPECT_FALSE(QFile::exists(Model::baseEn().localURL()));
     EXPECT_TRUE(supportEntries().isEmpty());
+}
+
+TEST_F(ModelDownloadTest, DeletingADownloadingModelStopsItsDownload) {
+    const Model model = served(Model::smallEn());
+    ASSERT_TRUE(startHeldDownload(model));
+    manager_->deleteModel(model);
+    EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
+    server_.release();
+    ASSERT_TRUE(waitUntilSettled(model));
+    TestEnvironment::waitUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(QFile::exists(model.localURL())) << "a deleted model does not come back";
+    EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
+    EXPECT_TRUE(supportEntries().isEmpty()) << supportEntries().join(u' ').toStdString();
+    EXPECT_EQ(completed_, 0);
+    EXPECT_TRUE(alerts_->shown().empty());
+}
+
+TEST_F(ModelDownloadTest, AFileThatIsNotAModelNeverTakesItsPlace) {
+    struct Case {
+        const char* label;
+        Model model;
+        QByteArray body;
+        bool alerted;
+    };
+    const QByteArray portalPage = "<!DOCTYPE html><html><body>Sign in to the network</body></html>";
+    const Case cases[] = {
+        {"a web page as a speech model", served(Model::tinyEn()), portalPage, true},
+        {"a speech model that is GGUF", served(Model::tinyEn()), modelBody(Model::phi2(), 4096), true},
+        {"a web page as a language model", served(Model::phi2()), portalPage, true},
+        {"a speech model as a language model", served(Model::phi2()), modelBody(Model::tinyEn(), 4096), true},
+        {"a web page as the speech detector", Model::vadV1(), portalPage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const size_t alertsBefore = alerts_->shown().size();
+        Model model = c.model;
+        if (model.type == ModelType::vad) {
+            model.hostURL.reset();
+        }
+        server_.setReply("GET", "/files/" + model.fileName().toUtf8(),
+                         Reply::text(200, c.body, "application/octet-stream"));
+        manager_->downloadModel(model);
+        ASSERT_TRUE(waitUntilSettled(model));
+        TestEnvironment::processEvents();
+        EXPECT_FALSE(QFile::exists(model.localURL()));
+        EXPECT_TRUE(supportEntries().isEmpty()) << supportEntries().join(u' ').toStdString();
+        EXPECT_EQ(manager_->downloadState().count(model.id), 0u);
+        if (c.alerted) {
+            ASSERT_TRUE(
+                TestEnvironment::waitUntil([&] { return alerts_->shown().size() == alertsBefore + 1; }));
+            const AlertRequest alert = alerts_->shown().back().request;
+            EXPECT_EQ(alert.messageText,
+                      QStringLiteral("Error downloading ") + model.displayName() + QStringLiteral(" model"));
+            EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("is not a")))
+                << alert.informativeText.toStdString();
+        } else {
+            TestEnvironment::waitUntil([] { return false; }, 100ms);
+            EXPECT_EQ(alerts_->shown().size(), alertsBefore)
+                << "the speech detector's failures are only logged";
+            EXPECT_TRUE(loggedErrorStartingWith(QStringLiteral("Error downloading Voice Detection model: ")));
+        }
+    }
+    EXPECT_EQ(completed_, 0);
+}
+
+TEST_F(ModelDownloadTest, TheSpeechDetectorComesFromTheProgramsOwnCopyWithoutTraffic) {
+    QFile shipped(QDir(installed_.path()).filePath(Model::vadV1().fileName()));
+    ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+    shipped.write(modelBody(Model::vadV1(), 2048));
+    shipped.close();
+    manager_->downloadModel(Model::vadV1());
+    EXPECT_TRUE(manager_->isDownloaded(Model::vadV1()));
+    EXPECT_EQ(contents(Model::vadV1().localURL()), modelBody(Model::vadV1(), 2048));
+    EXPECT_EQ(supportEntries(), QStringList{Model::vadV1().fileName()});
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(alerts_->shown().empty());
+}
+
+TEST_F(ModelDownloadTest, AnOfflineStartOnlyLogsThatTheSpeechDetectorIsMissing) {
+    ModelSourceKeys::modelFileServerAddress.write(TestEnvironment::unansweredAddress + QStringLiteral("/"));
+    Model vad = Model::vadV1();
+    vad.hostURL = Model::vadV1().downloadURL();
+    manager_->downloadModel(vad);
+    ASSERT_TRUE(waitUntilSettled(vad));
+    TestEnvironment::waitUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(alerts_->shown().empty());
+    EXPECT_TRUE(loggedErrorStartingWith(QStringLiteral("Error downloading Voice Detection model: ")));
+    EXPECT_FALSE(manager_->isModelDownloaded(vad));
+}
+
+TEST_F(ModelDownloadTest, WhatInterruptedDownloadsLeftIsRemovedAtStart) {
+    for (const QString& name : {temporaryDownloadPrefix + QStringLiteral("Ab12Cd"),
+                                temporaryDownloadPrefix + QStringLiteral("vad-v1.onnx"),
+                                QStringLiteral("ggml-tiny.bin"), QStringLiteral(".keep")}) {
+        QFile file(QDir(support_).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("lmgg");
+    }
+    manager_ = std::make_unique<ModelManager>(http_);
+    EXPECT_EQ(supportEntries(), (QStringList{QStringLiteral(".keep"), QStringLiteral("ggml-tiny.bin")}));
 }
 
 // Stands in for the CoreML speech engine's downloader.
@@ -395,7 +534,7 @@ TEST(ModelDownloadRequests, ProbeAndTransferAsk60SecondsAndTheProbeIsAHead) {
     http->queueResponse(found);
     HttpResponse file;
     file.status = 200;
-    file.body = "model bytes";
+    file.body = "lmgg model bytes";
     http->queueResponse(file);
     ModelManager manager(http);
     Model model = Model::baseEn();
@@ -411,7 +550,7 @@ TEST(ModelDownloadRequests, ProbeAndTransferAsk60SecondsAndTheProbeIsAHead) {
     }
     QFile stored(model.localURL());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), QByteArray("model bytes"));
+    EXPECT_EQ(stored.readAll(), QByteArray("lmgg model bytes"));
     manager.deleteModel(model);
 }
 

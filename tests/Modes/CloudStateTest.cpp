@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         setAlertPresenter(nullptr);
-        UserDefaults::standard().removeValue(CloudState::serviceAddress.name());
+        TestEnvironment::keepAddressesLocal();
     }
 
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }

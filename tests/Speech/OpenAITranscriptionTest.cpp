@@ -6,6 +6,7 @@
 #include "support/BackgroundCall.h"
 #include "support/FixtureHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,7 @@ protected:
         ASSERT_TRUE(server_.start());
         CloudSpeechSettings::transcriptionServiceAddress.write(server_.baseUrl());
     }
-    void TearDown() override {
-        UserDefaults::standard().removeValue(CloudSpeechSettings::transcriptionServiceAddress.name());
-    }
+    void TearDown() override { TestEnvironment::keepAddressesLocal(); }
 
     Result<Transcript, QString> transcribe(const std::vector<float>& samples, bool diarize,
                                            const QStringList& vocabulary) {

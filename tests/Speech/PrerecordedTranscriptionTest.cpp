@@ -7,6 +7,7 @@
 #include "support/BackgroundCall.h"
 #include "support/FixtureHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,7 @@ protected:
         ASSERT_TRUE(server_.start());
         CloudSpeechSettings::speechServiceAddress.write(server_.baseUrl());
     }
-    void TearDown() override {
-        UserDefaults::standard().removeValue(CloudSpeechSettings::speechServiceAddress.name());
-    }
+    void TearDown() override { TestEnvironment::keepAddressesLocal(); }
 
     Result<Transcript, QString> transcribe(const std::vector<float>& samples, const QString& language,
                                            bool diarize, const std::optional<QString>& model,

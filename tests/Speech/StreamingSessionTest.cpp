@@ -38,7 +38,7 @@ protected:
     void TearDown() override {
         manager_.closeSession();
         TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(50));
-        UserDefaults::standard().removeValue(CloudSpeechSettings::speechStreamingAddress.name());
+        TestEnvironment::keepAddressesLocal();
     }
 
     bool waitForFrames(std::size_t count) {

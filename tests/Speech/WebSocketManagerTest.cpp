@@ -4,6 +4,7 @@
 #include "Speech/StreamingResult.h"
 #include "support/LogCapture.h"
 #include "support/RecordingWebSocketClient.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ protected:
     void SetUp() override {
         CloudSpeechSettings::speechStreamingAddress.write(QStringLiteral("wss://speech.example"));
     }
-    void TearDown() override {
-        UserDefaults::standard().removeValue(CloudSpeechSettings::speechStreamingAddress.name());
-    }
+    void TearDown() override { TestEnvironment::keepAddressesLocal(); }
 
     RecordingWebSocketClient* client(std::size_t index = 0) { return log_->client(index); }
     WebSocketRequest request(std::size_t index = 0) { return log_->record(index).request; }

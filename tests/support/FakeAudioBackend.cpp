@@ -27,6 +27,9 @@ private:
 AudioBackendError missing(const QString& name) {
     return AudioBackendError{AudioBackendError::Kind::noSuchDevice, QStringLiteral("No device %1").arg(name)};
 }
+
+const AudioBackendError serverGone{AudioBackendError::Kind::serverUnavailable,
+                                   QStringLiteral("The sound server is not running")};
 } // namespace
 
 FakeAudioBackend::FakeAudioBackend() {
@@ -40,6 +43,22 @@ FakeAudioBackend::FakeAudioBackend() {
 void FakeAudioBackend::setRecordingAllowed(bool allowed) {
     std::lock_guard lock(mutex_);
     recordingAllowed_ = allowed;
+}
+
+void FakeAudioBackend::setServerRunning(bool running) {
+    std::lock_guard lock(mutex_);
+    serverRunning_ = running;
+    if (running) {
+        return;
+    }
+    for (const auto& stream : streams_) {
+        if (stream->open) {
+            stream->open = false;
+            if (stream->callbacks.onFailure) {
+                stream->callbacks.onFailure(serverGone);
+            }
+        }
+    }
 }
 
 void FakeAudioBackend::setSources(std::vector<AudioSourceInfo> sources,
@@ -124,18 +143,30 @@ std::optional<float> FakeAudioBackend::sourceVolumeOf(const QString& name) const
     return found == sourceVolumes_.end() ? std::nullopt : std::optional<float>(found->second);
 }
 
-bool FakeAudioBackend::recordingAllowed() {
+std::optional<AudioBackendError> FakeAudioBackend::recordingRefusal() {
     std::lock_guard lock(mutex_);
-    return recordingAllowed_;
+    if (!serverRunning_) {
+        return serverGone;
+    }
+    if (!recordingAllowed_) {
+        return AudioBackendError{AudioBackendError::Kind::operationFailed, QStringLiteral("Access denied")};
+    }
+    return std::nullopt;
 }
 
 Result<std::vector<AudioSourceInfo>, AudioBackendError> FakeAudioBackend::inputSources() {
     std::lock_guard lock(mutex_);
+    if (!serverRunning_) {
+        return fail(serverGone);
+    }
     return sources_;
 }
 
 std::optional<QString> FakeAudioBackend::defaultSourceName() {
     std::lock_guard lock(mutex_);
+    if (!serverRunning_) {
+        return std::nullopt;
+    }
     return defaultSource_;
 }
 
@@ -157,6 +188,9 @@ FakeAudioBackend::openRecordStream(const QString& sourceName, const RecordStream
                                    RecordCallbacks callbacks) {
     std::lock_guard lock(mutex_);
     opened_.push_back({sourceName, request});
+    if (!serverRunning_) {
+        return fail(serverGone);
+    }
     if (nextStreamError_) {
         return fail(*std::exchange(nextStreamError_, std::nullopt));
     }

@@ -20,7 +20,10 @@ public:
     FakeAudioBackend();
 
     // Test setup.
+    // Refused: the server answers but does not let us record.
     void setRecordingAllowed(bool allowed);
+    // Stopped: every open stream ends as the server goes, and nothing answers until it is back.
+    void setServerRunning(bool running);
     void setSources(std::vector<AudioSourceInfo> sources, std::optional<QString> defaultSource);
     void setSinks(std::vector<Sink> sinks, std::optional<QString> defaultSink);
     // The next stream opened fails with this error.
@@ -44,7 +47,7 @@ public:
     std::optional<Sink> sink(const QString& name) const;
     std::optional<float> sourceVolumeOf(const QString& name) const;
 
-    bool recordingAllowed() override;
+    std::optional<AudioBackendError> recordingRefusal() override;
     Result<std::vector<AudioSourceInfo>, AudioBackendError> inputSources() override;
     std::optional<QString> defaultSourceName() override;
     std::optional<QString> defaultSinkName() override;
@@ -64,6 +67,7 @@ public:
 private:
     mutable std::recursive_mutex mutex_;
     bool recordingAllowed_ = true;
+    bool serverRunning_ = true;
     std::vector<AudioSourceInfo> sources_;
     std::optional<QString> defaultSource_;
     std::vector<Sink> sinks_;

@@ -266,7 +266,11 @@ void Connection::writeMore() {
         if (reply_.holdAfterBytes && !worker_.released()) {
             limit = std::min(limit, *reply_.holdAfterBytes);
         }
-        if (reply_.generatedBodyBytes) {
+        if (reply_.generatedBodyBytes && sent_ < reply_.generatedStart.size()) {
+            const qint64 count = std::min(limit, qint64(reply_.generatedStart.size())) - sent_;
+            socket_->write(reply_.generatedStart.constData() + sent_, count);
+            sent_ += count;
+        } else if (reply_.generatedBodyBytes) {
             const qint64 offset = sent_ % patternBytes;
             const qint64 count = std::min(limit - sent_, patternBytes - offset);
             socket_->write(pattern().constData() + offset, count);
@@ -330,9 +334,10 @@ FixtureHttpServer::Reply FixtureHttpServer::Reply::redirect(int status, const QB
     return reply;
 }
 
-FixtureHttpServer::Reply FixtureHttpServer::Reply::generated(qint64 bytes) {
+FixtureHttpServer::Reply FixtureHttpServer::Reply::generated(qint64 bytes, QByteArray start) {
     Reply reply;
     reply.generatedBodyBytes = bytes;
+    reply.generatedStart = std::move(start);
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
     return reply;
 }
@@ -382,11 +387,12 @@ int FixtureHttpServer::requestCount(const QByteArray& method, const QByteArray& 
     return count;
 }
 
-QByteArray FixtureHttpServer::generatedBody(qint64 bytes) {
+QByteArray FixtureHttpServer::generatedBody(qint64 bytes, const QByteArray& start) {
     QByteArray body;
     body.reserve(bytes);
     while (body.size() < bytes) {
         body.append(pattern().left(std::min(patternBytes, bytes - body.size())));
     }
+    body.replace(0, std::min(qint64(start.size()), bytes), start.left(bytes));
     return body;
 }

@@ -36,6 +36,8 @@ public:
         QByteArray body;
         // When set, the body is this many bytes of generatedBody() instead of `body`.
         std::optional<qint64> generatedBodyBytes;
+        // The first bytes of a generated body (a file format's signature, say).
+        QByteArray generatedStart;
         // The Content-Length sent; by default the body's length. None: no length, close ends the body.
         std::optional<std::optional<qint64>> announcedLength;
         // Sends only this many body bytes, then closes the connection.
@@ -51,7 +53,7 @@ public:
 
         static Reply text(int status, QByteArray body, QByteArray contentType = "text/plain");
         static Reply redirect(int status, const QByteArray& location);
-        static Reply generated(qint64 bytes);
+        static Reply generated(qint64 bytes, QByteArray start = {});
         static Reply chunked(int status, std::vector<QByteArray> chunks,
                              QByteArray contentType = "text/event-stream");
     };
@@ -76,8 +78,9 @@ public:
     std::vector<Request> requests() const;
     int requestCount(const QByteArray& method, const QByteArray& target) const;
 
-    // The deterministic bytes of generated bodies: byte i is pattern[i mod 1 MiB].
-    static QByteArray generatedBody(qint64 bytes);
+    // The deterministic bytes of generated bodies: byte i is start[i] within `start`, else
+    // pattern[i mod 1 MiB].
+    static QByteArray generatedBody(qint64 bytes, const QByteArray& start = {});
 
     class Worker;
 

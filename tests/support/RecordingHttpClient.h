@@ -48,7 +48,7 @@ public:
             HttpDownloadResult result;
             result.response = task->finish(std::move(response));
             if (result.response.isSuccess()) {
-                QTemporaryFile file(folder + QStringLiteral("/.download-XXXXXX"));
+                QTemporaryFile file(folder + u'/' + temporaryDownloadPrefix + QStringLiteral("XXXXXX"));
                 if (file.open() && file.write(result.response.body) == result.response.body.size()) {
                     file.setAutoRemove(false);
                     result.filePath = file.fileName();

@@ -72,11 +72,12 @@ bool RunningApp::waitForLine(const QString& line, std::chrono::milliseconds time
     return TestEnvironment::waitUntil([&] { return lines().contains(line); }, timeout);
 }
 
-bool RunningApp::waitForSequence(const QStringList& sequence, std::chrono::milliseconds timeout) {
+bool RunningApp::waitForSequence(const QStringList& sequence, std::chrono::milliseconds timeout,
+                                 qsizetype from) {
     return TestEnvironment::waitUntil(
         [&] {
             qsizetype at = 0;
-            for (const QString& line : lines()) {
+            for (const QString& line : lines().mid(from)) {
                 if (at < sequence.size() && line == sequence[at]) {
                     ++at;
                 }

@@ -35,7 +35,7 @@ public:
     // Waits until the output holds the line; true when it does.
     bool waitForLine(const QString& line, std::chrono::milliseconds timeout);
     // Waits until the lines appear in this order after `from` (an index into lines()).
-    bool waitForSequence(const QStringList& sequence, std::chrono::milliseconds timeout);
+    bool waitForSequence(const QStringList& sequence, std::chrono::milliseconds timeout, qsizetype from = 0);
     QStringList lines();
     QString output();
     bool isRunning() const { return process_.state() == QProcess::Running; }

@@ -1,6 +1,9 @@
 #include "support/TestEnvironment.h"
 
+#include "Models/ModelSources.h"
+#include "Modes/CloudState.h"
 #include "Platform/UserDefaults.h"
+#include "Speech/CloudSpeechSettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +26,15 @@ void useHome(const QString& home) {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
     qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(home + QStringLiteral("/Documents")));
     UserDefaults::standard().open(UserDefaults::standardFilePath());
+}
+
+void keepAddressesLocal(UserDefaults& defaults) {
+    ModelSourceKeys::modelHubAddress.write(unansweredAddress + QStringLiteral("/hub/"), defaults);
+    ModelSourceKeys::modelFileServerAddress.write(unansweredAddress + QStringLiteral("/files/"), defaults);
+    CloudSpeechSettings::speechServiceAddress.write(unansweredAddress, defaults);
+    CloudSpeechSettings::speechStreamingAddress.write(QStringLiteral("ws://127.0.0.1:9"), defaults);
+    CloudSpeechSettings::transcriptionServiceAddress.write(unansweredAddress, defaults);
+    CloudState::serviceAddress.write(unansweredAddress, defaults);
 }
 
 QString home() { return currentHome; }

@@ -3,6 +3,8 @@
 // Helpers every test may use: the per-process home, paths of test data, and waiting on the
 // event loop for something to happen.
 
+#include "Platform/UserDefaults.h"
+
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -11,6 +13,15 @@ namespace TestEnvironment {
 
 // Points HOME and the XDG folders (config, data, cache) at folders below `home`.
 void useHome(const QString& home);
+
+// Points every address the program can reach (model hub, model-file server, cloud speech
+// services, the parlavinetto service) at a port of 127.0.0.1 where nothing answers, as an
+// offline machine would, before anything reads them: a test that forgets its fixture server then
+// fails instead of reaching the network. Tests that talk to a server set the address of their own
+// fixture server; a program started on another home gets the same addresses written into that
+// home's store.
+void keepAddressesLocal(UserDefaults& defaults = UserDefaults::standard());
+inline const QString unansweredAddress = QStringLiteral("http://127.0.0.1:9");
 QString home();
 QString documentsFolder();
 

@@ -1,6 +1,7 @@
 // Test entry point. Every test process gets a home of its own (HOME and the XDG folders under a
 // temporary folder), so that user defaults, the Documents folder and the support folder of one
-// test never leak into another. The application object exists for the whole run.
+// test never leak into another, and no address in it reaches the network. The application object
+// exists for the whole run.
 
 #include "support/TestEnvironment.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     TestEnvironment::useHome(home.path());
+    TestEnvironment::keepAddressesLocal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("parlavinetto"));
     QApplication::setQuitOnLastWindowClosed(false);

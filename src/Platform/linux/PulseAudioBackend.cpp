@@ -66,9 +66,11 @@ public:
         pa_threaded_mainloop* loop_;
     };
 
-    static std::shared_ptr<Connection> connect(const QString& server) {
+    // None when no connection could be made; `refusal` then says why.
+    static std::shared_ptr<Connection> connect(const QString& server, AudioBackendError& refusal) {
         auto connection = std::shared_ptr<Connection>(new Connection());
         if (!connection->start(server)) {
+            refusal = connection->refusal();
             return nullptr;
         }
         return connection;
@@ -109,7 +111,21 @@ public:
 
     QString lastError() const { return QString::fromUtf8(pa_strerror(pa_context_errno(context_))); }
 
+    // Whether the server itself is gone (rather than something it refused).
+    bool serverGone() const {
+        const auto state = pa_context_get_state(context_);
+        return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
+    }
+
 private:
+    AudioBackendError refusal() const {
+        const int error = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;
+        const bool refused = error == PA_ERR_ACCESS || error == PA_ERR_AUTHKEY;
+        return AudioBackendError{refused ? AudioBackendError::Kind::operationFailed
+                                         : AudioBackendError::Kind::serverUnavailable,
+                                 QString::fromUtf8(pa_strerror(error))};
+    }
+
     Connection() = default;
 
     bool start(const QString& server) {
@@ -406,9 +422,14 @@ private:
         if (self->ready_ && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
             self->ready_ = false;
             if (self->callbacks_.onFailure) {
+                const bool serverGone = self->connection_->serverGone();
                 self->callbacks_.onFailure(makeError(
-                    AudioBackendError::Kind::streamFailed,
-                    QStringLiteral("The recording stream ended: %1").arg(self->connection_->lastError())));
+                    serverGone ? AudioBackendError::Kind::serverUnavailable
+                               : AudioBackendError::Kind::noSuchDevice,
+                    serverGone
+                        ? QStringLiteral("The sound server went away: %1").arg(self->connection_->lastError())
+                        : QStringLiteral("The recording stream ended: %1")
+                              .arg(self->connection_->lastError())));
             }
         }
         pa_threaded_mainloop_signal(self->connection_->loop(), 0);
@@ -448,13 +469,17 @@ PulseAudioBackend::~PulseAudioBackend() = default;
 std::shared_ptr<PulseAudioBackend::Connection> PulseAudioBackend::connection() {
     std::lock_guard lock(mutex_);
     if (!connection_ || !connection_->alive()) {
-        connection_ = Connection::connect(server_);
+        connection_ = Connection::connect(server_, refusal_);
     }
     return connection_;
 }
 
-bool PulseAudioBackend::recordingAllowed() {
-    return connection() != nullptr;
+std::optional<AudioBackendError> PulseAudioBackend::recordingRefusal() {
+    if (connection()) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    return refusal_;
 }
 
 Result<std::vector<AudioSourceInfo>, AudioBackendError> PulseAudioBackend::inputSources() {

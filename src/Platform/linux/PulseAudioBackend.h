@@ -17,7 +17,7 @@ public:
     explicit PulseAudioBackend(QString server = {});
     ~PulseAudioBackend() override;
 
-    bool recordingAllowed() override;
+    std::optional<AudioBackendError> recordingRefusal() override;
     Result<std::vector<AudioSourceInfo>, AudioBackendError> inputSources() override;
     std::optional<QString> defaultSourceName() override;
     std::optional<QString> defaultSinkName() override;
@@ -41,4 +41,5 @@ private:
     QString server_;
     std::mutex mutex_;
     std::shared_ptr<Connection> connection_;
+    AudioBackendError refusal_; // why the last connection attempt failed
 };

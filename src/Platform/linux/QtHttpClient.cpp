@@ -165,7 +165,8 @@ struct DownloadState {
 std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, const QString& folder,
                                                  ProgressHandler onProgress, DownloadCompletion completion) {
     auto state = std::make_shared<DownloadState>();
-    state->file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.download-XXXXXX"));
+    state->file =
+        std::make_unique<QTemporaryFile>(folder + u'/' + temporaryDownloadPrefix + QStringLiteral("XXXXXX"));
     if (!state->file->open()) {
         HttpDownloadResult result;
         result.response.errorDescription =

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the end-to-end tests do on the test session's desktop as a user would: press keys on the
+// shared display, speak into the virtual microphone, change the sound server's devices, and look
+// at the recordings the application saved.
+
+#include <QString>
+#include <QStringList>
+
+namespace DesktopSession {
+
+// Readies the home for dictations of a returning user: onboarding done and the test whisper.cpp
+// model where the default mode's speech model belongs. False when the model could not be written.
+bool prepareHomeForDictation();
+
+// A line the application's logger prints.
+QString appLine(const QString& text);
+// Presses the keys (xdotool's names, e.g. "ctrl+alt+space") on the shared display.
+bool pressKeys(const QString& keys);
+// Plays the WAV file into the session's microphone and waits until it has been played.
+bool playIntoMicrophone(const QString& path);
+// Runs pactl with the arguments; true when it succeeded.
+bool pactl(const QStringList& arguments);
+// The recording folders that hold a finished dictation (result.txt and meta.json).
+QStringList finishedRecordings();
+
+} // namespace DesktopSession
