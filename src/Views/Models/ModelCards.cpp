@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -169,8 +170,8 @@ CustomModelCard::CustomModelCard(const Model& model, ModelManager& modelManager,
         if (!deleteAlert_) {
             deleteAlert_ = askToDeleteModel(this, model_.name, [this, &modelManager] {
                 // The pane drops this card when the manager publishes its lists: copy what the call needs.
-                const Model model = model_;
-                modelManager.deleteCustomModel(model);
+                const Model deleted = model_;
+                modelManager.deleteCustomModel(deleted);
             });
         }
     });

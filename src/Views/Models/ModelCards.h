@@ -10,6 +10,7 @@
 
 #include "Models/Model.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -17,7 +18,7 @@
 class DownloadControl;
 class ModelManager;
 class QLabel;
-class QMessageBox;
+
 
 class ModelCard : public QWidget {
     Q_OBJECT

@@ -8,13 +8,14 @@
 // which catalogue models are listed (a deprecated model leaves once its file is gone).
 
 #include "Models/Model.h"
+#include "Views/Models/ModelCreateView.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <vector>
 
 class HttpClient;
-class ModelCreateView;
+
 class ModelManager;
 class QAbstractButton;
 class QVBoxLayout;
