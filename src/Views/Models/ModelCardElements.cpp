@@ -1,5 +1,6 @@
 #include "Views/Models/ModelCardElements.h"
 
+#include "Models/ModelManager.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsCard.h"
 #include "Views/Kit/Symbols.h"
@@ -284,4 +285,31 @@ QWidget* makeDeleteColumn(DownloadControl*& control, const QString& modelName, Q
     layout->addWidget(control, 0, Qt::AlignHCenter);
     layout->addWidget(makeCardLabel(QStringLiteral("Delete"), 10, 0.7, column), 0, Qt::AlignHCenter);
     return column;
+}
+
+void showTransferState(DownloadControl* control, const Model& model, double progress) {
+    if (progress > 0) {
+        control->setAppearance(QStringLiteral("stop.circle"), std::nullopt, progress,
+                               QStringLiteral("Stop downloading ") + model.displayName());
+    } else {
+        control->setAppearance(QStringLiteral("arrow.down.circle.fill"),
+                               KitColors::accent(control->palette()), 0.0,
+                               QStringLiteral("Download ") + model.displayName());
+    }
+}
+
+void onDownloadChanges(ModelManager& manager, const QString& modelId, QObject* receiver,
+                       std::function<void()> refresh) {
+    QObject::connect(&manager, &ModelManager::downloadStateChanged, receiver,
+                     [modelId, refresh](const QString& id) {
+                         if (id == modelId) {
+                             refresh();
+                         }
+                     });
+    QObject::connect(&manager, &ModelManager::downloadFailed, receiver,
+                     [modelId, refresh](const QString& id) {
+                         if (id == modelId) {
+                             refresh();
+                         }
+                     });
 }

@@ -110,6 +110,16 @@ private:
     CircularProgressView* ring_;
 };
 
+// The control of a model that is not on disk: "stop.circle" over the ring while the download
+// runs, the blue "arrow.down.circle.fill" otherwise (the ring empty, so invisible).
+void showTransferState(DownloadControl* control, const Model& model, double progress);
+
+class ModelManager;
+// Runs `refresh` whenever the manager publishes a change of the model's download state or a
+// failure of its download, while `receiver` lives.
+void onDownloadChanges(ModelManager& manager, const QString& modelId, QObject* receiver,
+                       std::function<void()> refresh);
+
 class QMessageBox;
 // Opens the "Are you sure?" alert for deleting the model named `name` (window-modal, not
 // blocking); "Delete" runs `onDelete`, "Cancel" nothing.

@@ -88,16 +88,7 @@ ModelCard::ModelCard(ModelManager& modelManager, Model model, std::function<void
         deleteIsHovered_ = hovered;
         refresh();
     });
-    connect(&modelManager_, &ModelManager::downloadStateChanged, this, [this](const QString& id) {
-        if (id == model_.id) {
-            refresh();
-        }
-    });
-    connect(&modelManager_, &ModelManager::downloadFailed, this, [this](const QString& id) {
-        if (id == model_.id) {
-            refresh();
-        }
-    });
+    onDownloadChanges(modelManager_, model_.id, this, [this] { refresh(); });
     refresh();
 }
 
@@ -111,12 +102,8 @@ void ModelCard::refresh() {
                                 std::nullopt, QStringLiteral("Delete ") + model_.displayName());
         break;
     case CardState::downloading:
-        control_->setAppearance(QStringLiteral("stop.circle"), std::nullopt, shownProgress_,
-                                QStringLiteral("Stop downloading ") + model_.displayName());
-        break;
     case CardState::notDownloaded:
-        control_->setAppearance(QStringLiteral("arrow.down.circle.fill"), KitColors::accent(palette()), 0.0,
-                                QStringLiteral("Download ") + model_.displayName());
+        showTransferState(control_, model_, shownProgress_);
         break;
     }
     const auto failure = shownProgress_ > 0 ? std::nullopt : modelManager_.downloadFailure(model_.id);

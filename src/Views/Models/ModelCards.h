@@ -19,7 +19,6 @@ class DownloadControl;
 class ModelManager;
 class QLabel;
 
-
 class ModelCard : public QWidget {
     Q_OBJECT
 public:

@@ -146,8 +146,9 @@ ModelCreateView::ModelCreateView(ModelManager& modelManager, HttpClient* httpCli
     });
     // textChanged, not textEdited: a screen reader sets the text as a whole.
     connect(key_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        state_.setAPIKey(text);
-        render();
+        if (state_.setAPIKey(text)) {
+            render();
+        }
     });
     connect(reveal_, &QToolButton::toggled, this, [this](bool shown) {
         key_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);

@@ -65,16 +65,7 @@ ModelDownloadWindow::ModelDownloadWindow(ModelManager& modelManager, Model model
     column->addStretch();
 
     connect(control_, &DownloadControl::clicked, this, &ModelDownloadWindow::onControlClicked);
-    connect(&modelManager_, &ModelManager::downloadStateChanged, this, [this](const QString& id) {
-        if (id == model_.id) {
-            refresh();
-        }
-    });
-    connect(&modelManager_, &ModelManager::downloadFailed, this, [this](const QString& id) {
-        if (id == model_.id) {
-            refresh();
-        }
-    });
+    onDownloadChanges(modelManager_, model_.id, this, [this] { refresh(); });
     setFixedWidth(350);
     WindowFit::resizeToFit(this, QSize(350, sizeHint().height()));
     refresh();
@@ -89,12 +80,8 @@ void ModelDownloadWindow::refresh() {
                                 std::nullopt, model_.displayName() + QStringLiteral(" is downloaded"));
         break;
     case ModelLibraryRules::CardState::downloading:
-        control_->setAppearance(QStringLiteral("stop.circle"), std::nullopt, progress,
-                                QStringLiteral("Stop downloading ") + model_.displayName());
-        break;
     case ModelLibraryRules::CardState::notDownloaded:
-        control_->setAppearance(QStringLiteral("arrow.down.circle.fill"), KitColors::accent(palette()), 0.0,
-                                QStringLiteral("Download ") + model_.displayName());
+        showTransferState(control_, model_, progress);
         break;
     }
     const QString status = downloadStatusText(progress, failure);

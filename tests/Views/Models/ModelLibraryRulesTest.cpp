@@ -3,6 +3,7 @@
 
 #include "Views/Models/ModelLibraryRules.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {

@@ -173,7 +173,7 @@ TEST_F(ProviderConnectionTest, AClosedPortFailsWithTheReasonAtTheRightLevel) {
 
 TEST_F(ProviderConnectionTest, AServerThatNeverAnswersEndsTheTestAtTheTimeOut) {
     Reply silent = Reply::text(200, "{}");
-    silent.delay = 20s;
+    silent.delay = 3s;
     server.setReply("GET", "/v1/models", silent);
     const auto outcome = test(QStringLiteral("openai"), QStringLiteral("key"), 300ms);
     ASSERT_TRUE(outcome);
