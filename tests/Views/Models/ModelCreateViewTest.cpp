@@ -180,7 +180,7 @@ TEST_F(ModelCreateViewTest, AResultForInputsThatChangedMeanwhileIsDropped) {
     typeKey(QStringLiteral("sk-first"));
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     typeKey(QStringLiteral("sk-second"));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server.requests().size() == 1; }, 5s));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server.requestCount("GET", "/v1/models") == 1; }, 5s));
     // Long enough for the slow answer to have arrived.
     TestEnvironment::waitUntil([] { return false; }, 1500ms);
     EXPECT_FALSE(sheet->state().testPassed().has_value());
@@ -199,16 +199,18 @@ TEST_F(ModelCreateViewTest, AFailedTestSaysWhyAndCanBeRepeated) {
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](QLabel* label) { return label->text().contains(QStringLiteral("401")); }));
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return server.requests().size() == 2; }, 5s));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return server.requestCount("GET", "/v1/models") == 2; }, 5s));
 }
 
 TEST_F(ModelCreateViewTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
     open();
-    typeKey(QStringLiteral("sk-a\tb"));
+    // As pasted: a tab in the middle of the key.
+    sheet->keyField()->setText(QStringLiteral("sk-a\tb"));
     EXPECT_FALSE(sheet->primaryButton()->isEnabled());
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     TestEnvironment::waitUntil([] { return false; }, 200ms);
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(server.requestCount("GET", "/v1/models"), 0);
+    EXPECT_TRUE(sheet->state().keyProblem().has_value());
 }
 
 TEST_F(ModelCreateViewTest, SavingStoresTheTrimmedKeyInTheKeyringOnly) {

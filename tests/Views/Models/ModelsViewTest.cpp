@@ -61,6 +61,8 @@ protected:
     QByteArray servedTarget() const { return "/files/" + served().fileName().toUtf8(); }
 
     template <typename Card> Card* card(const QString& id) const {
+        // The layout shows new cards from the event loop; replaced ones are hidden at once.
+        QApplication::processEvents();
         for (Card* candidate : pane->findChildren<Card*>()) {
             if (candidate->objectName() == id && candidate->isVisible()) {
                 return candidate;
