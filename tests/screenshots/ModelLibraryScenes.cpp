@@ -147,7 +147,7 @@ const ScreenshotScenes::Registration cardStates{
 
 const ScreenshotScenes::Registration sheet{"models-sheet", [](ScreenshotContext& c) {
                                                auto window = modelsWindow(c);
-                                               auto* pane = window->view()->page()->findChild<ModelsView*>();
+                                               auto* pane = qobject_cast<ModelsView*>(window->view()->page());
                                                pane->openCreateSheet();
                                                ModelCreateView* created = pane->createSheet();
                                                created->keyField()->setText(

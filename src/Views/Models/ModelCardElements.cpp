@@ -230,7 +230,8 @@ void DownloadControl::paintEvent(QPaintEvent*) {
         color = color.darker(130);
     }
     // The ring sits around the symbol: the symbol shrinks a little when the ring is as wide.
-    const int size = ring_->isVisible() && ringWidth_ <= symbolSize_ ? symbolSize_ * 2 / 3 : symbolSize_;
+    const bool ringDrawn = ring_->isVisible() && ring_->progress() > 0;
+    const int size = ringDrawn && ringWidth_ <= symbolSize_ ? symbolSize_ * 2 / 3 : symbolSize_;
     painter.drawPixmap(QPoint((width() - size) / 2, (height() - size) / 2),
                        Symbols::pixmap(symbol_, color, size, devicePixelRatioF()));
     if (hasFocus()) {

@@ -64,6 +64,15 @@ QPushButton* makeSegment(const QString& text, QWidget* parent) {
     font.setPixelSize(13);
     segment->setFont(font);
     segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The chosen segment in the accent colour, so that it reads in light and dark themes alike.
+    const QPalette& palette = parent->palette();
+    segment->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { padding: 4px 10px; border: 1px solid %1; background: transparent; color: %2; }"
+            "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
+            .arg(KitColors::textAt(palette, 0.25).name(QColor::HexArgb),
+                 palette.color(QPalette::WindowText).name(), KitColors::accent(palette).name(),
+                 KitColors::onAccent(palette).name()));
     return segment;
 }
 
@@ -195,8 +204,8 @@ void ModelsView::rebuildIfChanged() {
 void ModelsView::rebuild() {
     const bool voice = selection_.showVoiceModels();
     setWindowTitle(ModelLibraryRules::paneTitle(voice));
-    voice_->setChecked(voice);
-    language_->setChecked(!voice);
+    // The segments are exclusive: checking one unchecks the other.
+    (voice ? voice_ : language_)->setChecked(true);
     // Old cards go later: the click that changed the lists may still be running in one of them.
     while (QLayoutItem* item = cards_->takeAt(0)) {
         if (QWidget* card = item->widget()) {
