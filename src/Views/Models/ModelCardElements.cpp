@@ -268,24 +268,31 @@ QMessageBox* askToDeleteModel(QWidget* parent, const QString& name, std::functio
     return alert;
 }
 
-QWidget* makeDeleteColumn(DownloadControl*& control, const QString& modelName, QWidget* parent) {
+QWidget* makeActionColumn(QWidget* top, const QString& caption, QWidget* parent) {
     auto* column = new QWidget(parent);
     column->setFixedWidth(40);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(1);
-    control = new DownloadControl(30, 30, 3, column);
-    control->setAppearance(QStringLiteral("minus.circle"), KitColors::secondary(column->palette()),
-                           std::nullopt, QStringLiteral("Delete ") + modelName);
-    QObject::connect(control, &DownloadControl::hoverChanged, control, [control, modelName](bool hovered) {
-        control->setAppearance(QStringLiteral("minus.circle"),
-                               hovered ? KitColors::error(control->palette())
-                                       : KitColors::secondary(control->palette()),
-                               std::nullopt, QStringLiteral("Delete ") + modelName);
-    });
-    layout->addWidget(control, 0, Qt::AlignHCenter);
-    layout->addWidget(makeCardLabel(QStringLiteral("Delete"), 10, 0.7, column), 0, Qt::AlignHCenter);
+    top->setParent(column);
+    layout->addWidget(top, 0, Qt::AlignHCenter);
+    layout->addWidget(makeCardLabel(caption, 10, 0.7, column), 0, Qt::AlignHCenter);
     return column;
+}
+
+void showDeleteState(DownloadControl* control, const Model& model, bool hovered) {
+    control->setAppearance(QStringLiteral("minus.circle"),
+                           hovered ? KitColors::error(control->palette())
+                                   : KitColors::secondary(control->palette()),
+                           std::nullopt, QStringLiteral("Delete ") + model.displayName());
+}
+
+QWidget* makeDeleteColumn(DownloadControl*& control, const Model& model, QWidget* parent) {
+    control = new DownloadControl(30, 30, 3);
+    showDeleteState(control, model, false);
+    QObject::connect(control, &DownloadControl::hoverChanged, control,
+                     [control, model](bool hovered) { showDeleteState(control, model, hovered); });
+    return makeActionColumn(control, QStringLiteral("Delete"), parent);
 }
 
 void showTransferState(DownloadControl* control, const Model& model, double progress) {

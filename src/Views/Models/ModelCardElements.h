@@ -125,6 +125,12 @@ class QMessageBox;
 // blocking); "Delete" runs `onDelete`, "Cancel" nothing.
 QMessageBox* askToDeleteModel(QWidget* parent, const QString& name, std::function<void()> onDelete);
 
-// The delete column of a card: the "minus.circle" control, red under the pointer, and the word
-// below it (which is not a button).
-QWidget* makeDeleteColumn(DownloadControl*& control, const QString& modelName, QWidget* parent);
+// The right-hand column of a card, 40 wide: `top` (a control or a badge) over a small caption.
+QWidget* makeActionColumn(QWidget* top, const QString& caption, QWidget* parent);
+
+// The "minus.circle" delete control of a model, red under the pointer.
+void showDeleteState(DownloadControl* control, const Model& model, bool hovered);
+
+// The delete column of a user-added model's card: the delete control over the word "Delete"
+// (which is not a button).
+QWidget* makeDeleteColumn(DownloadControl*& control, const Model& model, QWidget* parent);

@@ -73,15 +73,8 @@ ModelCard::ModelCard(ModelManager& modelManager, Model model, std::function<void
     addCommonParts(row, model_, below, this);
 
     // The action column: a click beside the control does nothing.
-    auto* action = new QWidget(this);
-    action->setFixedWidth(40);
-    auto* actionLayout = new QVBoxLayout(action);
-    actionLayout->setContentsMargins(0, 4, 0, 0);
-    actionLayout->setSpacing(1);
-    control_ = new DownloadControl(30, 30, 3, action);
-    actionLayout->addWidget(control_, 0, Qt::AlignHCenter);
-    actionLayout->addWidget(makeCardLabel(model_.size, 10, 0.7, action), 0, Qt::AlignHCenter);
-    row->addWidget(action);
+    control_ = new DownloadControl(30, 30, 3);
+    row->addWidget(makeActionColumn(control_, model_.size, this));
 
     connect(control_, &DownloadControl::clicked, this, &ModelCard::onControlClicked);
     connect(control_, &DownloadControl::hoverChanged, this, [this](bool hovered) {
@@ -96,10 +89,7 @@ void ModelCard::refresh() {
     shownProgress_ = modelManager_.downloadProgress(model_);
     switch (ModelLibraryRules::cardState(shownProgress_)) {
     case CardState::downloaded:
-        control_->setAppearance(QStringLiteral("minus.circle"),
-                                deleteIsHovered_ ? KitColors::error(palette())
-                                                 : KitColors::secondary(palette()),
-                                std::nullopt, QStringLiteral("Delete ") + model_.displayName());
+        showDeleteState(control_, model_, deleteIsHovered_);
         break;
     case CardState::downloading:
     case CardState::notDownloaded:
@@ -135,16 +125,9 @@ CloudModelCard::CloudModelCard(const Model& model, QWidget* parent) : QWidget(pa
     setObjectName(model.id);
     QHBoxLayout* row = frameRow(this);
     addCommonParts(row, model, makeCardLabel(model.format.name, 12, 1.0), this);
-    auto* badge = new QWidget(this);
-    badge->setFixedWidth(40);
-    auto* layout = new QVBoxLayout(badge);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(1);
-    auto* cloud = new SymbolView(QStringLiteral("cloud.circle"), 30, badge);
+    auto* cloud = new SymbolView(QStringLiteral("cloud.circle"), 30);
     cloud->setColor(KitColors::textAt(palette(), 0.7));
-    layout->addWidget(cloud, 0, Qt::AlignHCenter);
-    layout->addWidget(makeCardLabel(QStringLiteral("Cloud"), 10, 0.7, badge), 0, Qt::AlignHCenter);
-    row->addWidget(badge);
+    row->addWidget(makeActionColumn(cloud, QStringLiteral("Cloud"), this));
 }
 
 CustomModelCard::CustomModelCard(const Model& model, ModelManager& modelManager, QWidget* parent)
@@ -152,7 +135,7 @@ CustomModelCard::CustomModelCard(const Model& model, ModelManager& modelManager,
     setObjectName(model.id);
     QHBoxLayout* row = frameRow(this);
     addCommonParts(row, model_, makeCardLabel(model_.format.name, 12, 1.0), this);
-    row->addWidget(makeDeleteColumn(delete_, model_.displayName(), this));
+    row->addWidget(makeDeleteColumn(delete_, model_, this));
     connect(delete_, &DownloadControl::clicked, this, [this, &modelManager] {
         if (!deleteAlert_) {
             deleteAlert_ = askToDeleteModel(this, model_.name, [this, &modelManager] {

@@ -199,8 +199,9 @@ class ModelsViewFilters : public ModelsViewTest, public testing::WithParamInterf
 
 TEST_P(ModelsViewFilters, ExperimentalAndDeprecatedModels) {
     const FilterCase& c = GetParam();
+    // Experimental too: hidden while the switch is off, even with its files on disk.
     const Model& deprecated = Model::axLargeV2Turbo();
-    ASSERT_TRUE(deprecated.deprecated);
+    ASSERT_TRUE(deprecated.deprecated && deprecated.experimental);
     if (c.deprecatedOnDisk) {
         ASSERT_TRUE(QDir().mkpath(deprecated.localURL()));
         manager->refreshDownloadedModels();
@@ -225,7 +226,7 @@ TEST_P(ModelsViewFilters, ExperimentalAndDeprecatedModels) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ModelsViewFilters,
                          testing::Values(FilterCase{false, false, false, false},
-                                         FilterCase{false, true, false, true},
+                                         FilterCase{false, true, false, false},
                                          FilterCase{true, false, true, false},
                                          FilterCase{true, true, true, true}));
 
