@@ -4,6 +4,7 @@
 #include "Views/Kit/ButtonStyles.h"
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/KitColors.h"
+#include "Views/Kit/LayoutRows.h"
 #include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Kit/SymbolView.h"
@@ -206,14 +207,7 @@ void ModelsView::rebuild() {
     setWindowTitle(ModelLibraryRules::paneTitle(voice));
     // The segments are exclusive: checking one unchecks the other.
     (voice ? voice_ : language_)->setChecked(true);
-    // Old cards go later: the click that changed the lists may still be running in one of them.
-    while (QLayoutItem* item = cards_->takeAt(0)) {
-        if (QWidget* card = item->widget()) {
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
+    removeRowsLater(cards_);
     listed_.clear();
     for (const Model& model : customModels()) {
         cards_->addWidget(new CustomModelCard(model, modelManager_));
