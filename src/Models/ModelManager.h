@@ -97,6 +97,10 @@ public:
     // The catalogue model that the running task downloads.
     std::optional<Model> getModel(const HttpTask* task) const;
     bool hasDownloadTask(const QString& modelId) const;
+    // The client the manager downloads with, for other requests of the model library; may be none.
+    HttpClient* httpClient() const { return httpClient_.get(); }
+    // Why the model's last download failed (not a cancellation), until its next download starts.
+    std::optional<QString> downloadFailure(const QString& modelId) const;
 
 Q_SIGNALS:
     // Fired after a custom list changed.
@@ -104,7 +108,7 @@ Q_SIGNALS:
     // Fired after the state entry of the model id changed or was removed.
     void downloadStateChanged(const QString& modelId);
     // Fired when a download of the model id ended without its file in place (not when it was
-    // cancelled), with the reason as a sentence for the user.
+    // cancelled), with the reason as a sentence for the user; see downloadFailure().
     void downloadFailed(const QString& modelId, const QString& reason);
 
 private:
@@ -126,6 +130,7 @@ private:
     void downloadAxModel(const Model& model);
     std::shared_ptr<HttpTask> taskFor(const QString& modelId) const;
     void forgetTask(const QString& modelId, const HttpTask* task);
+    void recordFailure(const QString& modelId, const QString& reason);
     std::optional<QString> configurationFilePath(const QString& folder, const QString& id) const;
     static std::optional<QString> fileInFolder(const QString& folder, const QString& name);
 
@@ -142,4 +147,5 @@ private:
     std::vector<Model> customVoiceModels_;
     std::map<QString, double> downloadState_;
     QHash<QString, std::shared_ptr<HttpTask>> downloadTasks_;
+    QHash<QString, QString> downloadFailures_;
 };

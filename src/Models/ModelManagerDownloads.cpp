@@ -86,8 +86,12 @@ void ModelManager::downloadModel(const Model& model) {
     if (!hasSafeFileName(model)) {
         logError(QStringLiteral("Could not download model ") + model.id +
                  QStringLiteral(": invalid file name"));
-        Q_EMIT downloadFailed(model.id, QStringLiteral("The model's file name is not valid."));
+        recordFailure(model.id, QStringLiteral("The model's file name is not valid."));
         return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        downloadFailures_.remove(model.id);
     }
     setDownloadState(model.id, 0.01);
     if (pathExists(model.localURL())) {
@@ -105,12 +109,11 @@ void ModelManager::downloadModel(const Model& model) {
     }
     const QUrl makerAddress(model.downloadURL());
     if (!isAbsoluteAddress(makerAddress) || !httpClient_) {
-        logError(QStringLiteral("Could not download ") + model.name + QStringLiteral(": ") +
-                 (httpClient_ ? QStringLiteral("invalid address ") + model.downloadURL()
-                              : QStringLiteral("no HTTP client")));
+        const QString reason = httpClient_ ? QStringLiteral("invalid address ") + model.downloadURL()
+                                           : QStringLiteral("no HTTP client");
+        logError(QStringLiteral("Could not download ") + model.name + QStringLiteral(": ") + reason);
         removeDownloadState(model.id);
-        Q_EMIT downloadFailed(model.id, httpClient_ ? QStringLiteral("The model's address is not valid.")
-                                                    : QStringLiteral("Downloads are not available."));
+        recordFailure(model.id, QStringLiteral("The model cannot be downloaded: ") + reason);
         return;
     }
     const QUrl hostAddress = model.hostURL ? QUrl(*model.hostURL) : QUrl();
@@ -214,7 +217,7 @@ bool ModelManager::placeDownloadedFile(const Model& model, const QString& file) 
         deleteModel(model);
         reportError(CapturedError{QStringLiteral("ModelManager"), 0, moved.error()});
         logError(QStringLiteral("Error saving file: ") + moved.error());
-        Q_EMIT downloadFailed(model.id, QStringLiteral("The file could not be saved: ") + moved.error());
+        recordFailure(model.id, QStringLiteral("The file could not be saved: ") + moved.error());
         return false;
     }
     postNotification(AppEvent::modelDownloadComplete);
@@ -250,7 +253,7 @@ bool ModelManager::installFromProgramFiles(const Model& model) {
 void ModelManager::reportDownloadFailure(const Model& model, const QString& description) {
     const QString title =
         QStringLiteral("Error downloading ") + model.displayName() + QStringLiteral(" model");
-    Q_EMIT downloadFailed(model.id, description);
+    recordFailure(model.id, description);
     if (model.type == ModelType::vad) {
         // Asked for at every start, in the background: an offline start must not greet the user
         // with an alert. Speech trimming stays off until the model is there.
@@ -415,6 +418,20 @@ std::optional<Model> ModelManager::getModelById(const QString& modelId) const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> ModelManager::downloadFailure(const QString& modelId) const {
+    std::lock_guard lock(mutex_);
+    const auto found = downloadFailures_.constFind(modelId);
+    return found == downloadFailures_.cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
+void ModelManager::recordFailure(const QString& modelId, const QString& reason) {
+    {
+        std::lock_guard lock(mutex_);
+        downloadFailures_.insert(modelId, reason);
+    }
+    Q_EMIT downloadFailed(modelId, reason);
 }
 
 bool ModelManager::hasDownloadTask(const QString& modelId) const {

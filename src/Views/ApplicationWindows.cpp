@@ -8,6 +8,7 @@
 #include "Models/ModelManager.h"
 #include "Platform/StatusItem.h"
 #include "Views/History/HistoryWindow.h"
+#include "Views/Models/ModelDownloadWindow.h"
 #include "Views/Onboarding/AccessibilitySetup.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Recording/RecordingWindow.h"
@@ -43,7 +44,9 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate, DesktopActions des
     : delegate_(delegate), desktop_(std::move(desktop)) {}
 
 ApplicationWindows::~ApplicationWindows() {
-    delete downloadWindow_.data();
+    for (const QPointer<ModelDownloadWindow>& window : std::as_const(downloadWindows_)) {
+        delete window.data();
+    }
     delete openPanel_.data();
     delete onboardingWindow_.data();
 }
@@ -101,27 +104,13 @@ void ApplicationWindows::openSettingsWindow() {
 }
 
 void ApplicationWindows::showModelDownloadWindow(const Model& model) {
-    QWidget* window = makeNormalWindow(QStringLiteral("Download model"),
-                                       model.displayName() + QStringLiteral(" is needed for this mode."));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->resize(480, 200);
-    auto* button = new QPushButton(QStringLiteral("Download"), window);
-    window->layout()->addWidget(button);
-    ModelManager& models = delegate_.modelManager();
-    connect(button, &QPushButton::clicked, window, [&models, model, button] {
-        models.downloadModel(model);
-        button->setEnabled(false);
-    });
-    connect(&models, &ModelManager::downloadStateChanged, button,
-            [&models, model, button](const QString& id) {
-                if (id == model.id) {
-                    const double progress = models.downloadProgress(model);
-                    button->setText(progress >= 1.0
-                                        ? QStringLiteral("Downloaded")
-                                        : QStringLiteral("Downloading %1 %").arg(qRound(progress * 100)));
-                }
-            });
-    downloadWindow_ = window;
+    // One window per model: pressing the shortcut again brings the same window forward.
+    QPointer<ModelDownloadWindow>& window = downloadWindows_[model.id];
+    if (!window) {
+        window = new ModelDownloadWindow(delegate_.modelManager(), model);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    downloadWindow_ = window.data();
     bringForward(window);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The application's windows as the delegate opens them: the floating recording window, the
-// settings window, the first-run onboarding, the history window, and the model download window.
-// The content of the last one is a short placeholder until its own view is written.
+// settings window, the first-run onboarding, the history window, and one model download window
+// per model.
 
 #include "App/AppWindows.h"
 #include "Platform/UserDefaults.h"
@@ -10,12 +10,14 @@
 #include "Views/Onboarding/OnboardingWindow.h"
 
 #include <QFileDialog>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
 class AppDelegate;
 class HistoryWindow;
+class ModelDownloadWindow;
 class RecordingWindow;
 class SettingsWindow;
 
@@ -54,7 +56,8 @@ private:
     std::unique_ptr<RecordingWindow> recordingWindow_;
     std::unique_ptr<HistoryWindow> historyWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
-    QPointer<QWidget> downloadWindow_;
+    QHash<QString, QPointer<ModelDownloadWindow>> downloadWindows_;
+    QPointer<QWidget> downloadWindow_; // the one shown last
     QPointer<QFileDialog> openPanel_;
     QPointer<OnboardingWindow> onboardingWindow_;
 };

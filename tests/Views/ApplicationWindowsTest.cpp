@@ -58,7 +58,7 @@ TEST_F(Windows, TheRecordingWindowFloatsWithoutTakingTheFocusAndIsMadeOnce) {
     EXPECT_TRUE(window->showChangeMode()) << "the first call's flag stays";
 }
 
-TEST_F(Windows, HistoryAndSettingsAreReusedAndDownloadsAreNew) {
+TEST_F(Windows, HistorySettingsAndEachModelsDownloadWindowAreReused) {
     windows.openSettingsWindow();
     QWidget* settings = windows.settingsWindow();
     windows.openSettingsWindow();
@@ -78,7 +78,7 @@ TEST_F(Windows, HistoryAndSettingsAreReusedAndDownloadsAreNew) {
     windows.showModelDownloadWindow(model);
     QWidget* first = windows.downloadWindow();
     windows.showModelDownloadWindow(model);
-    EXPECT_NE(windows.downloadWindow(), first);
+    EXPECT_EQ(windows.downloadWindow(), first);
     EXPECT_EQ(windows.downloadWindow()->windowTitle(), QStringLiteral("Download model"));
 }
 

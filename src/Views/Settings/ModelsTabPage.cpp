@@ -1,7 +1,8 @@
 #include "Views/Settings/ModelsTabPage.h"
 
-#include "Views/Settings/PlaceholderPage.h"
+#include "Models/ModelManager.h"
+#include "Views/Models/ModelsView.h"
 
-QWidget* makeModelsTabPage(const SettingsContext&, SettingsSelection&) {
-    return makePlaceholderPage(QStringLiteral("Models cannot be managed in this window yet."));
+QWidget* makeModelsTabPage(const SettingsContext& context, SettingsSelection& selection) {
+    return new ModelsView(context.modelManager, selection, context.modelManager.httpClient());
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// The page of the "AI Models" tab. The model library's pane takes this place; until then it says
-// that models are not managed in this window yet. The pane lists voice models while
-// selection.showVoiceModels() is true, language models otherwise, and its own picker writes it.
+// The page of the "AI Models" tab: the model library's pane, listing voice models while
+// selection.showVoiceModels() is true, language models otherwise; its own switch writes it.
 
 #include "Views/Settings/SettingsContext.h"
 #include "Views/Settings/SettingsSelection.h"

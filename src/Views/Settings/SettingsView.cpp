@@ -158,5 +158,10 @@ void SettingsView::showSelectedPage() {
         page_->deleteLater();
     }
     page_ = makePage(tab.id);
+    // A page that names itself (the model library names the kind it lists) replaces the tab's name.
+    if (!page_->windowTitle().isEmpty()) {
+        title_->setText(page_->windowTitle());
+    }
+    connect(page_, &QWidget::windowTitleChanged, title_, &QLabel::setText);
     detail_->addWidget(page_, 1);
 }

@@ -5,6 +5,7 @@
 
 #include "Views/ApplicationWindows.h"
 #include "Views/Kit/SettingsLabel.h"
+#include "Views/Models/ModelsView.h"
 #include "Views/Settings/AboutView.h"
 #include "Views/Settings/AudioView.h"
 #include "Views/Settings/ConfigurationView.h"
@@ -48,7 +49,7 @@ TEST_F(SettingsWindowTest, EachTabOpensWithItsTitleAndPage) {
         std::function<bool(QWidget*)> isPage;
     };
     const Case cases[] = {
-        {"models", "AI Models", [](QWidget* page) { return page != nullptr; }},
+        {"models", "Voice models", [](QWidget* page) { return qobject_cast<ModelsView*>(page); }},
         {"replacements", "Text Replacements",
          [](QWidget* page) { return qobject_cast<ReplacementsView*>(page); }},
         {"vocabulary", "Vocabulary", [](QWidget* page) { return qobject_cast<VocabularyView*>(page); }},
@@ -92,7 +93,7 @@ TEST_F(SettingsWindowTest, RecordingHistoryOpensItsWindowAndLeavesTheSelection) 
 TEST_F(SettingsWindowTest, AnotherPageSwitchesTheWindowAndAnUnknownIdReadsAsModes) {
     window.view()->selection().setSelectedTabID(QStringLiteral("models"));
     window.view()->selection().setShowVoiceModels(false);
-    EXPECT_EQ(window.view()->title(), QStringLiteral("AI Models"));
+    EXPECT_EQ(window.view()->title(), QStringLiteral("Language models"));
     EXPECT_TRUE(window.view()->sidebarRow(QStringLiteral("models"))->isChecked());
     EXPECT_FALSE(window.view()->selection().showVoiceModels());
 

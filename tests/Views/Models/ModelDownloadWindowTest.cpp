@@ -1,0 +1,82 @@
+// The "Download model" window over the real ModelManager and a fixture server: the model's name
+// and size, the progress, and a failure that says why and offers the download again.
+
+#include "Views/Models/ModelDownloadWindow.h"
+
+#include "Core/Alerts.h"
+#include "Core/AppFolders.h"
+#include "Models/ModelManager.h"
+#include "Models/ModelSources.h"
+#include "Platform/linux/QtHttpClient.h"
+#include "Views/Models/ModelCardElements.h"
+#include "support/FixtureHttpServer.h"
+#include "support/RecordingAlertPresenter.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Reply = FixtureHttpServer::Reply;
+using namespace std::chrono_literals;
+
+TEST(ModelDownloadStatus, TextOfEachState) {
+    const std::vector<std::tuple<double, std::optional<QString>, QString>> table{
+        {0.0, std::nullopt, ""},
+        {0.01, std::nullopt, "Downloading 1 %"},
+        {0.42, QStringLiteral("old failure"), "Downloading 42 %"},
+        {1.0, std::nullopt, "Downloaded"},
+        {0.0, QStringLiteral("Connection refused"),
+         "The download failed: Connection refused\nClick the download button to try again."},
+    };
+    for (const auto& [progress, failure, text] : table) {
+        EXPECT_EQ(downloadStatusText(progress, failure), text) << progress;
+    }
+}
+
+TEST(ModelDownloadWindow, AFailureSaysWhyAndTheDownloadCanBeRetried) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    ModelSourceKeys::modelFileServerAddress.write(server.baseUrl() + QStringLiteral("/files/"));
+    QDir(applicationSupportFolderURL()).removeRecursively();
+    auto alerts = std::make_shared<RecordingAlertPresenter>();
+    setAlertPresenter(alerts);
+    const Model& model = Model::mediumDistil();
+    const QByteArray target = "/files/" + model.fileName().toUtf8();
+    server.setReply("GET", target, Reply::text(404, "missing"));
+    {
+        ModelManager manager(std::make_shared<QtHttpClient>());
+        ModelDownloadWindow window(manager, model);
+        window.show();
+        const auto labels = window.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [](QLabel* label) { return label->text() == QStringLiteral("800 MB"); }));
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+            return label->text() == QStringLiteral("Download Pro model");
+        }));
+
+        QTest::mouseClick(window.control(), Qt::LeftButton);
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return window.statusLabel()->text().startsWith(QStringLiteral("The download failed: ")); },
+            10s));
+        EXPECT_TRUE(window.statusLabel()->text().contains(QStringLiteral("404")));
+        TestEnvironment::waitUntil([&] { return !manager.hasDownloadTask(model.id); });
+        TestEnvironment::processEvents();
+        EXPECT_EQ(window.control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
+
+        server.setReply("GET", target, Reply::generated(300 * 1024));
+        QTest::mouseClick(window.control(), Qt::LeftButton);
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [&] { return window.statusLabel()->text() == QStringLiteral("Downloaded"); }, 20s));
+        EXPECT_TRUE(QFile::exists(model.localURL()));
+    }
+    QFile::remove(model.localURL());
+    setAlertPresenter(nullptr);
+    ModelSourceKeys::modelFileServerAddress.write(ModelSourceKeys::modelFileServerAddress.defaultValue());
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The model library of the real program, opened from the settings window as a user would and
+// driven over the accessibility bus, with every address pointed at a fixture server on this
+// machine: a voice model downloaded from its card lands in the support folder, and a cloud model
+// added with the sheet passes its connection test, is saved with its key in the session's
+// Secret Service and nowhere in the program's JSON files.
+
+#include "Core/AppFolders.h"
+#include "Core/ProviderAddresses.h"
+#include "Models/Model.h"
+#include "Models/ModelSources.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/linux/LibsecretSecretStore.h"
+#include "support/AccessibleControls.h"
+#include "support/FixtureHttpServer.h"
+#include "support/RunningApp.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Reply = FixtureHttpServer::Reply;
+using namespace std::chrono_literals;
+
+constexpr qint64 modelBytes = 1024 * 1024 + 3;
+
+bool windowNamed(const QString& name) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("^") + name + u'$'});
+    return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
+}
+
+// Every JSON file the program keeps below its application folder and in its defaults.
+QString everyJsonFile() {
+    QString all;
+    for (const QString& root :
+         {appFolderPath(), QFileInfo(UserDefaults::standardFilePath()).absolutePath()}) {
+        QDirIterator files(root, {QStringLiteral("*.json")}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly)) {
+                all += QString::fromUtf8(file.readAll());
+            }
+        }
+    }
+    return all;
+}
+
+std::optional<QString> savedModelId() {
+    const QDir folder(appFolderPath() + QStringLiteral("/models"));
+    const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files);
+    if (files.size() != 1) {
+        return std::nullopt;
+    }
+    return QFileInfo(files.first()).completeBaseName();
+}
+
+TEST(ModelLibrary, ADownloadFromACardAndACloudModelAddedWithItsKeyInTheKeyring) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    const Model& tiny = Model::tiny();
+    server.setReply("HEAD", "/files/" + tiny.fileName().toUtf8(), Reply::text(200, ""));
+    server.setReply("GET", "/files/" + tiny.fileName().toUtf8(), Reply::generated(modelBytes));
+    server.setReply("GET", "/v1/models", Reply::text(200, R"({"data":[]})", "application/json"));
+    server.setReply("GET", "/api/tags",
+                    Reply::text(200, R"({"models":[{"name":"llama3:8b"}]})", "application/json"));
+    // The hub is a port where nothing listens, so the file server serves the model.
+    ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    ModelSourceKeys::modelFileServerAddress.write(server.baseUrl() + QStringLiteral("/files/"));
+    ProviderAddressKeys::openai.write(server.baseUrl());
+    ProviderAddressKeys::ollama.write(server.baseUrl());
+
+    RunningApp app;
+    app.showToAccessibility();
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
+        << app.output().toStdString();
+    EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return windowNamed(QStringLiteral("Settings")); }, 20s));
+
+    AccessibleControls window(app.processId());
+    ASSERT_TRUE(window.press(QStringLiteral("AI Models"))) << "the sidebar row";
+    ASSERT_TRUE(window.press(QStringLiteral("Download ") + tiny.displayName())) << app.output().toStdString();
+    const QString modelFile = applicationSupportFolderURL() + u'/' + tiny.fileName();
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return QFileInfo(modelFile).size() == modelBytes; }, 30s))
+        << app.output().toStdString();
+    EXPECT_NE(window.find(QStringLiteral("Delete ") + tiny.displayName(), {}, 10s), nullptr);
+
+    ASSERT_TRUE(window.press(QStringLiteral("Add Model")));
+    ASSERT_TRUE(window.setText(QStringLiteral("API Key"), QStringLiteral("sk-e2e-secret")));
+    ASSERT_TRUE(window.press(QStringLiteral("Test Connection")));
+    ASSERT_TRUE(window.press(QStringLiteral("Save Model"))) << app.output().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return savedModelId().has_value(); }, 10s));
+    EXPECT_EQ(server.requestCount("GET", "/v1/models"), 1);
+
+    LibsecretSecretStore keyring;
+    const auto stored = keyring.read(*savedModelId());
+    ASSERT_TRUE(stored) << stored.error().toStdString();
+    EXPECT_EQ(stored.value(), QStringLiteral("sk-e2e-secret"));
+    EXPECT_FALSE(everyJsonFile().contains(QStringLiteral("sk-e2e-secret")));
+    (void)keyring.remove(*savedModelId());
+    EXPECT_TRUE(app.isRunning());
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// The model library: the voice and the language pane of the settings window, cards in each
+// download state (one downloading, one on disk, one whose download failed), the custom-model
+// sheet after a failed test, and the download window after a failed download.
+
+#include "App/AppDelegate.h"
+#include "Core/Alerts.h"
+#include "Core/AppFolders.h"
+#include "Models/ModelManager.h"
+#include "Platform/MainQueue.h"
+#include "ScreenshotScenes.h"
+#include "Views/Kit/SettingsScrollView.h"
+#include "Views/Models/ModelCreateView.h"
+#include "Views/Models/ModelDownloadWindow.h"
+#include "Views/Models/ModelsView.h"
+#include "Views/Settings/SettingsSelection.h"
+#include "Views/Settings/SettingsWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Downloads that stop part-way and never end, or fail at once with a status; other requests
+// answer with the status.
+class ScriptedDownloads final : public HttpClient {
+public:
+    explicit ScriptedDownloads(int failingStatus) : status_(failingStatus) {}
+    void holdAt(const QString& fileName, double fraction) { held_.emplace_back(fileName, fraction); }
+
+    std::shared_ptr<HttpTask> send(const HttpRequest&, Completion completion) override {
+        MainQueue::async([completion, status = status_] {
+            HttpResponse response;
+            response.status = status;
+            completion(response);
+        });
+        return std::make_shared<Task>();
+    }
+    std::shared_ptr<HttpTask> stream(const HttpRequest& request, ChunkHandler,
+                                     Completion completion) override {
+        return send(request, std::move(completion));
+    }
+    std::shared_ptr<HttpTask> download(const HttpRequest& request, const QString&, ProgressHandler onProgress,
+                                       DownloadCompletion completion) override {
+        for (const auto& [fileName, fraction] : held_) {
+            if (request.url.path().endsWith(fileName)) {
+                MainQueue::async(
+                    [onProgress, fraction = fraction] { onProgress(qint64(fraction * 1000), 1000); });
+                return std::make_shared<Task>();
+            }
+        }
+        MainQueue::async([completion, status = status_] {
+            HttpDownloadResult result;
+            result.response.status = status;
+            completion(result);
+        });
+        return std::make_shared<Task>();
+    }
+
+private:
+    struct Task final : HttpTask {
+        void cancel() override {}
+    };
+    int status_;
+    std::vector<std::pair<QString, double>> held_;
+};
+
+std::unique_ptr<SettingsWindow> modelsWindow(ScreenshotContext& context) {
+    AppDelegate& delegate = *context.rig().delegate;
+    auto window = std::make_unique<SettingsWindow>(SettingsContext{
+        delegate.audioManager(), delegate.keyboardManager(), delegate.modeManager(),
+        delegate.settingsManager(), delegate.modelManager(), delegate.historyManager(),
+        delegate.updaterManager(), delegate.launchOnLogin(),
+        [&delegate](const QString& path) { return delegate.moveAppFolder(path); }, [] {}, context.desktop()});
+    window->view()->selection().setSelectedTabID(QStringLiteral("models"));
+    window->present();
+    return window;
+}
+
+QWidget* wholePage(SettingsWindow& window) {
+    auto* scroll = window.view()->page()->findChild<SettingsScrollView*>();
+    return scroll ? scroll->widget() : window.view()->page();
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+// A window holding a pane over a manager of its own, whose downloads the scene scripts.
+class OwnManagerWindow : public QWidget {
+public:
+    OwnManagerWindow() : http_(std::make_shared<ScriptedDownloads>(503)), manager_(http_) {}
+    ScriptedDownloads& http() { return *http_; }
+    ModelManager& manager() { return manager_; }
+    SettingsSelection& selection() { return selection_; }
+
+private:
+    std::shared_ptr<ScriptedDownloads> http_;
+    ModelManager manager_;
+    SettingsSelection selection_;
+};
+
+const ScreenshotScenes::Registration voicePane{"models-voice", [](ScreenshotContext& c) {
+                                                   auto window = modelsWindow(c);
+                                                   settle();
+                                                   QWidget* page = wholePage(*window);
+                                                   return ScreenshotShot{std::move(window), page};
+                                               }};
+
+const ScreenshotScenes::Registration languagePane{
+    "models-language", [](ScreenshotContext& c) {
+        ModelManager& models = c.rig().delegate->modelManager();
+        (void)models.saveModelConfiguration({QStringLiteral("5D2C6F3A-0000-4000-8000-000000000001"),
+                                             QStringLiteral("Team GPT-4o"), QStringLiteral("openai"),
+                                             QStringLiteral("gpt-4o"), QString()});
+        auto window = modelsWindow(c);
+        window->view()->selection().setShowVoiceModels(false);
+        settle();
+        QWidget* page = wholePage(*window);
+        return ScreenshotShot{std::move(window), page};
+    }};
+
+const ScreenshotScenes::Registration cardStates{
+    "models-card-downloading", [](ScreenshotContext&) {
+        auto window = std::make_unique<OwnManagerWindow>();
+        window->http().holdAt(Model::base().fileName(), 0.42);
+        QFile onDisk(Model::tiny().localURL());
+        if (onDisk.open(QIODevice::WriteOnly)) {
+            onDisk.write("model");
+        }
+        onDisk.close();
+        window->manager().refreshDownloadedModels();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ModelsView(window->manager(), window->selection(), &window->http()));
+        window->resize(600, 760);
+        window->show();
+        window->manager().downloadModel(Model::base());
+        window->manager().downloadModel(Model::small());
+        settle();
+        return ScreenshotShot{std::move(window)};
+    }};
+
+const ScreenshotScenes::Registration sheet{"models-sheet", [](ScreenshotContext& c) {
+                                               auto window = modelsWindow(c);
+                                               auto* pane = qobject_cast<ModelsView*>(window->view()->page());
+                                               pane->openCreateSheet();
+                                               ModelCreateView* created = pane->createSheet();
+                                               created->keyField()->setText(
+                                                   QStringLiteral("sk-not-a-real-key"));
+                                               created->primaryButton()->click();
+                                               settle();
+                                               return ScreenshotShot{std::move(window), created};
+                                           }};
+
+const ScreenshotScenes::Registration downloadWindow{"model-download-failed", [](ScreenshotContext&) {
+                                                        auto holder = std::make_unique<OwnManagerWindow>();
+                                                        auto* window = new ModelDownloadWindow(
+                                                            holder->manager(), Model::small(), holder.get());
+                                                        window->setWindowFlag(Qt::Window);
+                                                        window->show();
+                                                        holder->manager().downloadModel(Model::small());
+                                                        settle();
+                                                        return ScreenshotShot{std::move(holder), window};
+                                                    }};
+
+} // namespace
