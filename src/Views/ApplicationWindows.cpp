@@ -18,27 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLocale>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-namespace {
-
-// A titled window with a line of text, for windows whose own views are still to come.
-QWidget* makeNormalWindow(const QString& title, const QString& text) {
-    auto* window = new QWidget;
-    window->setWindowTitle(title);
-    window->resize(750, 900);
-    auto* layout = new QVBoxLayout(window);
-    auto* label = new QLabel(text, window);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return window;
-}
-
-} // namespace
 
 ApplicationWindows::ApplicationWindows(AppDelegate& delegate, DesktopActions desktop)
     : delegate_(delegate), desktop_(std::move(desktop)) {}
