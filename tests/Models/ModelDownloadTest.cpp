@@ -8,6 +8,7 @@
 #include "Models/ProgressGate.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
+#include "support/ModelFileReplies.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingHttpClient.h"
 #include "support/RecordingSystemLog.h"
@@ -25,28 +26,6 @@ using Reply = FixtureHttpServer::Reply;
 using namespace std::chrono_literals;
 
 constexpr qint64 modelBytes = 3 * 1024 * 1024 + 11;
-
-// The first bytes of a file of the model's format.
-QByteArray signatureOf(const Model& model) {
-    switch (model.type) {
-    case ModelType::vad:
-        return QByteArray("\x08\x08\x12", 3);
-    case ModelType::language:
-        return "GGUF";
-    case ModelType::voice:
-        break;
-    }
-    return "lmgg";
-}
-
-// A body of `bytes` that starts like a real file of the model's format.
-QByteArray modelBody(const Model& model, qint64 bytes) {
-    return FixtureHttpServer::generatedBody(bytes, signatureOf(model));
-}
-
-Reply modelFile(const Model& model, qint64 bytes) {
-    return Reply::generated(bytes, signatureOf(model));
-}
 
 class ModelDownloadTest : public testing::Test {
 protected:
@@ -98,7 +77,7 @@ protected:
 
     // Starts a download that the server holds part-way, and waits until it is under way.
     bool startHeldDownload(const Model& model) {
-        Reply held = modelFile(model, modelBytes);
+        Reply held = modelFileReply(model, modelBytes);
         held.holdAfterBytes = 1024 * 1024;
         server_.setReply("GET", "/files/" + model.fileName().toUtf8(), held);
         manager_->downloadModel(model);
@@ -157,13 +136,13 @@ protected:
 
 TEST_F(ModelDownloadTest, DownloadsFromTheHubWithProgressAndMovesTheFileIntoPlace) {
     const Model model = tinyFromHub();
-    server_.setReply("GET", "/hub/ggml-tiny.bin?download=true", modelFile(model, modelBytes));
+    server_.setReply("GET", "/hub/ggml-tiny.bin?download=true", modelFileReply(model, modelBytes));
     manager_->downloadModel(model);
     EXPECT_DOUBLE_EQ(manager_->downloadProgress(model), 0.01);
     ASSERT_TRUE(waitUntilSettled(model));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(model); }));
 
-    EXPECT_TRUE(contents(model.localURL()) == modelBody(model, modelBytes));
+    EXPECT_TRUE(contents(model.localURL()) == modelFileBody(model, modelBytes));
     EXPECT_EQ(completed_, 1);
     EXPECT_EQ(supportEntries(), QStringList{QStringLiteral("ggml-tiny.bin")}) << "no temporary file is left";
     EXPECT_TRUE(alerts_->shown().empty());
@@ -202,11 +181,11 @@ TEST_F(ModelDownloadTest, AddressChoice) {
         {"hub answers 200", hub, true, true, true},
         {"hub answers 404", hub, false, true, false},
     };
-    server_.setReply("GET", "/files/ggml-tiny.bin", modelFile(Model::tiny(), 1024));
+    server_.setReply("GET", "/files/ggml-tiny.bin", modelFileReply(Model::tiny(), 1024));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         server_.setReply("GET", "/hub/ggml-tiny.bin?download=true",
-                         c.hubAnswers ? modelFile(Model::tiny(), 2048) : Reply::text(404, "missing"));
+                         c.hubAnswers ? modelFileReply(Model::tiny(), 2048) : Reply::text(404, "missing"));
         QFile::remove(Model::tiny().localURL());
         manager_->deleteModel(Model::tiny());
         const auto before = server_.requests().size();
@@ -231,7 +210,7 @@ TEST_F(ModelDownloadTest, AddressChoice) {
 
 TEST_F(ModelDownloadTest, FollowsRedirectsAndDownloadsTheSpeechDetectorToo) {
     server_.setReply("GET", "/files/vad-v1.onnx", Reply::redirect(302, "/cdn/vad.onnx"));
-    server_.setReply("GET", "/cdn/vad.onnx", modelFile(Model::vadV1(), 4096));
+    server_.setReply("GET", "/cdn/vad.onnx", modelFileReply(Model::vadV1(), 4096));
     Model vad = Model::vadV1();
     vad.hostURL.reset();
     manager_->downloadModel(vad);
@@ -244,7 +223,7 @@ TEST_F(ModelDownloadTest, FollowsRedirectsAndDownloadsTheSpeechDetectorToo) {
 
 TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
     const Model model = served(Model::base());
-    Reply truncated = modelFile(model, modelBytes);
+    Reply truncated = modelFileReply(model, modelBytes);
     truncated.closeAfterBytes = modelBytes / 2;
     struct Case {
         const char* label;
@@ -312,7 +291,7 @@ TEST_F(ModelDownloadTest, CancelWhileTheHubIsProbedStopsBeforeTheTransfer) {
 
 TEST_F(ModelDownloadTest, ASecondRequestWhileRunningStartsNothing) {
     const Model model = served(Model::medium());
-    Reply held = modelFile(model, modelBytes);
+    Reply held = modelFileReply(model, modelBytes);
     held.holdAfterBytes = 512 * 1024;
     server_.setReply("GET", "/files/ggml-medium.bin", held);
     manager_->downloadModel(model);
@@ -352,7 +331,7 @@ TEST_F(ModelDownloadTest, AModelOnDiskIsMarkedWithoutTraffic) {
 
 TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
     const Model model = served(Model::large());
-    Reply held = modelFile(model, 64 * 1024);
+    Reply held = modelFileReply(model, 64 * 1024);
     held.holdAfterBytes = 1024;
     server_.setReply("GET", "/files/ggml-large.bin", held);
     manager_->downloadModel(model);
@@ -369,7 +348,7 @@ TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
 }
 
 TEST_F(ModelDownloadTest, AManagerDestroyedMidDownloadIsNotCalledBack) {
-    Reply held = modelFile(Model::baseEn(), modelBytes);
+    Reply held = modelFileReply(Model::baseEn(), modelBytes);
     held.holdAfterBytes = 1024;
     server_.setReply("GET", "/files/ggml-base.en.bin", held);
     manager_->downloadModel(served(Model::baseEn()));
@@ -406,9 +385,10 @@ TEST_F(ModelDownloadTest, AFileThatIsNotAModelNeverTakesItsPlace) {
     const QByteArray portalPage = "<!DOCTYPE html><html><body>Sign in to the network</body></html>";
     const Case cases[] = {
         {"a web page as a speech model", served(Model::tinyEn()), portalPage, true},
-        {"a speech model that is GGUF", served(Model::tinyEn()), modelBody(Model::phi2(), 4096), true},
+        {"a speech model that is GGUF", served(Model::tinyEn()), modelFileBody(Model::phi2(), 4096), true},
         {"a web page as a language model", served(Model::phi2()), portalPage, true},
-        {"a speech model as a language model", served(Model::phi2()), modelBody(Model::tinyEn(), 4096), true},
+        {"a speech model as a language model", served(Model::phi2()), modelFileBody(Model::tinyEn(), 4096),
+         true},
         {"a web page as the speech detector", Model::vadV1(), portalPage, false},
     };
     for (const Case& c : cases) {
@@ -447,11 +427,11 @@ TEST_F(ModelDownloadTest, AFileThatIsNotAModelNeverTakesItsPlace) {
 TEST_F(ModelDownloadTest, TheSpeechDetectorComesFromTheProgramsOwnCopyWithoutTraffic) {
     QFile shipped(QDir(installed_.path()).filePath(Model::vadV1().fileName()));
     ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
-    shipped.write(modelBody(Model::vadV1(), 2048));
+    shipped.write(modelFileBody(Model::vadV1(), 2048));
     shipped.close();
     manager_->downloadModel(Model::vadV1());
     EXPECT_TRUE(manager_->isDownloaded(Model::vadV1()));
-    EXPECT_EQ(contents(Model::vadV1().localURL()), modelBody(Model::vadV1(), 2048));
+    EXPECT_EQ(contents(Model::vadV1().localURL()), modelFileBody(Model::vadV1(), 2048));
     EXPECT_EQ(supportEntries(), QStringList{Model::vadV1().fileName()});
     EXPECT_TRUE(server_.requests().empty());
     EXPECT_TRUE(alerts_->shown().empty());

@@ -12,6 +12,7 @@
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "support/AccessibleControls.h"
 #include "support/FixtureHttpServer.h"
+#include "support/ModelFileReplies.h"
 #include "support/RunningApp.h"
 #include "support/TestEnvironment.h"
 
@@ -68,7 +69,7 @@ TEST(ModelLibrary, ADownloadFromACardAndACloudModelAddedWithItsKeyInTheKeyring) 
     ASSERT_TRUE(server.start());
     const Model& tiny = Model::tiny();
     server.setReply("HEAD", "/files/" + tiny.fileName().toUtf8(), Reply::text(200, ""));
-    server.setReply("GET", "/files/" + tiny.fileName().toUtf8(), Reply::generated(modelBytes));
+    server.setReply("GET", "/files/" + tiny.fileName().toUtf8(), modelFileReply(tiny, modelBytes));
     server.setReply("GET", "/v1/models", Reply::text(200, R"({"data":[]})", "application/json"));
     server.setReply("GET", "/api/tags",
                     Reply::text(200, R"({"models":[{"name":"llama3:8b"}]})", "application/json"));

@@ -2,6 +2,7 @@
 
 #include "Models/ModelManager.h"
 #include "Views/Kit/ButtonStyles.h"
+#include "Views/Kit/HeaderPanel.h"
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/LayoutRows.h"
@@ -22,21 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The header card's rounded, faintly filled panel.
-class HeaderPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, KitColors::textAt(palette(), 0.06));
-    }
-};
 
 QWidget* makeHeader(QAbstractButton*& addModel, QWidget* parent) {
     auto* header = new HeaderPanel(parent);

@@ -1,5 +1,7 @@
 #include "Views/Onboarding/AccessibilitySetup.h"
 
+#include "Context/AXEnablerService.h"
+
 #include <QProcess>
 
 namespace AccessibilitySetup {
@@ -18,6 +20,11 @@ QString commandLine() {
 }
 
 Result<void, QString> run() {
+    // The accessibility bus's own switch takes effect at once and is kept in the desktop's
+    // setting; the command is the way for a desktop whose bus does not take the switch.
+    if (AXEnablerService::turnDesktopAccessibilityOn()) {
+        return {};
+    }
     QProcess process;
     process.start(program(), arguments());
     if (!process.waitForStarted(3000)) {

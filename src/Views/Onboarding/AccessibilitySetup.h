@@ -16,7 +16,8 @@ QString program();
 QStringList arguments();
 // The command as the user would type it, for the page's explanation.
 QString commandLine();
-// Runs the command and waits for it (at most a few seconds); the reason when it failed.
+// Turns the accessibility bus's switch on, or where the bus does not take it, runs the command
+// and waits for it (at most a few seconds); the reason when it failed.
 Result<void, QString> run();
 
 } // namespace AccessibilitySetup

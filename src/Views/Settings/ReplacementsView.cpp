@@ -2,6 +2,7 @@
 
 #include "Views/Kit/ButtonStyles.h"
 #include "Views/Kit/ElidedLabel.h"
+#include "Views/Kit/HeaderPanel.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/LayoutRows.h"
 #include "Views/Kit/ResizingTextView.h"
@@ -38,21 +39,6 @@ QLabel* rowText(const QString& text, int width) {
     label->setMaximumWidth(width);
     return label;
 }
-
-// A rounded panel in the palette's faint fill, the background of the header card.
-class HeaderCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, KitColors::textAt(palette(), 0.06));
-    }
-};
 
 // The panel of the editor: clicks inside it stay there.
 class Panel final : public QWidget {
@@ -185,7 +171,7 @@ ReplacementsView::ReplacementsView(SettingsManager& settings, QWidget* parent)
 }
 
 QWidget* ReplacementsView::headerCard() {
-    auto* card = new HeaderCard;
+    auto* card = new HeaderPanel;
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 12, 12, 12);
 

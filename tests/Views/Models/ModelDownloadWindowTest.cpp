@@ -10,6 +10,7 @@
 #include "Platform/linux/QtHttpClient.h"
 #include "Views/Models/ModelCardElements.h"
 #include "support/FixtureHttpServer.h"
+#include "support/ModelFileReplies.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/TestEnvironment.h"
 
@@ -68,7 +69,7 @@ TEST(ModelDownloadWindow, AFailureSaysWhyAndTheDownloadCanBeRetried) {
         TestEnvironment::processEvents();
         EXPECT_EQ(window.control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
 
-        server.setReply("GET", target, Reply::generated(300 * 1024));
+        server.setReply("GET", target, modelFileReply(model, 300 * 1024));
         QTest::mouseClick(window.control(), Qt::LeftButton);
         EXPECT_TRUE(TestEnvironment::waitUntil(
             [&] { return window.statusLabel()->text() == QStringLiteral("Downloaded"); }, 20s));

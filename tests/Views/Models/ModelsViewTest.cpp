@@ -16,6 +16,7 @@
 #include "Views/Settings/SettingsSelection.h"
 #include "support/FixtureHttpServer.h"
 #include "support/MemorySecretStore.h"
+#include "support/ModelFileReplies.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/TestEnvironment.h"
 
@@ -105,7 +106,7 @@ protected:
 };
 
 TEST_F(ModelsViewTest, ADownloadShowsItsProgressAndEndsDownloadedWithTheFileOnDisk) {
-    server.setReply("GET", servedTarget(), Reply::generated(modelBytes));
+    server.setReply("GET", servedTarget(), modelFileReply(served(), modelBytes));
     ModelCard* modelCard = servedCard();
     ASSERT_NE(modelCard, nullptr);
     EXPECT_EQ(modelCard->control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
@@ -125,7 +126,7 @@ TEST_F(ModelsViewTest, ADownloadShowsItsProgressAndEndsDownloadedWithTheFileOnDi
 }
 
 TEST_F(ModelsViewTest, AStopLeavesNoFile) {
-    Reply held = Reply::generated(modelBytes);
+    Reply held = modelFileReply(served(), modelBytes);
     held.holdAfterBytes = 64 * 1024;
     server.setReply("GET", servedTarget(), held);
     ModelCard* modelCard = servedCard();
@@ -154,7 +155,7 @@ TEST_F(ModelsViewTest, AFailureShowsItsReasonAndOffersTheDownloadAgain) {
     EXPECT_EQ(modelCard->control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
     EXPECT_FALSE(QFile::exists(served().localURL()));
 
-    server.setReply("GET", servedTarget(), Reply::generated(modelBytes));
+    server.setReply("GET", servedTarget(), modelFileReply(served(), modelBytes));
     QTest::mouseClick(modelCard->control(), Qt::LeftButton);
     EXPECT_FALSE(modelCard->failureLabel()->isVisible());
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(served().localURL()); }, 20s));

@@ -29,6 +29,7 @@
 #include "Views/Settings/AboutView.h"
 #include "support/AppDelegateRig.h"
 #include "support/FixtureHttpServer.h"
+#include "support/ModelFileReplies.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
@@ -179,7 +180,7 @@ TEST_F(OnboardingWindowTest, CtrlEnterPressesThePagesMainButtonUnlessItIsDisable
     ASSERT_EQ(tab(), OnboardingFlow::model);
 
     server.setReply("GET", "/files/ggml-base.en.bin", [] {
-        FixtureHttpServer::Reply reply = FixtureHttpServer::Reply::generated(4096);
+        FixtureHttpServer::Reply reply = modelFileReply(Model::baseEn(), 4096);
         reply.holdAfterBytes = 1024;
         return reply;
     }());
@@ -269,7 +270,7 @@ TEST_F(OnboardingWindowTest, AnEnglishSystemWritesNothingUntilTheUserPicks) {
 }
 
 TEST_F(OnboardingWindowTest, TheRecommendedModelDownloadsFromTheServerAndBecomesTheModesModel) {
-    server.setReply("GET", "/files/ggml-base.en.bin", FixtureHttpServer::Reply::generated(256 * 1024));
+    server.setReply("GET", "/files/ggml-base.en.bin", modelFileReply(Model::baseEn(), 256 * 1024));
     open();
     window->view()->flow().nextPage();
     window->view()->flow().nextPage();
@@ -300,7 +301,7 @@ TEST_F(OnboardingWindowTest, AFailedOrStoppedDownloadGivesTheButtonBackAndSaysWh
     EXPECT_TRUE(modelPage->message()->text().contains(QStringLiteral("404")))
         << modelPage->message()->text().toStdString();
 
-    FixtureHttpServer::Reply held = FixtureHttpServer::Reply::generated(64 * 1024);
+    FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
     held.holdAfterBytes = 1024;
     server.setReply("GET", "/files/ggml-base.en.bin", held);
     ASSERT_TRUE(click(modelPage->downloadControl(), modelPage->downloadControl()->downloadButton()->text()));
