@@ -316,8 +316,12 @@ void AppDelegate::continueRecordingInActiveMode() {
     if (!prepareVoiceModel(true)) {
         logInfo(QStringLiteral("The recording goes on in its mode: the speech model of ") + mode.name +
                 QStringLiteral(" is not ready"));
+        // Back to the mode the recording runs in; a recording the delegate did not start has none,
+        // and going back to no mode would only ask for this change again.
         const QString kept = recordingModeKey_;
-        callOnMainThread(this, [this, kept] { modeManager_->setActiveMode(kept, true); });
+        if (!kept.isEmpty()) {
+            callOnMainThread(this, [this, kept] { modeManager_->setActiveMode(kept, true); });
+        }
         return;
     }
     recordingModeKey_ = mode.key;

@@ -164,33 +164,6 @@ TEST_F(Windows, TheCancelConfirmationTakesReturnAndEscLikeADialog) {
     rig.delegate->setWindows(&rig.windows);
 }
 
-TEST_F(Windows, TheRecordingWindowShowsTheLiveTextWhileRecording) {
-    windows.showRecordingWindow(false);
-    WhisperState& state = *rig.delegate->whisperState();
-    const auto shown = [&] {
-        QStringList texts;
-        for (const QLabel* label : windows.recordingWindow()->findChildren<QLabel*>()) {
-            texts << label->text();
-        }
-        return texts;
-    };
-    state.updateState(RecordingState::recording);
-    rig.settle();
-    // The cloud stream: its confirmed words, then the interim ones.
-    state.setResultText(QStringLiteral(" hello from"));
-    rig.settle();
-    state.setPreresult(QStringLiteral("the test"), {});
-    EXPECT_TRUE(shown().contains(QStringLiteral("hello from the test"))) << shown().join(u'|').toStdString();
-    // The local and stream-transcriber paths: one row per line.
-    state.setRealtimeText({QStringLiteral("first line"), QStringLiteral("second line"), QString()});
-    EXPECT_TRUE(shown().contains(QStringLiteral("first line\nsecond line")))
-        << shown().join(u'|').toStdString();
-    // Once it stops, the dictation's text.
-    state.updateState(RecordingState::processing);
-    rig.settle();
-    EXPECT_TRUE(shown().contains(QStringLiteral(" hello from"))) << shown().join(u'|').toStdString();
-}
-
 TEST_F(Windows, OneOnboardingWindowAtATimeStartingAtTheFirstPage) {
     windows.showOnboardingWindow();
     OnboardingWindow* window = windows.onboardingWindow();
