@@ -20,7 +20,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -30,13 +29,6 @@ using Reply = FixtureHttpServer::Reply;
 using namespace std::chrono_literals;
 
 constexpr qint64 modelBytes = 1024 * 1024 + 3;
-
-bool windowNamed(const QString& name) {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("^") + name + u'$'});
-    return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
-}
 
 // Every JSON file the program keeps below its application folder and in its defaults.
 QString everyJsonFile() {
@@ -85,7 +77,8 @@ TEST(ModelLibrary, ADownloadFromACardAndACloudModelAddedWithItsKeyInTheKeyring) 
     ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
         << app.output().toStdString();
     EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return windowNamed(QStringLiteral("Settings")); }, 20s));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
 
     AccessibleControls window(app.processId());
     ASSERT_TRUE(window.press(QStringLiteral("AI Models"))) << "the sidebar row";

@@ -45,12 +45,7 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* outpu
 }
 
 bool onboardingShown() {
-    QByteArray found;
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("^") + windowTitle + u'$'},
-               &found) &&
-           !found.trimmed().isEmpty();
+    return RunningApp::windowIsShown(windowTitle);
 }
 
 bool pressShortcut() {

@@ -11,7 +11,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -28,13 +27,6 @@ nlohmann::json readJson(const QString& path) {
     return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
-bool windowNamed(const QString& name) {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("^") + name + u'$'});
-    return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
-}
-
 TEST(SettingsWindow, ChangesMadeInTheWindowAreStoredWhereTheProgramReadsThem) {
     // Model downloads go nowhere: this machine, on a port where nothing listens.
     ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
@@ -45,7 +37,8 @@ TEST(SettingsWindow, ChangesMadeInTheWindowAreStoredWhereTheProgramReadsThem) {
     ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
         << app.output().toStdString();
     EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return windowNamed(QStringLiteral("Settings")); }, 20s));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
 
     AccessibleControls window(app.processId());
     ASSERT_TRUE(window.press(QStringLiteral("Configuration"))) << "the sidebar row";
