@@ -1,0 +1,88 @@
+#include "Views/ModeEditor/ModeWorkingCopy.h"
+
+#include "Core/AppFolders.h"
+#include "Models/ModelManager.h"
+#include "Modes/ModeManager.h"
+#include "support/ScriptedAxManager.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ModeWorkingCopyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(base.isValid());
+        ASSERT_TRUE(AppFolderKeys::appFolderDirectory.write(base.path()));
+        ASSERT_TRUE(QDir().mkpath(base.path() + QStringLiteral("/parlavinetto/modes")));
+        original.key = QStringLiteral("email");
+        original.name = QStringLiteral("Email");
+        ASSERT_TRUE(manager.saveMode(original));
+    }
+
+    QString storedName() { return manager.loadMode(original.key).value_or(Mode()).name; }
+
+    QTemporaryDir base;
+    ModelManager models;
+    ScriptedAxManager ax;
+    ModeManager manager{models, ax, nullptr};
+    Mode original;
+};
+
+TEST_F(ModeWorkingCopyTest, EachChangeIsWrittenAndConfirmedOnlyAfterTheWrite) {
+    ModeWorkingCopy copy(manager, original);
+    QSignalSpy saved(&copy, &ModeWorkingCopy::saved);
+    QSignalSpy failed(&copy, &ModeWorkingCopy::saveFailed);
+    copy.change([](Mode& mode) { mode.prompt = QStringLiteral("Be brief."); });
+    EXPECT_EQ(manager.loadMode(original.key)->prompt, "Be brief.");
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+
+    Mode unwritable = original;
+    unwritable.key = QStringLiteral("../outside");
+    ModeWorkingCopy broken(manager, unwritable);
+    QSignalSpy brokenSaved(&broken, &ModeWorkingCopy::saved);
+    QSignalSpy brokenFailed(&broken, &ModeWorkingCopy::saveFailed);
+    broken.change([](Mode& mode) { mode.prompt = QStringLiteral("kept"); });
+    EXPECT_EQ(brokenSaved.count(), 0);
+    ASSERT_EQ(brokenFailed.count(), 1);
+    EXPECT_FALSE(brokenFailed.at(0).at(0).toString().isEmpty());
+    EXPECT_EQ(broken.mode().prompt, "kept");
+}
+
+TEST_F(ModeWorkingCopyTest, AShortNameStaysInTheCopyButIsNeverWritten) {
+    ModeWorkingCopy copy(manager, original);
+    copy.change([](Mode& mode) { mode.name = QStringLiteral("E"); });
+    EXPECT_EQ(copy.mode().name, "E");
+    EXPECT_EQ(storedName(), "Email");
+
+    copy.change([](Mode& mode) { mode.translateToEnglish = true; });
+    EXPECT_EQ(storedName(), "Email");
+    EXPECT_TRUE(manager.loadMode(original.key)->translateToEnglish);
+
+    copy.change([](Mode& mode) { mode.name = QStringLiteral("Em"); });
+    EXPECT_EQ(storedName(), "Em");
+}
+
+TEST_F(ModeWorkingCopyTest, AModeChangedElsewhereIsTakenOverNotOverwritten) {
+    ModeWorkingCopy copy(manager, original);
+    QSignalSpy changed(&copy, &ModeWorkingCopy::changed);
+
+    Mode elsewhere = original;
+    elsewhere.activationSites = {QStringLiteral("mail.example.org")};
+    ASSERT_TRUE(manager.saveMode(elsewhere));
+    EXPECT_EQ(copy.mode().activationSites, QStringList{QStringLiteral("mail.example.org")});
+    EXPECT_EQ(changed.count(), 1);
+
+    copy.change([](Mode& mode) { mode.diarize = true; });
+    const Mode stored = *manager.loadMode(original.key);
+    EXPECT_TRUE(stored.diarize);
+    EXPECT_EQ(stored.activationSites, QStringList{QStringLiteral("mail.example.org")});
+    // Its own write is not mistaken for a change made elsewhere.
+    EXPECT_EQ(changed.count(), 2);
+}
+
+} // namespace
