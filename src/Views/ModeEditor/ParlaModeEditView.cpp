@@ -1,0 +1,4 @@
+#include "Views/ModeEditor/ParlaModeEditView.h"
+
+ParlaModeEditView::ParlaModeEditView(ModeEditorContext context, QWidget* parent)
+    : QWidget(parent), context_(context) {}

@@ -1,0 +1,3 @@
+#include "Views/ModeEditor/PromptEditView.h"
+
+PromptEditView::PromptEditView(ModeWorkingCopy& mode, QWidget* parent) : QWidget(parent), mode_(mode) {}
