@@ -50,7 +50,8 @@ ModeEditView::ModeEditView(ModeEditorContext context, const Mode& mode, QWidget*
     back_ = new BackButton(this);
     back_->setAccessibleName(QStringLiteral("Back"));
     toolbar->addWidget(back_);
-    toolbar->addStretch(1);
+    saveState_ = makeSaveState();
+    toolbar->addWidget(saveState_, 1);
     layout->addLayout(toolbar);
     faces_ = new QStackedWidget(this);
     faces_->addWidget(new SettingsScrollView(makeGroups(), faces_));
@@ -76,10 +77,10 @@ ModeEditView::ModeEditView(ModeEditorContext context, const Mode& mode, QWidget*
     redraw();
 }
 
-QWidget* ModeEditView::makeHeader() {
+QWidget* ModeEditView::makeSaveState() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(8, 8, 8, 8);
+    row->setContentsMargins(8, 0, 0, 0);
     saveError_ = new QLabel(header);
     saveError_->setTextFormat(Qt::PlainText);
     saveError_->setWordWrap(true);
@@ -99,7 +100,6 @@ QWidget* ModeEditView::makeGroups() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(makeHeader());
 
     auto* language = new SettingsGroup(QStringLiteral("Language model"), content);
     languageModel_ = new LanguageModelSection(*this);
@@ -218,6 +218,8 @@ void ModeEditView::goToModelsTab(bool showVoiceModels) {
 }
 
 void ModeEditView::openPromptEditor() {
+    // The prompt editor says "Saved" itself.
+    saveState_->hide();
     faces_->setCurrentIndex(1);
 }
 
@@ -228,6 +230,7 @@ bool ModeEditView::isShowingPromptEditor() const {
 void ModeEditView::goBack() {
     if (isShowingPromptEditor()) {
         faces_->setCurrentIndex(0);
+        saveState_->show();
         redraw();
         return;
     }

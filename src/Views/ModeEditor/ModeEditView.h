@@ -69,7 +69,8 @@ protected:
 
 private:
     QWidget* makeGroups();
-    QWidget* makeHeader();
+    // The "Saved" indicator, or the reason the last write failed.
+    QWidget* makeSaveState();
     void apply(const ModeChoiceOutcome& outcome);
     void askToUseCloud(const CloudUse& use, const ModeChoiceOutcome& outcome);
     void alertNoLanguageModels();
@@ -82,6 +83,7 @@ private:
     ModeChoiceRules rules_;
     QStackedWidget* faces_ = nullptr;
     BackButton* back_ = nullptr;
+    QWidget* saveState_ = nullptr;
     SavedIndicator* saved_ = nullptr;
     QLabel* saveError_ = nullptr;
     QLineEdit* name_ = nullptr;
