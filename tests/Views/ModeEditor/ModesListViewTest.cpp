@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +142,23 @@ TEST_F(ModesListViewTest, CreateMeetingModeWritesAModeAndOpensItsEditorEachTimeW
         listed << row->accessibleName();
     }
     EXPECT_EQ(listed, (QStringList{"Meeting", "Meeting"}));
+}
+
+TEST_F(ModesListViewTest, AModeThatCannotBeWrittenIsNotOpenedAndTheReasonIsShown) {
+    ModesListView& page = open();
+    // The modes folder cannot hold files: a file stands in its place.
+    const QString folder = base.path() + QStringLiteral("/parlavinetto/modes");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    page.createMeetingModeButton()->click();
+    TestEnvironment::processEvents();
+    EXPECT_FALSE(page.selectedMode());
+    EXPECT_EQ(page.modeEditor(), nullptr);
+    ASSERT_NE(page.failureAlert(), nullptr);
+    EXPECT_FALSE(page.failureAlert()->text().isEmpty());
+    EXPECT_EQ(page.windowTitle(), "Modes");
 }
 
 TEST_F(ModesListViewTest, EveryTemplateMakesAModeFileAndOpensItsEditor) {
