@@ -68,20 +68,7 @@ private:
 };
 
 std::unique_ptr<SettingsWindow> modelsWindow(ScreenshotContext& context) {
-    AppDelegate& delegate = *context.rig().delegate;
-    auto window = std::make_unique<SettingsWindow>(SettingsContext{
-        delegate.audioManager(), delegate.keyboardManager(), delegate.modeManager(),
-        delegate.settingsManager(), delegate.modelManager(), delegate.historyManager(),
-        delegate.updaterManager(), delegate.launchOnLogin(),
-        [&delegate](const QString& path) { return delegate.moveAppFolder(path); }, [] {}, context.desktop()});
-    window->view()->selection().setSelectedTabID(QStringLiteral("models"));
-    window->present();
-    return window;
-}
-
-QWidget* wholePage(SettingsWindow& window) {
-    auto* scroll = window.view()->page()->findChild<SettingsScrollView*>();
-    return scroll ? scroll->widget() : window.view()->page();
+    return openSettingsWindow(context, QStringLiteral("models"));
 }
 
 void settle() {
@@ -107,7 +94,7 @@ private:
 const ScreenshotScenes::Registration voicePane{"models-voice", [](ScreenshotContext& c) {
                                                    auto window = modelsWindow(c);
                                                    settle();
-                                                   QWidget* page = wholePage(*window);
+                                                   QWidget* page = wholeSettingsPage(*window);
                                                    return ScreenshotShot{std::move(window), page};
                                                }};
 
@@ -120,7 +107,7 @@ const ScreenshotScenes::Registration languagePane{
         auto window = modelsWindow(c);
         window->view()->selection().setShowVoiceModels(false);
         settle();
-        QWidget* page = wholePage(*window);
+        QWidget* page = wholeSettingsPage(*window);
         return ScreenshotShot{std::move(window), page};
     }};
 

@@ -1,6 +1,9 @@
 #include "ScreenshotScenes.h"
 
+#include "App/AppDelegate.h"
 #include "Platform/UserDefaults.h"
+#include "Views/Kit/SettingsScrollView.h"
+#include "Views/Settings/SettingsWindow.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -30,6 +33,23 @@ DesktopActions ScreenshotContext::desktop() const {
     const QString folder = chosenFolder();
     return {[folder](QWidget*, const QString&) -> std::optional<QString> { return folder; },
             [](const QUrl&) {}};
+}
+
+std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, const QString& tabID) {
+    AppDelegate& delegate = *context.rig().delegate;
+    auto window = std::make_unique<SettingsWindow>(SettingsContext{
+        delegate.audioManager(), delegate.keyboardManager(), delegate.modeManager(),
+        delegate.settingsManager(), delegate.modelManager(), delegate.historyManager(),
+        delegate.updaterManager(), delegate.launchOnLogin(),
+        [&delegate](const QString& path) { return delegate.moveAppFolder(path); }, [] {}, context.desktop()});
+    window->view()->selection().setSelectedTabID(tabID);
+    window->present();
+    return window;
+}
+
+QWidget* wholeSettingsPage(SettingsWindow& window) {
+    auto* scroll = window.view()->page()->findChild<SettingsScrollView*>();
+    return scroll ? scroll->widget() : window.view()->page();
 }
 
 ScreenshotScenes::Registration::Registration(const char* name, Make make) {

@@ -42,6 +42,13 @@ private:
     std::unique_ptr<AppDelegateRig> rig_;
 };
 
+class SettingsWindow;
+
+// The settings window over the context's managers, shown on the tab of the id.
+std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, const QString& tabID);
+// The page's whole scrolled content, for pages longer than the window.
+QWidget* wholeSettingsPage(SettingsWindow& window);
+
 struct ScreenshotShot {
     std::unique_ptr<QWidget> window;
     QWidget* grab = nullptr; // the window itself when none

@@ -30,26 +30,8 @@
 
 namespace {
 
-std::unique_ptr<SettingsWindow> settingsWindow(ScreenshotContext& context, const QString& tab) {
-    AppDelegate& delegate = *context.rig().delegate;
-    auto window = std::make_unique<SettingsWindow>(SettingsContext{
-        delegate.audioManager(), delegate.keyboardManager(), delegate.modeManager(),
-        delegate.settingsManager(), delegate.modelManager(), delegate.historyManager(),
-        delegate.updaterManager(), delegate.launchOnLogin(),
-        [&delegate](const QString& path) { return delegate.moveAppFolder(path); }, [] {}, context.desktop()});
-    window->view()->selection().setSelectedTabID(tab);
-    window->present();
-    return window;
-}
-
 ScreenshotShot tab(ScreenshotContext& context, const QString& id) {
-    return {settingsWindow(context, id)};
-}
-
-// The scroll view's whole content, for pages longer than the window.
-QWidget* wholePage(SettingsWindow& window) {
-    auto* scroll = window.view()->page()->findChild<SettingsScrollView*>();
-    return scroll ? scroll->widget() : window.view()->page();
+    return {openSettingsWindow(context, id)};
 }
 
 void someReplacements(ScreenshotContext& context) {
@@ -137,14 +119,14 @@ const ScreenshotScenes::Registration configurationAdvanced{
     "settings-configuration-advanced", [](ScreenshotContext& c) {
         showAdvanced();
         TextDelivery::restoreClipboardEnabled.write(true);
-        auto window = settingsWindow(c, "configuration");
-        QWidget* page = wholePage(*window);
+        auto window = openSettingsWindow(c, "configuration");
+        QWidget* page = wholeSettingsPage(*window);
         return ScreenshotShot{std::move(window), page};
     }};
 const ScreenshotScenes::Registration shortcutRefused{
     "settings-configuration-shortcut-refused", [](ScreenshotContext& c) {
         c.rig().shortcuts->holdElsewhere(KeyCombination{49, KeyCombination::optionMask});
-        auto window = settingsWindow(c, "configuration");
+        auto window = openSettingsWindow(c, "configuration");
         ShortcutRow* row = configurationPage(*window).shortcutRow(QStringLiteral("toggleRecording"));
         row->recorder()->startRecording();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, QStringLiteral(" "));
@@ -154,7 +136,7 @@ const ScreenshotScenes::Registration shortcutRefused{
 const ScreenshotScenes::Registration folderMoved{
     "settings-configuration-folder-moved", [](ScreenshotContext& c) {
         showAdvanced();
-        auto window = settingsWindow(c, "configuration");
+        auto window = openSettingsWindow(c, "configuration");
         AppFolderGroup* group = configurationPage(*window).appFolderGroup();
         group->folderSelection()->click();
         if (QMessageBox* confirmation = group->confirmation()) {
@@ -170,7 +152,7 @@ const ScreenshotScenes::Registration folderMoved{
 const ScreenshotScenes::Registration folderConfirmation{
     "settings-configuration-folder-confirm", [](ScreenshotContext& c) {
         showAdvanced();
-        auto window = settingsWindow(c, "configuration");
+        auto window = openSettingsWindow(c, "configuration");
         AppFolderGroup* group = configurationPage(*window).appFolderGroup();
         group->folderSelection()->click();
         QWidget* grab = group->confirmation();
@@ -178,7 +160,7 @@ const ScreenshotScenes::Registration folderConfirmation{
     }};
 const ScreenshotScenes::Registration helpPopover{
     "settings-configuration-help", [](ScreenshotContext& c) {
-        auto window = settingsWindow(c, "configuration");
+        auto window = openSettingsWindow(c, "configuration");
         auto* info = configurationPage(*window).findChild<InfoButtonView*>();
         info->click();
         QWidget* grab = info->popover();

@@ -1,7 +1,7 @@
 #include "Views/Settings/ModesTabPage.h"
 
-#include "Views/Settings/PlaceholderPage.h"
+#include "Views/ModeEditor/ModesListView.h"
 
-QWidget* makeModesTabPage(const SettingsContext&, SettingsSelection&) {
-    return makePlaceholderPage(QStringLiteral("Modes cannot be edited in this window yet."));
+QWidget* makeModesTabPage(const SettingsContext& context, SettingsSelection& selection) {
+    return new ModesListView({context.modelManager, context.modeManager, selection});
 }

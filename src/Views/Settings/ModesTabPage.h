@@ -1,9 +1,7 @@
 #pragma once
 
-// The page of the "Modes" tab. The mode editor's list of modes takes this place; until then it
-// says that modes are not edited in this window yet. It is given the window's selection so that
-// the mode editor can switch to the model library (selection.setSelectedTabID("models"), then
-// setShowVoiceModels()).
+// The page of the "Modes" tab: the mode list and the mode editors (ModesListView). It is given
+// the window's selection so that an editor can switch to the model library.
 
 #include "Views/Settings/SettingsContext.h"
 #include "Views/Settings/SettingsSelection.h"

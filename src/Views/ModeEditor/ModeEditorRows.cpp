@@ -1,0 +1,70 @@
+#include "Views/ModeEditor/ModeEditorRows.h"
+
+#include "Views/Kit/KitColors.h"
+#include "Views/Kit/SwitchButton.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace ModeEditorRows {
+
+QPushButton* link(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = button->font();
+    font.setPixelSize(10);
+    button->setFont(font);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }")
+            .arg(KitColors::accent(parent->palette()).name()));
+    return button;
+}
+
+QWidget* titled(const QString& title, QWidget* below, QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    auto* label = new QLabel(title, column);
+    layout->addWidget(label);
+    below->setParent(column);
+    layout->addWidget(below, 0, Qt::AlignLeft);
+    return column;
+}
+
+QWidget* titleAndSubtitle(const QString& title, const QString& subtitle, QWidget* parent) {
+    auto* below = new QLabel(subtitle);
+    QPalette palette = below->palette();
+    palette.setColor(QPalette::WindowText, KitColors::secondary(parent->palette()));
+    below->setPalette(palette);
+    return titled(title, below, parent);
+}
+
+QComboBox* popUp(const QString& accessibleName, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setAccessibleName(accessibleName);
+    box->setFixedWidth(300);
+    return box;
+}
+
+void fill(QComboBox* popUp, const std::vector<std::pair<QString, QString>>& entries, const QString& current) {
+    const QSignalBlocker quiet(popUp);
+    popUp->clear();
+    for (const auto& [name, id] : entries) {
+        popUp->addItem(name, id);
+    }
+    popUp->setCurrentIndex(popUp->findData(current));
+}
+
+QString idAt(const QComboBox* popUp, int index) {
+    return popUp->itemData(index).toString();
+}
+
+void setQuietly(SwitchButton* button, bool on) {
+    const QSignalBlocker quiet(button);
+    button->setChecked(on);
+}
+
+} // namespace ModeEditorRows

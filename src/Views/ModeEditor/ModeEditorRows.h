@@ -1,0 +1,31 @@
+#pragma once
+
+// Pieces shared by the groups of the mode editor page: the blue link under a row's title that
+// leads to the model library, a title with a line under it, and the 300-pixel pop-up menus whose
+// entries show a name and stand for an id.
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QString>
+#include <utility>
+#include <vector>
+
+class SwitchButton;
+
+namespace ModeEditorRows {
+
+QPushButton* link(const QString& text, QWidget* parent);
+// The title over the widget, both at the leading edge.
+QWidget* titled(const QString& title, QWidget* below, QWidget* parent);
+// The title and, under it, the subtitle in the secondary colour.
+QWidget* titleAndSubtitle(const QString& title, const QString& subtitle, QWidget* parent);
+QComboBox* popUp(const QString& accessibleName, QWidget* parent);
+// Fills the pop-up with (name, id) entries and chooses `current`, or no entry when none has it;
+// quietly, so that no change is reported.
+void fill(QComboBox* popUp, const std::vector<std::pair<QString, QString>>& entries, const QString& current);
+// The id of the pop-up's entry at the index.
+QString idAt(const QComboBox* popUp, int index);
+// A switch set quietly to the value.
+void setQuietly(SwitchButton* button, bool on);
+
+} // namespace ModeEditorRows

@@ -1,0 +1,69 @@
+// The Modes tab of the real program on an empty home, opened with the settings URL and driven
+// over the accessibility bus: "Create Meeting Mode" writes a mode file and opens its editor, and
+// a switch in that editor changes the file.
+
+#include "Core/AppFolders.h"
+#include "Models/ModelSources.h"
+#include "support/AccessibleControls.h"
+#include "support/RunningApp.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The mode files of the modes folder, by file name.
+std::map<QString, nlohmann::json> modeFiles() {
+    std::map<QString, nlohmann::json> files;
+    const QDir folder(appFolderPath() + QStringLiteral("/modes"));
+    for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            files[name] = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        }
+    }
+    return files;
+}
+
+TEST(ModeEditor, AMeetingModeCreatedInTheWindowIsAFileThatItsEditorChanges) {
+    // Model downloads go nowhere: this machine, on a port where nothing listens.
+    ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    ModelSourceKeys::modelFileServerAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    RunningApp app;
+    app.showToAccessibility();
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
+        << app.output().toStdString();
+    const auto before = modeFiles();
+    EXPECT_EQ(before.count(QStringLiteral("meeting.json")), 0u);
+    EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
+
+    AccessibleControls window(app.processId());
+    ASSERT_TRUE(window.press(QStringLiteral("Create Meeting Mode"))) << app.output().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return modeFiles().count(QStringLiteral("meeting.json")) == 1; }, 10s));
+    const nlohmann::json created = modeFiles()[QStringLiteral("meeting.json")];
+    EXPECT_EQ(created.value("name", ""), "Meeting");
+    const bool systemAudio = created.value("useSystemAudio", false);
+
+    ASSERT_TRUE(window.press(QStringLiteral("Record from system audio"), QStringLiteral("AXCheckBox")))
+        << app.output().toStdString();
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            return modeFiles()[QStringLiteral("meeting.json")].value("useSystemAudio", systemAudio) !=
+                   systemAudio;
+        },
+        10s))
+        << modeFiles()[QStringLiteral("meeting.json")].dump(2);
+    EXPECT_TRUE(app.isRunning());
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// The Modes tab: the list of modes with the active one marked, and the editor of an ordinary
+// mode, whole and with the question before a cloud voice model.
+
+#include "App/AppDelegate.h"
+#include "Modes/ModeManager.h"
+#include "Modes/ModeSettings.h"
+#include "ScreenshotScenes.h"
+#include "Views/Kit/SettingsScrollView.h"
+#include "Views/Kit/SwitchButton.h"
+#include "Views/ModeEditor/ModeEditView.h"
+#include "Views/ModeEditor/ModesListView.h"
+#include "Views/ModeEditor/RecordingOptionsSection.h"
+#include "Views/ModeEditor/VoiceModelSection.h"
+#include "Views/Settings/SettingsWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+namespace {
+
+void someModes(ScreenshotContext& context) {
+    ModeManager& modes = context.rig().delegate->modeManager();
+    Mode email = modes.createMode(modes.templateModes().at(1));
+    email.language = QStringLiteral("de");
+    (void)modes.saveMode(email);
+    Mode meeting = modes.createMode(modes.templateModes().at(3));
+    meeting.name = QStringLiteral("Weekly planning meeting with the whole team");
+    meeting.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+    (void)modes.saveMode(meeting);
+    ModeSettings::activeModeKey.write(email.key);
+}
+
+ModesListView& modesPage(SettingsWindow& window) {
+    return *static_cast<ModesListView*>(window.view()->page());
+}
+
+// The editor of the email mode, with its language model switched on and a prompt of two lines.
+ScreenshotShot editor(ScreenshotContext& context) {
+    someModes(context);
+    ModeManager& modes = context.rig().delegate->modeManager();
+    Mode email = *modes.loadMode(QStringLiteral("email"));
+    email.languageModelEnabled = true;
+    email.languageModelID = Model::pvGpt4oMini().id;
+    email.prompt = QStringLiteral("Rewrite the dictation as a short, friendly email.\nSign it with my name.");
+    email.literalPunctuation = true;
+    (void)modes.saveMode(email);
+    auto window = openSettingsWindow(context, QStringLiteral("modes"));
+    modesPage(*window).select(email);
+    QApplication::processEvents();
+    return {std::move(window)};
+}
+
+const ScreenshotScenes::Registration list{"modes-list", [](ScreenshotContext& c) {
+                                              someModes(c);
+                                              return ScreenshotShot{
+                                                  openSettingsWindow(c, QStringLiteral("modes"))};
+                                          }};
+// Just after a change: "Saved" beside the back button.
+const ScreenshotScenes::Registration editorTop{
+    "modes-editor", [](ScreenshotContext& c) {
+        ScreenshotShot shot = editor(c);
+        ModeEditView* page = modesPage(static_cast<SettingsWindow&>(*shot.window)).modeEditor();
+        page->recordingOptions()->systemAudioSwitch()->click();
+        QApplication::processEvents();
+        return shot;
+    }};
+const ScreenshotScenes::Registration editorWhole{"modes-editor-whole", [](ScreenshotContext& c) {
+                                                     ScreenshotShot shot = editor(c);
+                                                     auto& window =
+                                                         static_cast<SettingsWindow&>(*shot.window);
+                                                     ModeEditView* page = modesPage(window).modeEditor();
+                                                     shot.grab =
+                                                         page->findChild<SettingsScrollView*>()->widget();
+                                                     return shot;
+                                                 }};
+const ScreenshotScenes::Registration cloudQuestion{
+    "modes-editor-cloud-question", [](ScreenshotContext& c) {
+        ScreenshotShot shot = editor(c);
+        ModeEditView* page = modesPage(static_cast<SettingsWindow&>(*shot.window)).modeEditor();
+        QComboBox* models = page->voiceModelSection()->modelPopUp();
+        const int nova = models->findData(QStringLiteral("pv-deepgram-nova-2"));
+        Q_EMIT models->activated(nova);
+        QApplication::processEvents();
+        shot.grab = page->openAlert();
+        return shot;
+    }};
+
+} // namespace
