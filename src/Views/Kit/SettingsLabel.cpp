@@ -1,11 +1,10 @@
 #include "Views/Kit/SettingsLabel.h"
 
 #include "Views/Kit/KitColors.h"
+#include "Views/Kit/SymbolBadge.h"
 #include "Views/Kit/Symbols.h"
 
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 constexpr int squareSize = 24;
@@ -67,26 +66,9 @@ void SettingsLabel::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 6, 6);
     }
 
-    // The icon square casts a small shadow below it.
-    const bool dark = KitColors::isDark(colors);
-    const QRectF square(horizontalPadding, (height() - squareSize) / 2.0, squareSize, squareSize);
-    QPainterPath shadow;
-    shadow.addRoundedRect(square.translated(0, 2), 5, 5);
-    painter.fillPath(shadow, QColor(0, 0, 0, dark ? 90 : 50));
-    // The platform's gradient of one colour: a little lighter at the top.
-    QColor top = dark ? QColor(Qt::white) : QColor(64, 64, 64);
-    QColor bottom = dark ? QColor(205, 205, 205) : QColor(Qt::black);
-    top.setAlphaF(0.75f);
-    bottom.setAlphaF(0.75f);
-    QLinearGradient gradient(square.topLeft(), square.bottomLeft());
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    QPainterPath squarePath;
-    squarePath.addRoundedRect(square, 5, 5);
-    painter.fillPath(squarePath, gradient);
-    const QColor symbolColor = dark ? QColor(Qt::black) : QColor(Qt::white);
-    painter.drawPixmap(square.topLeft() + QPointF(4, 4),
-                       Symbols::pixmap(symbol_, symbolColor, squareSize - 8, devicePixelRatioF()));
+    paintSymbolBadge(painter,
+                     QRectF(horizontalPadding, (height() - squareSize) / 2.0, squareSize, squareSize),
+                     symbol_, colors, devicePixelRatioF());
 
     painter.setFont(nameFont());
     painter.setPen(colors.color(QPalette::WindowText));

@@ -45,8 +45,18 @@ std::vector<Model> ModeChoiceRules::languageModelOptions() const {
     return languageModelOptions_ ? languageModelOptions_() : modelManager_.getAvailableLanguageModels(true);
 }
 
-const std::vector<Language>& ModeChoiceRules::availableLanguages(const Mode& mode) {
-    return isStreamingModel(mode.voiceModelID) ? Language::streamingLanguages() : Language::allLanguages();
+const std::vector<Language>& ModeChoiceRules::languagesFor(const QString& voiceModelID) {
+    return isStreamingModel(voiceModelID) ? Language::streamingLanguages() : Language::allLanguages();
+}
+
+std::optional<QString> ModeChoiceRules::correctedModelID(const std::vector<Model>& offered,
+                                                         const QString& current) {
+    const bool isOffered =
+        std::any_of(offered.begin(), offered.end(), [&](const Model& model) { return model.id == current; });
+    if (offered.empty() || isOffered) {
+        return std::nullopt;
+    }
+    return offered.front().id;
 }
 
 bool ModeChoiceRules::isSavableName(const QString& name) {
@@ -84,15 +94,13 @@ ModeChoiceOutcome ModeChoiceRules::rename(const Mode& mode, const QString& name)
 }
 
 ModeChoiceOutcome ModeChoiceRules::ensureLanguageModelAvailable(const Mode& mode) const {
-    const std::vector<Model> options = languageModelOptions();
-    const bool offered = std::any_of(options.begin(), options.end(),
-                                     [&](const Model& model) { return model.id == mode.languageModelID; });
-    if (!mode.languageModelEnabled || options.empty() || offered) {
+    const auto corrected = correctedModelID(languageModelOptions(), mode.languageModelID);
+    if (!mode.languageModelEnabled || !corrected) {
         ModeChoiceOutcome unchanged;
         unchanged.mode = mode;
         return unchanged;
     }
-    return chooseLanguageModel(mode, options.front().id);
+    return chooseLanguageModel(mode, *corrected);
 }
 
 ModeChoiceOutcome ModeChoiceRules::change(const Mode& mode, const std::function<void(Mode&)>& edit) const {

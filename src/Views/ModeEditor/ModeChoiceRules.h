@@ -55,8 +55,11 @@ public:
 
     std::vector<Model> voiceModelOptions() const;
     std::vector<Model> languageModelOptions() const;
-    // The streaming model's languages for a mode on that model, every language otherwise.
-    static const std::vector<Language>& availableLanguages(const Mode& mode);
+    // The streaming cloud model's languages for "pv-deepgram-nova-2", every language otherwise.
+    static const std::vector<Language>& languagesFor(const QString& voiceModelID);
+    // The id of the first offered model when `current` names none of them; nothing when it names
+    // one, or when nothing is offered (the choice then stays as it is).
+    static std::optional<QString> correctedModelID(const std::vector<Model>& offered, const QString& current);
     static bool isSavableName(const QString& name);
 
     ModeChoiceOutcome chooseVoiceModel(const Mode& mode, const QString& id) const;

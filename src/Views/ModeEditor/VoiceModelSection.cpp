@@ -56,7 +56,7 @@ void VoiceModelSection::redraw() {
     }
     ModeEditorRows::fill(model_, models, mode.voiceModelID);
     std::vector<std::pair<QString, QString>> languages;
-    for (const Language& language : ModeChoiceRules::availableLanguages(mode)) {
+    for (const Language& language : ModeChoiceRules::languagesFor(mode.voiceModelID)) {
         languages.emplace_back(language.name, language.id);
     }
     ModeEditorRows::fill(language_, languages, mode.language);

@@ -9,6 +9,18 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+DownloadPromptState DownloadPromptState::forProgress(double progress) {
+    switch (ModelLibraryRules::cardState(progress)) {
+    case ModelLibraryRules::CardState::downloaded:
+        return {QStringLiteral("arrow.down.circle.fill"), Tint::green, std::nullopt, Click::none};
+    case ModelLibraryRules::CardState::downloading:
+        return {QStringLiteral("stop.circle"), Tint::text, progress, Click::cancel};
+    case ModelLibraryRules::CardState::notDownloaded:
+        break;
+    }
+    return {QStringLiteral("arrow.down.circle.fill"), Tint::accent, 0.0, Click::download};
+}
+
 QString downloadStatusText(double progress, const std::optional<QString>& failure) {
     switch (ModelLibraryRules::cardState(progress)) {
     case ModelLibraryRules::CardState::downloaded:
@@ -74,16 +86,31 @@ ModelDownloadWindow::ModelDownloadWindow(ModelManager& modelManager, Model model
 void ModelDownloadWindow::refresh() {
     const double progress = modelManager_.downloadProgress(model_);
     const auto failure = modelManager_.downloadFailure(model_.id);
-    switch (ModelLibraryRules::cardState(progress)) {
-    case ModelLibraryRules::CardState::downloaded:
-        control_->setAppearance(QStringLiteral("arrow.down.circle.fill"), QColor(0x34, 0xa8, 0x53),
-                                std::nullopt, model_.displayName() + QStringLiteral(" is downloaded"));
+    const DownloadPromptState state = DownloadPromptState::forProgress(progress);
+    std::optional<QColor> color;
+    QString action;
+    switch (state.tint) {
+    case DownloadPromptState::Tint::accent:
+        color = KitColors::accent(palette());
         break;
-    case ModelLibraryRules::CardState::downloading:
-    case ModelLibraryRules::CardState::notDownloaded:
-        showTransferState(control_, model_, progress);
+    case DownloadPromptState::Tint::green:
+        color = QColor(0x34, 0xa8, 0x53);
+        break;
+    case DownloadPromptState::Tint::text:
         break;
     }
+    switch (state.click) {
+    case DownloadPromptState::Click::download:
+        action = QStringLiteral("Download ") + model_.displayName();
+        break;
+    case DownloadPromptState::Click::cancel:
+        action = QStringLiteral("Stop downloading ") + model_.displayName();
+        break;
+    case DownloadPromptState::Click::none:
+        action = model_.displayName() + QStringLiteral(" is downloaded");
+        break;
+    }
+    control_->setAppearance(state.symbol, color, state.ring, action);
     const QString status = downloadStatusText(progress, failure);
     status_->setText(status);
     QPalette palette = status_->palette();
@@ -95,14 +122,13 @@ void ModelDownloadWindow::refresh() {
 }
 
 void ModelDownloadWindow::onControlClicked() {
-    const double progress = modelManager_.downloadProgress(model_);
-    switch (ModelLibraryRules::cardState(progress)) {
-    case ModelLibraryRules::CardState::downloaded:
+    switch (DownloadPromptState::forProgress(modelManager_.downloadProgress(model_)).click) {
+    case DownloadPromptState::Click::none:
         break;
-    case ModelLibraryRules::CardState::downloading:
+    case DownloadPromptState::Click::cancel:
         modelManager_.cancelDownload(model_);
         break;
-    case ModelLibraryRules::CardState::notDownloaded:
+    case DownloadPromptState::Click::download:
         modelManager_.downloadModel(model_);
         break;
     }

@@ -34,6 +34,22 @@ private:
     QLabel* status_;
 };
 
+// What the download control of the window shows and does for a progress: the download symbol
+// in the accent colour (the ring empty, so invisible) while the model is not on disk, the stop
+// symbol in the text colour over the ring while it downloads, and the download symbol in green
+// without a ring, doing nothing, once it is on disk (exactly 1.0).
+struct DownloadPromptState {
+    enum class Tint { accent, text, green };
+    enum class Click { download, cancel, none };
+    QString symbol;
+    Tint tint;
+    std::optional<double> ring;
+    Click click;
+
+    static DownloadPromptState forProgress(double progress);
+    bool operator==(const DownloadPromptState&) const = default;
+};
+
 // The status line for a progress and the last failure: "Downloading 42 %", "Downloaded", or the
 // failure with the way to try again; empty before any download.
 QString downloadStatusText(double progress, const std::optional<QString>& failure);

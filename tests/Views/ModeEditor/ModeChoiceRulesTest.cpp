@@ -262,10 +262,10 @@ TEST(ModeChoiceRules, SwitchingTheLanguageModelOnWithNoneOfferedAlertsAndWritesI
 
 TEST(ModeChoiceRules, OnlyTheStreamingModelNarrowsTheLanguages) {
     Mode mode = baseMode();
-    EXPECT_EQ(ModeChoiceRules::availableLanguages(mode).size(), 100u);
-    EXPECT_EQ(ModeChoiceRules::availableLanguages(mode).back().id, "auto");
+    EXPECT_EQ(ModeChoiceRules::languagesFor(mode.voiceModelID).size(), 100u);
+    EXPECT_EQ(ModeChoiceRules::languagesFor(mode.voiceModelID).back().id, "auto");
     mode.voiceModelID = nova2;
-    EXPECT_EQ(ModeChoiceRules::availableLanguages(mode).size(), 38u);
+    EXPECT_EQ(ModeChoiceRules::languagesFor(mode.voiceModelID).size(), 38u);
 }
 
 } // namespace

@@ -39,6 +39,40 @@ TEST(ModelDownloadStatus, TextOfEachState) {
     }
 }
 
+TEST(ModelDownloadPrompt, TheControlOfEachProgress) {
+    using State = DownloadPromptState;
+    const QString download = QStringLiteral("arrow.down.circle.fill");
+    const QString stop = QStringLiteral("stop.circle");
+    const std::vector<std::pair<double, State>> table{
+        {0.0, {download, State::Tint::accent, 0.0, State::Click::download}},
+        {0.01, {stop, State::Tint::text, 0.01, State::Click::cancel}},
+        {0.5, {stop, State::Tint::text, 0.5, State::Click::cancel}},
+        {0.999, {stop, State::Tint::text, 0.999, State::Click::cancel}},
+        {1.0, {download, State::Tint::green, std::nullopt, State::Click::none}},
+    };
+    for (const auto& [progress, state] : table) {
+        EXPECT_EQ(State::forProgress(progress), state) << progress;
+    }
+}
+
+TEST(ModelDownloadWindow, TitleAndMessageNameTheModel) {
+    QDir(applicationSupportFolderURL()).removeRecursively();
+    ModelManager manager;
+    ModelDownloadWindow window(manager, Model::small());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Download model"));
+    QStringList texts;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download Standard model"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Your mode has the Standard model selected but you dont have it "
+                                      "downloaded. Hit the download button below to install it.")));
+    EXPECT_EQ(window.control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
+    EXPECT_EQ(window.control()->ring()->progress(), 0.0);
+    EXPECT_EQ(window.width(), 350);
+}
+
 TEST(ModelDownloadWindow, AFailureSaysWhyAndTheDownloadCanBeRetried) {
     FixtureHttpServer server;
     ASSERT_TRUE(server.start());

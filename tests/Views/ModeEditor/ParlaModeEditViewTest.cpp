@@ -1,0 +1,274 @@
+// The special mode's page over the real model manager and mode manager: each choice in its
+// pop-ups lands in the three user-defaults keys, with the language kept English for the special
+// mode's English-only voice model, a model that is no longer offered replaced when the page is
+// shown, and the modes reloaded once per stored change.
+
+#include "Views/ModeEditor/ParlaModeEditView.h"
+
+#include "Core/AppFolders.h"
+#include "Models/ModelManager.h"
+#include "Modes/ModeManager.h"
+#include "Modes/ModeSettings.h"
+#include "Views/Kit/BackButton.h"
+#include "Views/ModeEditor/ModeChoiceRules.h"
+#include "Views/Settings/SettingsSelection.h"
+#include "support/ScriptedAxManager.h"
+#include "support/TestEnvironment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+class ReloadCountingModeManager final : public ModeManager {
+public:
+    using ModeManager::ModeManager;
+    void reloadModes() override {
+        ++reloads;
+        ModeManager::reloadModes();
+    }
+    int reloads = 0;
+};
+
+enum class Picker { language, voiceModel, languageModel };
+
+const std::vector<const DefaultsKey<QString>*>& parlaKeys() {
+    static const std::vector<const DefaultsKey<QString>*> keys{&ModeSettings::parlaModeLanguage,
+                                                               &ModeSettings::parlaModeVoiceModelID,
+                                                               &ModeSettings::parlaModeLanguageModelID};
+    return keys;
+}
+
+// What each key holds; no entry for a key that holds nothing.
+std::map<QString, QString> storedKeys() {
+    std::map<QString, QString> stored;
+    for (const auto* key : parlaKeys()) {
+        if (key->isStored()) {
+            stored[key->name()] = key->read();
+        }
+    }
+    return stored;
+}
+
+class ParlaModeEditViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(base.isValid());
+        ASSERT_TRUE(AppFolderKeys::appFolderDirectory.write(base.path()));
+        ASSERT_TRUE(QDir().mkpath(base.path() + QStringLiteral("/parlavinetto/modes")));
+        ASSERT_TRUE(QDir().mkpath(applicationSupportFolderURL()));
+        for (const Model* model : {&Model::tiny(), &Model::tinyEn()}) {
+            QFile file(model->localURL());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("model");
+        }
+        models.refreshDownloadedModels();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return models.isDownloaded(Model::tinyEn()); }));
+    }
+
+    void reset(const std::map<QString, QString>& keys) {
+        for (const auto* key : parlaKeys()) {
+            UserDefaults::standard().removeValue(key->name());
+            if (const auto value = keys.find(key->name()); value != keys.end()) {
+                key->write(value->second);
+            }
+        }
+    }
+
+    void useActiveMode(const QString& voiceModelID) {
+        Mode active;
+        active.key = QStringLiteral("dictation");
+        active.name = QStringLiteral("Dictation");
+        active.voiceModelID = voiceModelID;
+        ASSERT_TRUE(modes.saveMode(active));
+        modes.setActiveMode(active.key, false);
+    }
+
+    QComboBox* picker(ParlaModeEditView& page, Picker which) {
+        switch (which) {
+        case Picker::language:
+            return page.languagePicker();
+        case Picker::voiceModel:
+            return page.voiceModelPicker();
+        case Picker::languageModel:
+            break;
+        }
+        return page.languageModelPicker();
+    }
+
+    // Picks the item of the id as a user would; false when the pop-up does not offer it.
+    bool choose(QComboBox* pickerView, const QString& id) {
+        const int index = pickerView->findData(id);
+        if (index < 0) {
+            return false;
+        }
+        pickerView->setCurrentIndex(index);
+        Q_EMIT pickerView->activated(index);
+        return true;
+    }
+
+    QTemporaryDir base;
+    ModelManager models;
+    ScriptedAxManager ax;
+    ReloadCountingModeManager modes{models, ax, nullptr};
+    SettingsSelection selection;
+    ModeEditorContext context{models, modes, selection};
+};
+
+const QString voiceKey = ModeSettings::parlaModeVoiceModelID.name();
+const QString languageKey = ModeSettings::parlaModeLanguage.name();
+const QString languageModelKey = ModeSettings::parlaModeLanguageModelID.name();
+
+TEST_F(ParlaModeEditViewTest, EachChoiceStoresItsKeyAndReloadsTheModes) {
+    struct Case {
+        const char* name;
+        std::map<QString, QString> before;
+        QString activeVoiceModel;
+        Picker picker;
+        QString choice;
+        std::map<QString, QString> after;
+        int reloads;
+    };
+    const std::map<QString, QString> tiny{{voiceKey, "tiny"}};
+    const std::map<QString, QString> tinyEn{{voiceKey, "tiny.en"}};
+    const std::vector<Case> cases{
+        {"voice model",
+         tiny,
+         "tiny",
+         Picker::voiceModel,
+         "pv-deepgram-nova-2",
+         {{voiceKey, "pv-deepgram-nova-2"}},
+         1},
+        {"language model",
+         tiny,
+         "tiny",
+         Picker::languageModel,
+         "pv-gpt-4o",
+         {{voiceKey, "tiny"}, {languageModelKey, "pv-gpt-4o"}},
+         1},
+        {"German with a multilingual voice model",
+         tiny,
+         "tiny",
+         Picker::language,
+         "de",
+         {{voiceKey, "tiny"}, {languageKey, "de"}},
+         1},
+        {"German with an English-only voice model goes back to English",
+         tinyEn,
+         "tiny",
+         Picker::language,
+         "de",
+         {{voiceKey, "tiny.en"}, {languageKey, "en"}},
+         2},
+        {"the special mode's own voice model decides, not the active mode's",
+         tiny,
+         "tiny.en",
+         Picker::language,
+         "fr",
+         {{voiceKey, "tiny"}, {languageKey, "fr"}},
+         1},
+        {"English is never checked",
+         {{voiceKey, "tiny.en"}, {languageKey, "de"}},
+         "tiny",
+         Picker::language,
+         "en",
+         {{voiceKey, "tiny.en"}, {languageKey, "en"}},
+         1},
+        {"an English-only voice model keeps a stored language",
+         {{voiceKey, "tiny"}, {languageKey, "de"}},
+         "tiny",
+         Picker::voiceModel,
+         "tiny.en",
+         {{voiceKey, "tiny.en"}, {languageKey, "de"}},
+         1},
+        {"the choice already stored changes nothing", tiny, "tiny", Picker::voiceModel, "tiny", tiny, 0},
+        {"the default language chosen again changes nothing", tiny, "tiny", Picker::language, "en", tiny, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        reset(test.before);
+        useActiveMode(test.activeVoiceModel);
+        ParlaModeEditView page(context);
+        page.show();
+        modes.reloads = 0;
+        ASSERT_TRUE(choose(picker(page, test.picker), test.choice));
+        EXPECT_EQ(storedKeys(), test.after);
+        EXPECT_EQ(modes.reloads, test.reloads);
+        EXPECT_EQ(page.languagePicker()->currentData().toString(), ModeSettings::parlaModeLanguage.read());
+        EXPECT_EQ(page.voiceModelPicker()->currentData().toString(),
+                  ModeSettings::parlaModeVoiceModelID.read());
+        EXPECT_EQ(modes.makeParlaMode().language, ModeSettings::parlaModeLanguage.read());
+    }
+}
+
+TEST_F(ParlaModeEditViewTest, ShowingThePageReplacesAModelThatIsNoLongerOffered) {
+    const std::map<QString, QString> deleted{{languageModelKey, "a-language-model-that-was-deleted"}};
+    reset(deleted);
+    ParlaModeEditView page(context);
+    EXPECT_EQ(modes.reloads, 0);
+    EXPECT_EQ(storedKeys(), deleted) << "nothing is stored before the page is shown";
+    page.show();
+    const std::vector<Model> voices = models.getAvailableVoiceModels(true);
+    const std::vector<Model> languageModels = models.getAvailableLanguageModels(true);
+    ASSERT_FALSE(voices.empty());
+    ASSERT_FALSE(languageModels.empty());
+    // "small", the default, is not on disk: the first offered voice model takes its place.
+    EXPECT_EQ(storedKeys(), (std::map<QString, QString>{{voiceKey, voices.front().id},
+                                                        {languageModelKey, languageModels.front().id}}));
+    EXPECT_EQ(modes.reloads, 2);
+    EXPECT_EQ(page.voiceModelPicker()->currentData().toString(), voices.front().id);
+    EXPECT_EQ(page.voiceModelPicker()->count(), static_cast<int>(voices.size()));
+    EXPECT_EQ(page.languagePicker()->currentText(), QStringLiteral("English"));
+
+    page.hide();
+    page.show();
+    EXPECT_EQ(modes.reloads, 2) << "offered choices are left alone";
+}
+
+TEST_F(ParlaModeEditViewTest, TheStreamingModelNarrowsTheLanguagesAndAnUnofferedLanguageShowsNoChoice) {
+    reset({{voiceKey, "tiny"}, {languageKey, "auto"}});
+    ParlaModeEditView page(context);
+    page.show();
+    EXPECT_EQ(page.languagePicker()->count(), static_cast<int>(Language::allLanguages().size()));
+    EXPECT_EQ(page.languagePicker()->currentText(), QStringLiteral("Automatic"));
+    ASSERT_TRUE(choose(page.voiceModelPicker(), Model::pvDeepgramNova2().id));
+    EXPECT_EQ(page.languagePicker()->count(), static_cast<int>(Language::streamingLanguages().size()));
+    EXPECT_EQ(page.languagePicker()->currentIndex(), -1);
+    EXPECT_EQ(ModeSettings::parlaModeLanguage.read(), "auto");
+}
+
+TEST_F(ParlaModeEditViewTest, TheBackButtonLeavesTheSelectionAlone) {
+    ParlaModeEditView page(context);
+    QSignalSpy back(&page, &ParlaModeEditView::navigateBack);
+    page.show();
+    QTest::mouseClick(page.backButton(), Qt::LeftButton);
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_EQ(selection.selectedTabID(), QStringLiteral("modes"));
+    EXPECT_TRUE(selection.showVoiceModels());
+}
+
+TEST(ModeChoiceRules, LanguagesOfAVoiceModelAndTheCorrectionOfAModelChoice) {
+    EXPECT_EQ(&ModeChoiceRules::languagesFor(QStringLiteral("pv-deepgram-nova-2")),
+              &Language::streamingLanguages());
+    EXPECT_EQ(&ModeChoiceRules::languagesFor(QStringLiteral("small")), &Language::allLanguages());
+
+    const std::vector<Model> offered{Model::small(), Model::tiny()};
+    const std::vector<std::tuple<std::vector<Model>, QString, std::optional<QString>>> table{
+        {offered, "tiny", std::nullopt},
+        {offered, "small", std::nullopt},
+        {offered, "gone", QStringLiteral("small")},
+        {offered, "", QStringLiteral("small")},
+        {{}, "gone", std::nullopt},
+    };
+    for (const auto& [models, current, corrected] : table) {
+        EXPECT_EQ(ModeChoiceRules::correctedModelID(models, current), corrected) << current.toStdString();
+    }
+}
+
+} // namespace
