@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -150,11 +151,19 @@ void HistoryListView::loadMoreRecordings() {
     }
     isLoadingMore_ = true;
     updateFooter();
-    history_.loadAllRecordings([this] {
-        isLoadingMore_ = false;
-        updateFooter();
-        Q_EMIT allLoaded();
+    // The store outlives the list; a list closed meanwhile is not called back.
+    history_.loadAllRecordings([list = QPointer<HistoryListView>(this)] {
+        if (!list) {
+            return;
+        }
+        list->finishLoadingMore();
     });
+}
+
+void HistoryListView::finishLoadingMore() {
+    isLoadingMore_ = false;
+    updateFooter();
+    Q_EMIT allLoaded();
 }
 
 void HistoryListView::showContextMenu(const Recording& recording, const QPoint& globalPosition) {

@@ -44,6 +44,7 @@ private:
     void updateFooter();
     void checkPaging();
     void loadMoreRecordings();
+    void finishLoadingMore();
     void showContextMenu(const Recording& recording, const QPoint& globalPosition);
 
     HistoryManager& history_;

@@ -99,6 +99,15 @@ TEST_F(HistoryWindowTest, ShowsTheFirstFiftyThenAllWhenScrolledToTheEnd) {
     EXPECT_EQ(window->list()->countLabel()->text(), QStringLiteral("120 recordings"));
 }
 
+TEST_F(HistoryWindowTest, AWindowClosedWhileAllRecordingsLoadIsNotCalledBackWhenTheyArrive) {
+    RecordingFolders::makeMany(120, 1700000000);
+    open();
+    QScrollBar* bar = window->list()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    window.reset();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return history.recordings().size() == 120; }));
+}
+
 TEST_F(HistoryWindowTest, SearchFindsResultAndRawText) {
     RecordingFolders::make({3, QStringLiteral("Buy milk."), QStringLiteral("buy milk full stop")});
     RecordingFolders::make({2, QStringLiteral("Call Anna"), {}, QStringLiteral("Please call Anna")});
