@@ -144,10 +144,9 @@ QWidget* PromptEditView::makeEmptyState() {
     emptyState_ = new HeaderPanel(this);
     auto* layout = new QVBoxLayout(emptyState_);
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->setAlignment(Qt::AlignHCenter);
     auto* symbol = new SymbolView(QStringLiteral("sparkles"), 30, emptyState_);
     symbol->setAlignment(Qt::AlignCenter);
-    layout->addWidget(symbol);
+    layout->addWidget(symbol, 0, Qt::AlignHCenter);
     auto* heading = new QLabel(tr("Use Examples to enhance AI output"), emptyState_);
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);

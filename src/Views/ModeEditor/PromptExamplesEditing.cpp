@@ -54,6 +54,9 @@ QString preview(const QString& input) {
         end = next;
     }
     QString shown = input.left(end);
+    if (end < input.size()) {
+        shown.append(u'\u2026');
+    }
     for (QChar& character : shown) {
         if (character == u'\n' || character == u'\r' || character == u'\t' ||
             character == QChar::LineSeparator || character == QChar::ParagraphSeparator) {

@@ -21,7 +21,8 @@ void deleteExample(Mode& mode, const QUuid& id);
 // Sets the texts of the example with that id; false when there is none.
 bool setExampleTexts(Mode& mode, const QUuid& id, const QString& input, const QString& output);
 
-// The first `previewLength` characters of the input, line breaks shown as spaces.
+// The first `previewLength` characters of the input, line breaks shown as spaces, followed by an
+// ellipsis when the input goes on.
 QString preview(const QString& input);
 
 } // namespace PromptExamplesEditing

@@ -48,6 +48,7 @@ TEST(PromptExamplesEditingTest, NewAndDuplicatedExamplesGoToTheFrontWithIdsOfThe
 
 TEST(PromptExamplesEditingTest, ThePreviewIsTheStartOfTheInputOnOneLine) {
     const QString fifty = QString(50, u'a');
+    const QString ellipsis = QStringLiteral("\u2026");
     const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA"); // one character of two code points each
     const struct {
         QString input;
@@ -56,9 +57,10 @@ TEST(PromptExamplesEditingTest, ThePreviewIsTheStartOfTheInputOnOneLine) {
         {QString(), QString()},
         {QStringLiteral("Dear Ada"), QStringLiteral("Dear Ada")},
         {fifty, fifty},
-        {fifty + QStringLiteral("b"), fifty},
-        {flag.repeated(51), flag.repeated(50)},
-        {QStringLiteral("e\u0301").repeated(60), QStringLiteral("e\u0301").repeated(50)},
+        {fifty + QStringLiteral("b"), fifty + ellipsis},
+        {flag.repeated(50), flag.repeated(50)},
+        {flag.repeated(51), flag.repeated(50) + ellipsis},
+        {QStringLiteral("e\u0301").repeated(60), QStringLiteral("e\u0301").repeated(50) + ellipsis},
         {QStringLiteral("first line\nsecond\tline"), QStringLiteral("first line second line")},
     };
     for (const auto& c : cases) {
