@@ -130,43 +130,43 @@ void installApplications(ScreenshotContext& context) {
     }
 }
 
-EditorHost activationEditor(ScreenshotContext& context, ActivationView*& view) {
+// "Activate when using" in the given state; `view` is the editor.
+EditorHost activationEditor(ScreenshotContext& context, ActivationView::DisplayState state,
+                            ActivationView*& view) {
     installApplications(context);
     EditorHost editor = host(context, emailMode(false), 560);
     view = new ActivationView(*editor.copy, editor.window.get());
+    view->setDisplayState(state);
     editor.layout->addWidget(view);
     return editor;
 }
 
-const ScreenshotScenes::Registration activation{"mode-editor-activation", [](ScreenshotContext& c) {
-                                                    ActivationView* view = nullptr;
-                                                    EditorHost editor = activationEditor(c, view);
-                                                    return finished(editor);
-                                                }};
+ScreenshotShot activationScene(ScreenshotContext& context, ActivationView::DisplayState state) {
+    ActivationView* view = nullptr;
+    EditorHost editor = activationEditor(context, state, view);
+    return finished(editor);
+}
+
+const ScreenshotScenes::Registration activation{
+    "mode-editor-activation",
+    [](ScreenshotContext& c) { return activationScene(c, ActivationView::DisplayState::none); }};
+const ScreenshotScenes::Registration activationApplications{
+    "mode-editor-activation-app",
+    [](ScreenshotContext& c) { return activationScene(c, ActivationView::DisplayState::app); }};
 
 const ScreenshotScenes::Registration activationSiteRefused{
     "mode-editor-activation-site", [](ScreenshotContext& c) {
         ActivationView* view = nullptr;
-        EditorHost editor = activationEditor(c, view);
-        view->setDisplayState(ActivationView::DisplayState::site);
+        EditorHost editor = activationEditor(c, ActivationView::DisplayState::site, view);
         QTest::keyClicks(view->siteField()->field(), QStringLiteral("Mail.Example.com"));
         QTest::keyClick(view->siteField()->field(), Qt::Key_Return);
-        return finished(editor);
-    }};
-
-const ScreenshotScenes::Registration activationApplications{
-    "mode-editor-activation-app", [](ScreenshotContext& c) {
-        ActivationView* view = nullptr;
-        EditorHost editor = activationEditor(c, view);
-        view->setDisplayState(ActivationView::DisplayState::app);
         return finished(editor);
     }};
 
 const ScreenshotScenes::Registration activationPicker{
     "mode-editor-activation-picker", [](ScreenshotContext& c) {
         ActivationView* view = nullptr;
-        EditorHost editor = activationEditor(c, view);
-        view->setDisplayState(ActivationView::DisplayState::app);
+        EditorHost editor = activationEditor(c, ActivationView::DisplayState::app, view);
         ScreenshotShot shot = finished(editor);
         QComboBox* popUp = view->picker()->popUp();
         popUp->showPopup();

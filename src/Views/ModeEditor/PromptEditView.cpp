@@ -10,6 +10,7 @@
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Kit/SymbolView.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/ModeEditor/EditorLabels.h"
 #include "Views/ModeEditor/ModeWorkingCopy.h"
 #include "Views/ModeEditor/PromptExampleView.h"
 #include "Views/ModeEditor/PromptExamplesEditing.h"
@@ -28,20 +29,6 @@ namespace {
 
 const char* const promptPlaceholder = QT_TRANSLATE_NOOP("PromptEditView", "AI Language Model Prompt");
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent, qreal scale = 1.0) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (scale != 1.0) {
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * scale);
-        label->setFont(font);
-    }
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, KitColors::secondary(palette));
-    label->setPalette(palette);
-    return label;
-}
-
 QIcon plusIcon(const QWidget* widget) {
     return Symbols::icon(QStringLiteral("plus"), widget->palette().color(QPalette::ButtonText),
                          KitColors::secondary(widget->palette()), 14);
@@ -51,19 +38,13 @@ QIcon plusIcon(const QWidget* widget) {
 
 PromptEditView::PromptEditView(ModeWorkingCopy& mode, QWidget* parent)
     : QWidget(parent), mode_(mode), title_(new QLabel(this)), savedIndicator_(new SavedIndicator(this)),
-      saveError_(new QLabel(this)),
+      saveError_(EditorLabels::errorNote(this)),
       prompt_(new ResizingTextView({.placeholder = tr(promptPlaceholder), .isScrollable = true}, this)),
       examplesHeader_(new QWidget(this)), headerAdd_(new QPushButton(tr("Add Example"), examplesHeader_)),
       examplesLayout_(new QVBoxLayout) {
     auto* layout = new QVBoxLayout(this);
 
     title_->setTextFormat(Qt::PlainText);
-    saveError_->setTextFormat(Qt::PlainText);
-    saveError_->setWordWrap(true);
-    QPalette errorPalette = saveError_->palette();
-    errorPalette.setColor(QPalette::WindowText, KitColors::error(errorPalette));
-    saveError_->setPalette(errorPalette);
-    saveError_->hide();
     auto* headerRow = new QHBoxLayout;
     headerRow->addWidget(title_);
     headerRow->addWidget(
@@ -89,7 +70,8 @@ PromptEditView::PromptEditView(ModeWorkingCopy& mode, QWidget* parent)
     layout->addWidget(examplesHeader_);
     examplesLayout_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(examplesLayout_);
-    layout->addWidget(secondaryLabel(tr("Right click on any Example to Delete or Duplicate"), this, 0.85));
+    layout->addWidget(
+        EditorLabels::secondary(tr("Right click on any Example to Delete or Duplicate"), this, 0.85));
     layout->addStretch(1);
 
     connect(prompt_, &ResizingTextView::textEdited, this,
@@ -121,7 +103,7 @@ QWidget* PromptEditView::makeCopiedTextCard() {
     texts->setSpacing(2);
     texts->addWidget(new QLabel(tr("Use copied text"), card));
     texts->addWidget(
-        secondaryLabel(tr("Text copied within 10 seconds of your recording will be used"), card));
+        EditorLabels::secondary(tr("Text copied within 10 seconds of your recording will be used"), card));
     row->addLayout(texts);
     row->addStretch(1);
     copiedTextSwitch_ = new SwitchButton(tr("Use copied text"), card);
@@ -154,7 +136,7 @@ QWidget* PromptEditView::makeEmptyState() {
     heading->setFont(headingFont);
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
-    auto* explanation = secondaryLabel(
+    auto* explanation = EditorLabels::secondary(
         tr("Add examples of the voice input and AI output. This shows the AI what it is supposed to do."),
         emptyState_, 1.15);
     explanation->setAlignment(Qt::AlignCenter);

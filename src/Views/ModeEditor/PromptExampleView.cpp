@@ -4,35 +4,28 @@
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/ResizingTextView.h"
 #include "Views/Kit/SymbolView.h"
+#include "Views/ModeEditor/EditorLabels.h"
 #include "Views/ModeEditor/PromptExamplesEditing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr qreal cornerRadius = 6;
-
 QLabel* captionLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = EditorLabels::secondary(text, parent, 0.85);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, KitColors::secondary(palette));
-    label->setPalette(palette);
     return label;
 }
 
 } // namespace
 
 PromptExampleView::PromptExampleView(const PromptExample& example, QWidget* parent)
-    : QFrame(parent), id_(example.id), header_(new QPushButton(this)),
+    : SettingsCard(parent), id_(example.id), header_(new QPushButton(this)),
       preview_(new ElidedLabel(QString(), header_)),
       chevron_(new SymbolView(QStringLiteral("chevron.up"), 12, header_)), editors_(new QWidget(this)),
       input_(new ResizingTextView({.placeholder = tr("An example of your dictated voice input")}, editors_)),
@@ -70,11 +63,9 @@ PromptExampleView::PromptExampleView(const PromptExample& example, QWidget* pare
     connect(input_, &ResizingTextView::textEdited, this, &PromptExampleView::reportEdit);
     connect(output_, &ResizingTextView::textEdited, this, &PromptExampleView::reportEdit);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header_);
-    layout->addWidget(editors_);
+    contentLayout()->setContentsMargins(0, 0, 0, 0);
+    contentLayout()->addWidget(header_);
+    contentLayout()->addWidget(editors_);
     editors_->hide();
     showExample(example);
 }
@@ -102,16 +93,4 @@ QString PromptExampleView::previewText() const {
 void PromptExampleView::reportEdit() {
     preview_->setFullText(PromptExamplesEditing::preview(input_->text()));
     Q_EMIT edited(id_, input_->text(), output_->text());
-}
-
-void PromptExampleView::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.fillPath(shape, KitColors::textAt(palette(), 0.05));
-    painter.setPen(QPen(KitColors::textAt(palette(), 0.25), 1));
-    painter.drawPath(shape);
 }

@@ -6,15 +6,14 @@
 // the owner changes the mode and attaches the card's menu (duplicate, delete). Main thread.
 
 #include "Modes/PromptExample.h"
-
-#include <QFrame>
+#include "Views/Kit/SettingsCard.h"
 
 class ElidedLabel;
 class QPushButton;
 class ResizingTextView;
 class SymbolView;
 
-class PromptExampleView : public QFrame {
+class PromptExampleView : public SettingsCard {
     Q_OBJECT
 public:
     explicit PromptExampleView(const PromptExample& example, QWidget* parent = nullptr);
@@ -32,9 +31,6 @@ public:
 
 Q_SIGNALS:
     void edited(const QUuid& id, const QString& input, const QString& output);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void reportEdit();

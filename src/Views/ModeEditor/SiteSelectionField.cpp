@@ -1,7 +1,7 @@
 #include "Views/ModeEditor/SiteSelectionField.h"
 
-#include "Views/Kit/KitColors.h"
 #include "Views/ModeEditor/ActivationEntries.h"
+#include "Views/ModeEditor/EditorLabels.h"
 #include "Views/ModeEditor/ModeWorkingCopy.h"
 
 #include <QLabel>
@@ -9,16 +9,10 @@
 #include <QVBoxLayout>
 
 SiteSelectionField::SiteSelectionField(ModeWorkingCopy& mode, QWidget* parent)
-    : QWidget(parent), mode_(mode), field_(new QLineEdit(this)), note_(new QLabel(this)) {
+    : QWidget(parent), mode_(mode), field_(new QLineEdit(this)), note_(EditorLabels::errorNote(this)) {
     field_->setPlaceholderText(tr("mail.example.com"));
     field_->setAccessibleName(tr("Website"));
     field_->setClearButtonEnabled(true);
-    note_->setTextFormat(Qt::PlainText);
-    note_->setWordWrap(true);
-    QPalette palette = note_->palette();
-    palette.setColor(QPalette::WindowText, KitColors::error(palette));
-    note_->setPalette(palette);
-    note_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
