@@ -1,9 +1,11 @@
 // The mode editor's save: one change of a mode that holds 100 prompt examples of 1 KB each,
 // written through the editor's working copy and the mode manager (the whole mode, atomically) as
 // every control of the editor does. The target is under 5 ms. The baseline is writing the same
-// JSON text to a file of the same folder with a plain write, in the same run.
+// JSON text to a file of the same folder with the project's atomic file write, in the same run:
+// a ratio near 1 means a save costs little beyond the write itself.
 
 #include "Core/AppFolders.h"
+#include "Core/AtomicFile.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "SummaryReporter.h"
@@ -12,7 +14,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -52,19 +53,17 @@ void BM_ModeEditorSavesAModeWithAHundredExamples(benchmark::State& state) {
         saveTotal += double(timer.nsecsElapsed()) / 1e6;
 
         timer.restart();
-        QFile plain(baselinePath);
-        if (!plain.open(QIODevice::WriteOnly | QIODevice::Truncate) || plain.write(text) != text.size()) {
+        if (!writeFileAtomically(baselinePath, text)) {
             state.SkipWithError("could not write the baseline");
             return;
         }
-        plain.close();
         writeTotal += double(timer.nsecsElapsed()) / 1e6;
         ++runs;
     }
     state.counters["save_ms"] = saveTotal / runs;
-    state.counters["plain_write_ms"] = writeTotal / runs;
+    state.counters["atomic_write_ms"] = writeTotal / runs;
     state.counters["ratio"] = writeTotal > 0 ? saveTotal / writeTotal : 0;
-    reportSummaryRow(state, "Saving a mode with 100 examples of 1 KB [ms]", saveTotal / runs,
+    reportSummaryRow(state, "Saving a mode with 100 examples of 1 KB, against its bytes written atomically [ms]", saveTotal / runs,
                      writeTotal / runs);
 }
 

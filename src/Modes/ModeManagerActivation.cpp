@@ -18,9 +18,10 @@ std::optional<Mode> ModeManager::findModeForApp(const QString& application) {
 }
 
 std::optional<Mode> ModeManager::findModeForURL(const QString& url) {
+    const QString address = url.toLower();
     for (const Mode& mode : modes()) {
         for (const QString& entry : mode.activationSites) {
-            if (!entry.isEmpty() && url.contains(entry)) {
+            if (!entry.isEmpty() && address.contains(entry.toLower())) {
                 return mode;
             }
         }

@@ -23,6 +23,17 @@ struct RunningApplication {
     std::optional<QString> bundleURL;
 };
 
+// An application installed on the desktop, as a user would pick it from a list.
+struct InstalledApplication {
+    // The name the workspace gives the running application (RunningApplication::localizedName),
+    // so that a name picked here matches the frontmost application.
+    QString name;
+    // The file that describes it (its desktop entry), for iconForFile().
+    QString bundleURL;
+
+    bool operator==(const InstalledApplication&) const = default;
+};
+
 class Workspace {
 public:
     virtual ~Workspace() = default;
@@ -39,6 +50,8 @@ public:
         (void)bundleIdentifier;
         return {};
     }
+    // The applications a user can start, in no particular order; none known by default.
+    virtual std::vector<InstalledApplication> installedApplications() { return {}; }
     // The icon of the application described by the given file (a desktop entry); null when none.
     virtual QIcon iconForFile(const QString& path) = 0;
 };

@@ -15,6 +15,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -101,6 +102,12 @@ TEST_F(ContextCaptureIntegrationTest, FrontmostApplicationIsNamedByItsDesktopEnt
     EXPECT_FALSE(application->url);
     EXPECT_FALSE(application->domain);
     EXPECT_TRUE(manager.getFrontmostApplicationIcon());
+
+    // The name a user picks from the installed applications is the one the workspace reports.
+    const auto installed = sharedWorkspace()->installedApplications();
+    EXPECT_NE(std::find(installed.begin(), installed.end(),
+                        InstalledApplication{*front->localizedName, desktopEntry}),
+              installed.end());
 }
 
 TEST_F(ContextCaptureIntegrationTest, WindowListShowsTheFixtureWindow) {

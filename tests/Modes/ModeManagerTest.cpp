@@ -385,6 +385,8 @@ TEST_F(ModeManagerTest, ActivationPrefersSitesOverApplications) {
               QStringLiteral(", \"activationSites\": [\"example.com/inbox\"]"));
     writeMode(QStringLiteral("browser.json"), QStringLiteral("browser"),
               QStringLiteral(", \"activationApps\": [\"Browser\", \"Mail\"]"));
+    writeMode(QStringLiteral("wiki.json"), QStringLiteral("wiki"),
+              QStringLiteral(", \"activationSites\": [\"Example.org/WIKI\"]"));
     writeMode(QStringLiteral("default.json"), QStringLiteral("default"));
     manager.setActiveMode(QStringLiteral("default"), false);
     takeEvents();
@@ -404,8 +406,10 @@ TEST_F(ModeManagerTest, ActivationPrefersSitesOverApplications) {
          QStringLiteral("https://mail.example.com/"), "b-mail", "b-mail"},
         {"address matches nothing: the application decides", "Browser", QStringLiteral("https://other.org/"),
          "default", "browser"},
-        {"sites are case-sensitive", "Firefox", QStringLiteral("https://MAIL.EXAMPLE.COM/"), "default",
-         "default"},
+        {"sites are compared in lower case", "Firefox", QStringLiteral("https://MAIL.EXAMPLE.COM/"),
+         "default", "b-mail"},
+        {"a site stored in upper case", "Firefox", QStringLiteral("https://example.org/Wiki/Start"),
+         "default", "wiki"},
         {"no address", "Mail", std::nullopt, "default", "browser"},
         {"applications are compared letter for letter", "mail", std::nullopt, "default", "default"},
         {"the empty site matches nothing", "Terminal", QStringLiteral("x"), "default", "default"},

@@ -1,11 +1,14 @@
 // Controlling a dictation in the real application as a user does, each case on an empty home:
 // push-to-talk, Esc while recording and while processing, a mode switched by URL while
-// recording, and a failing speech service (an alert that leaves the focus and the clipboard
-// alone). The speech service is the fixture, so the text that must land is known.
+// recording, a mode switched on by the application in front, and a failing speech service (an alert that
+// leaves the focus and the clipboard alone). The speech service is the fixture, so the text that must land is
+// known.
 
 #include "Core/AppSwitches.h"
 #include "Models/Model.h"
+#include "Platform/linux/X11Workspace.h"
 #include "Speech/CloudSpeechWiring.h"
+#include "Views/ModeEditor/ApplicationChoices.h"
 #include "support/DictationSession.h"
 #include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
@@ -126,6 +129,34 @@ TEST_F(DictationControl, AModeSwitchedByURLWhileRecordingTakesTheWholeRecording)
     // the switch, give or take a fifth of a second.
     const qint64 spokenBytes = 2 * (QFileInfo(speech).size() - 44);
     EXPECT_GE(sent->body.size(), spokenBytes - 6400) << sent->body.size();
+}
+
+TEST_F(DictationControl, AnApplicationPickedForAModeSwitchesToItWhenADictationStartsThere) {
+    // The text field installed as an application, under the name the application picker offers.
+    const QString entry = AxFixtureProcess::installDesktopEntry(QStringLiteral("Fixture Notes"));
+    ASSERT_FALSE(entry.isEmpty());
+    const auto choices = applicationChoices(X11Workspace().installedApplications());
+    const auto field =
+        std::find_if(choices.begin(), choices.end(),
+                     [&entry](const InstalledApplication& choice) { return choice.bundleURL == entry; });
+    ASSERT_NE(field, choices.end());
+    Mode notes;
+    notes.key = QStringLiteral("notes");
+    notes.name = QStringLiteral("Notes mode");
+    notes.voiceModelID = Model::pvDeepgramNova2().id;
+    notes.activationApps = {field->name};
+    ASSERT_TRUE(DictationSession::writeMode(notes)); // the cloud mode stays the active one
+    session.http.setReply("POST", "/v1/listen", prerecordedAnswer("Switched by the application."));
+    ASSERT_TRUE(launch());
+
+    ASSERT_TRUE(session.dictate(speech));
+    EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Switched by the application.")))
+        << session.app().output().toStdString();
+    EXPECT_TRUE(
+        session.app().output().contains(QStringLiteral("Found mode Notes mode for app ") + field->name));
+    const QStringList folders = DictationSession::recordingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(DictationSession::metadataOf(folders.front()).value("modeName", ""), "Notes mode");
 }
 
 TEST_F(DictationControl, AFailingServiceShowsAnAlertAndTheNextDictationStillLandsInTheField) {

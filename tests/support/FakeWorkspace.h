@@ -38,6 +38,7 @@ public:
         }
         return found;
     }
+    std::vector<InstalledApplication> installedApplications() override { return installed; }
     QIcon iconForFile(const QString& path) override {
         iconPaths.append(path);
         return icon;
@@ -48,6 +49,7 @@ public:
     bool menuBarOwnerIsFrontmost = true;
     std::optional<RunningApplication> menuBarOwner;
     QMap<qint64, RunningApplication> applications;
+    std::vector<InstalledApplication> installed;
     QIcon icon;
     QStringList iconPaths;
     std::atomic<int> frontmostRequests = 0;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QTextStream>
 
 namespace {
@@ -110,7 +111,32 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path) {
     entry.name = localizedKey(values, QStringLiteral("Name"));
     entry.icon = values.value(QStringLiteral("Icon"));
     entry.startupWMClass = values.value(QStringLiteral("StartupWMClass"));
+    entry.shownInMenus = values.value(QStringLiteral("NoDisplay")) != QLatin1String("true") &&
+                         values.value(QStringLiteral("Hidden")) != QLatin1String("true");
     return entry;
+}
+
+std::vector<DesktopEntry> installedDesktopEntries() {
+    std::vector<DesktopEntry> entries;
+    QSet<QString> seenIds;
+    for (const QString& folder : desktopEntryFolders()) {
+        const QDir root(folder);
+        QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            // The desktop file id: the path below the folder with "/" turned into "-".
+            const QString fileId = root.relativeFilePath(path).replace(u'/', u'-');
+            if (seenIds.contains(fileId)) {
+                continue;
+            }
+            seenIds.insert(fileId);
+            auto entry = readDesktopEntry(path);
+            if (entry && entry->shownInMenus && !entry->name.isEmpty()) {
+                entries.push_back(std::move(*entry));
+            }
+        }
+    }
+    return entries;
 }
 
 std::optional<DesktopEntry> findDesktopEntry(const QString& instanceName, const QString& className) {

@@ -42,6 +42,14 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint64 proces
     return std::nullopt;
 }
 
+std::vector<InstalledApplication> X11Workspace::installedApplications() {
+    std::vector<InstalledApplication> applications;
+    for (const DesktopEntry& entry : installedDesktopEntries()) {
+        applications.push_back({entry.name, entry.path});
+    }
+    return applications;
+}
+
 QIcon X11Workspace::iconForFile(const QString& path) {
     const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
     const auto entry = readDesktopEntry(path);

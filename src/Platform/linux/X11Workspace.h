@@ -11,6 +11,8 @@ class X11Workspace final : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<RunningApplication> runningApplication(qint64 processIdentifier) override;
+    // Every desktop entry a menu would show, named as frontmostApplication() names it.
+    std::vector<InstalledApplication> installedApplications() override;
     QIcon iconForFile(const QString& path) override;
 
     // The application that owns a window, as this workspace describes it.

@@ -77,6 +77,47 @@ TEST_F(DesktopEntriesTest, NameFollowsTheLocale) {
     QLocale::setDefault(previous);
 }
 
+TEST_F(DesktopEntriesTest, InstalledApplicationsAreTheEntriesAMenuShowsOncePerId) {
+    struct File {
+        QString path;
+        QByteArray contents;
+    };
+    const File files[] = {
+        {system + QStringLiteral("/editor.desktop"), "[Desktop Entry]\nType=Application\nName=Editor\n"},
+        {system + QStringLiteral("/vendor/mail.desktop"), "[Desktop Entry]\nType=Application\nName=Mail\n"},
+        {system + QStringLiteral("/helper.desktop"),
+         "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\n"},
+        {system + QStringLiteral("/removed.desktop"), "[Desktop Entry]\nType=Application\nName=Removed\n"},
+        {home + QStringLiteral("/removed.desktop"),
+         "[Desktop Entry]\nType=Application\nName=Removed\nHidden=true\n"},
+        {system + QStringLiteral("/browser.desktop"), "[Desktop Entry]\nType=Application\nName=Browser\n"},
+        {home + QStringLiteral("/browser.desktop"), "[Desktop Entry]\nType=Application\nName=My Browser\n"},
+        {system + QStringLiteral("/link.desktop"), "[Desktop Entry]\nType=Link\nName=A link\n"},
+        {system + QStringLiteral("/nameless.desktop"), "[Desktop Entry]\nType=Application\n"},
+        {system + QStringLiteral("/notes.txt"), "[Desktop Entry]\nType=Application\nName=Not an entry\n"},
+    };
+    for (const File& file : files) {
+        write(file.path, file.contents);
+    }
+
+    QStringList names;
+    QStringList paths;
+    for (const DesktopEntry& entry : installedDesktopEntries()) {
+        names.append(entry.name);
+        paths.append(entry.path);
+    }
+    // The home may hold entries of other tests of this process: only the ones written here count.
+    for (const char* shown : {"Editor", "Mail", "My Browser"}) {
+        EXPECT_EQ(names.count(QLatin1String(shown)), 1) << shown;
+    }
+    for (const char* notShown : {"Helper", "Removed", "Browser", "A link", "Not an entry"}) {
+        EXPECT_FALSE(names.contains(QLatin1String(notShown))) << notShown;
+    }
+    EXPECT_TRUE(paths.contains(home + QStringLiteral("/browser.desktop")));
+    EXPECT_TRUE(paths.contains(system + QStringLiteral("/vendor/mail.desktop")));
+    EXPECT_FALSE(paths.contains(system + QStringLiteral("/nameless.desktop")));
+}
+
 TEST(ApplicationIdentifierTest, KnownApplicationsKeepTheirIdentifiers) {
     struct Case {
         std::optional<QString> desktopId;
