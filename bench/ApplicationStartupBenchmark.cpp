@@ -6,7 +6,6 @@
 // right after or right before it (the order alternates). Then the resident memory of both, idle, 10 s after
 // each started. Each home has seen one untimed start first, so no run pays for a first launch.
 
-#include "BenchApplication.h"
 #include "Core/AppSwitches.h"
 #include "Core/Result.h"
 #include "Models/Model.h"
@@ -170,7 +169,6 @@ struct Homes {
 };
 
 void startUntilTheTrayMenuOpens(benchmark::State& state) {
-    benchApplication();
     TrayProbe probe;
     if (!probe.ok()) {
         state.SkipWithError("needs the test session's display with a tray and XTest");
