@@ -14,6 +14,7 @@
 #include "SummaryReporter.h"
 #include "TrayProbe.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,9 +142,13 @@ public:
     }
 
 private:
-    // Waits a moment between two looks at the display; false once the program has ended or
-    // a minute has passed.
-    bool keepWaiting() { return !process_.waitForFinished(3) && Clock::now() - started_ < 60s; }
+    // Waits a moment between two looks at the display, reading this process's own display
+    // connection meanwhile (left unread, it kept the programs' menus from opening); false once
+    // the program has ended or a minute has passed.
+    bool keepWaiting() {
+        QCoreApplication::processEvents();
+        return !process_.waitForFinished(3) && Clock::now() - started_ < 60s;
+    }
 
     QString program_;
     QProcess process_;
