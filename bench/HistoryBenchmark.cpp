@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -29,13 +30,16 @@ void BM_HistoryWindowOpenOverAThousandRecordings(benchmark::State& state) {
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());
     RecordingFolders::makeMany(1000, 1700000000, 0.1);
-    HistoryManager history;
+    // Each opening has a store of its own that goes right after the window: the list asks the
+    // store to load all recordings once its last row shows, and a store that outlived the window
+    // would call the list back after it went.
+    std::unique_ptr<HistoryManager> history;
     HistoryListView* list = nullptr;
     const auto historyWindow = [&] {
-        auto window = std::make_unique<HistoryWindow>(history);
+        auto window = std::make_unique<HistoryWindow>(*history);
         list = window->list();
         window->present();
-        history.loadRecordings();
+        history->loadRecordings();
         return std::unique_ptr<QWidget>(std::move(window));
     };
     const auto empty = [] {
@@ -47,8 +51,11 @@ void BM_HistoryWindowOpenOverAThousandRecordings(benchmark::State& state) {
     double baselineTotal = 0;
     int runs = 0;
     for (auto _ : state) {
+        history = std::make_unique<HistoryManager>();
         windowTotal +=
             WindowPaint::openUntilPainted(historyWindow, [&] { return list && list->rows().size() == 50; });
+        list = nullptr;
+        history.reset();
         baselineTotal += WindowPaint::openUntilPainted(empty);
         ++runs;
     }
