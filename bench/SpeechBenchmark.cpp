@@ -195,6 +195,6 @@ void whisperTranscriptionOfTenSeconds(benchmark::State& state) {
     reportSummaryRow(state, "Carried previous text: a later call against the first [ms]", oursLater / runs,
                      oursFirst / runs);
 }
-BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
