@@ -6,7 +6,6 @@
 // right after or right before it (the order alternates). Then the resident memory of both, idle, 10 s after
 // each started. Each home has seen one untimed start first, so no run pays for a first launch.
 
-#include "BenchApplication.h"
 #include "Core/AppSwitches.h"
 #include "Core/Result.h"
 #include "Models/Model.h"
@@ -15,6 +14,7 @@
 #include "SummaryReporter.h"
 #include "TrayProbe.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,9 +142,13 @@ public:
     }
 
 private:
-    // Waits a moment between two looks at the display; false once the program has ended or
-    // a minute has passed.
-    bool keepWaiting() { return !process_.waitForFinished(3) && Clock::now() - started_ < 60s; }
+    // Waits a moment between two looks at the display, reading this process's own display
+    // connection meanwhile (left unread, it kept the programs' menus from opening); false once
+    // the program has ended or a minute has passed.
+    bool keepWaiting() {
+        QCoreApplication::processEvents();
+        return !process_.waitForFinished(3) && Clock::now() - started_ < 60s;
+    }
 
     QString program_;
     QProcess process_;
@@ -170,7 +174,6 @@ struct Homes {
 };
 
 void startUntilTheTrayMenuOpens(benchmark::State& state) {
-    benchApplication();
     TrayProbe probe;
     if (!probe.ok()) {
         state.SkipWithError("needs the test session's display with a tray and XTest");

@@ -5,7 +5,6 @@
 // one segment per word, so the figure is the confirmation rule's own delay plus the decode time.
 // Reported with the time of one pass, measured in the same run.
 
-#include "BenchApplication.h"
 #include "Speech/EagerAudioStreamTranscriber.h"
 #include "Speech/ax/WhisperAxEngine.h"
 #include "Speech/ax/WhisperAxStreamTranscriber.h"
@@ -125,7 +124,6 @@ struct LatencyTally {
 };
 
 void wordEndToConfirmation(benchmark::State& state) {
-    benchApplication();
     auto engine = fixtureEngine();
     if (!engine) {
         state.SkipWithError("the generated model does not load");

@@ -2,8 +2,7 @@
 //
 // - Opening: from the request until the first 50 of 1,000 recordings are shown as rows and the
 //   window has painted, with the store reading the page from disk. The baseline is an empty
-//   window of the same size shown until its first paint in the same run. It needs a widget
-//   application: run it alone (--benchmark_filter=HistoryWindow), offscreen or on a display.
+//   window of the same size shown until its first paint in the same run (target under 150 ms).
 // - Peaks: the waveform's bars of a 60-minute recording (115 MB of WAV), read and scaled as the
 //   waveform's worker thread does; the target is under 150 ms. The baseline is reading the same
 //   file into memory.
@@ -11,6 +10,7 @@
 #include "Core/WavEncoding.h"
 #include "Core/WaveformPeaks.h"
 #include "History/HistoryManager.h"
+#include "SummaryReporter.h"
 #include "Views/History/HistoryListView.h"
 #include "Views/History/HistoryWindow.h"
 #include "Views/History/WaveformBars.h"
@@ -22,23 +22,24 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
 void BM_HistoryWindowOpenOverAThousandRecordings(benchmark::State& state) {
-    if (!WindowPaint::ensureWidgetApplication(state, "HistoryWindow")) {
-        return;
-    }
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());
     RecordingFolders::makeMany(1000, 1700000000, 0.1);
-    HistoryManager history;
+    // Each opening has a store of its own that goes right after the window: the list asks the
+    // store to load all recordings once its last row shows, and a store that outlived the window
+    // would call the list back after it went.
+    std::unique_ptr<HistoryManager> history;
     HistoryListView* list = nullptr;
     const auto historyWindow = [&] {
-        auto window = std::make_unique<HistoryWindow>(history);
+        auto window = std::make_unique<HistoryWindow>(*history);
         list = window->list();
         window->present();
-        history.loadRecordings();
+        history->loadRecordings();
         return std::unique_ptr<QWidget>(std::move(window));
     };
     const auto empty = [] {
@@ -50,14 +51,17 @@ void BM_HistoryWindowOpenOverAThousandRecordings(benchmark::State& state) {
     double baselineTotal = 0;
     int runs = 0;
     for (auto _ : state) {
+        history = std::make_unique<HistoryManager>();
         windowTotal +=
             WindowPaint::openUntilPainted(historyWindow, [&] { return list && list->rows().size() == 50; });
+        list = nullptr;
+        history.reset();
         baselineTotal += WindowPaint::openUntilPainted(empty);
         ++runs;
     }
-    state.counters["window_ms"] = windowTotal / runs;
-    state.counters["empty_window_ms"] = baselineTotal / runs;
-    state.counters["ratio"] = baselineTotal > 0 ? windowTotal / baselineTotal : 0;
+    reportSummaryRow(state,
+                     "History window over 1,000 recordings until painted, against an empty window [ms]",
+                     windowTotal / runs, baselineTotal / runs);
 }
 
 BENCHMARK(BM_HistoryWindowOpenOverAThousandRecordings)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -92,9 +96,8 @@ void BM_HistoryWaveformPeaksOfAnHour(benchmark::State& state) {
         readTotal += double(timer.nsecsElapsed()) / 1e6;
         ++runs;
     }
-    state.counters["peaks_ms"] = peaksTotal / runs;
-    state.counters["read_file_ms"] = readTotal / runs;
-    state.counters["ratio"] = readTotal > 0 ? peaksTotal / readTotal : 0;
+    reportSummaryRow(state, "Waveform of a 60-minute recording, against reading its file [ms]",
+                     peaksTotal / runs, readTotal / runs);
 }
 
 BENCHMARK(BM_HistoryWaveformPeaksOfAnHour)->Iterations(5)->Unit(benchmark::kMillisecond);

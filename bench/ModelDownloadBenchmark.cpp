@@ -24,9 +24,6 @@ struct DownloadEnvironment {
     DownloadEnvironment() {
         TestEnvironment::useHome(home.path());
         TestEnvironment::keepAddressesLocal();
-        if (!QCoreApplication::instance()) {
-            application = std::make_unique<QCoreApplication>(argc, argv);
-        }
         server = std::make_unique<FixtureHttpServer>(); // its thread needs the application object
         ready = server->start();
         // A whisper.cpp file starts with the ggml magic; the download is refused otherwise.
@@ -35,11 +32,7 @@ struct DownloadEnvironment {
         ModelSourceKeys::modelFileServerAddress.write(server->baseUrl() + QStringLiteral("/files/"));
     }
 
-    static inline int argc = 1;
-    static inline char name[] = "parlavinetto_bench";
-    static inline char* argv[] = {name, nullptr};
     QTemporaryDir home;
-    std::unique_ptr<QCoreApplication> application;
     std::unique_ptr<FixtureHttpServer> server;
     bool ready = false;
 };

@@ -1,11 +1,11 @@
 // Moving to the next onboarding page: from the press until the new page has painted, over all
 // seven pages, with the real managers of a launched application (platform doubles) on an empty
 // home. The baseline is the same window swapping in an empty page of the same size until it has
-// painted, in the same run. It needs a widget application: run it alone
-// (--benchmark_filter=Onboarding), offscreen or on a display.
+// painted, in the same run.
 
 #include "App/AppDelegate.h"
 #include "App/KeyboardManager.h"
+#include "SummaryReporter.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "WindowPaint.h"
@@ -32,9 +32,6 @@ double untilPainted(const std::function<QWidget*()>& change) {
 }
 
 void BM_OnboardingNextPageToFirstPaint(benchmark::State& state) {
-    if (!WindowPaint::ensureWidgetApplication(state, "Onboarding")) {
-        return;
-    }
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());
     AppDelegateRig rig;
@@ -77,9 +74,8 @@ void BM_OnboardingNextPageToFirstPaint(benchmark::State& state) {
             ++changes;
         }
     }
-    state.counters["page_ms"] = pagesTotal / changes;
-    state.counters["empty_page_ms"] = baselineTotal / changes;
-    state.counters["ratio"] = baselineTotal > 0 ? pagesTotal / baselineTotal : 0;
+    reportSummaryRow(state, "Onboarding: the next page until painted, against an empty page [ms]",
+                     pagesTotal / changes, baselineTotal / changes);
 }
 
 BENCHMARK(BM_OnboardingNextPageToFirstPaint)->Iterations(5)->Unit(benchmark::kMillisecond);

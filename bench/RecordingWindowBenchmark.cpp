@@ -6,10 +6,10 @@
 // - 10 KB of Markdown (headings, lists, a table, code, links) converted and laid out in the text
 //   view at the window's width (target: under 10 ms); the baseline is the same text laid out as
 //   plain text in the same view.
-// They need a widget application: run them alone (--benchmark_filter=RecordingWindow).
 
 #include "App/AppDelegate.h"
 #include "App/WhisperState.h"
+#include "SummaryReporter.h"
 #include "Views/Recording/HtmlView.h"
 #include "Views/Recording/MarkdownConverter.h"
 #include "Views/Recording/WaveView.h"
@@ -37,9 +37,6 @@ double renderNanoseconds(QWidget& widget, QImage& image) {
 }
 
 void BM_RecordingWindowWaveFrame(benchmark::State& state) {
-    if (!WindowPaint::ensureWidgetApplication(state, "RecordingWindow")) {
-        return;
-    }
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());
     AppDelegateRig rig;
@@ -61,11 +58,12 @@ void BM_RecordingWindowWaveFrame(benchmark::State& state) {
         emptyTotal += renderNanoseconds(empty, image);
         ++frames;
     }
-    const double frameNanoseconds = waveTotal / frames;
-    state.counters["frame_us"] = frameNanoseconds / 1e3;
-    state.counters["empty_frame_us"] = emptyTotal / frames / 1e3;
-    state.counters["core_share_percent_at_75hz"] = frameNanoseconds * WaveValues::ticksPerSecond / 1e9 * 100;
-    state.counters["ratio"] = emptyTotal > 0 ? waveTotal / emptyTotal : 0;
+    const auto coreShare = [&](double total) {
+        return total / frames * WaveValues::ticksPerSecond / 1e9 * 100;
+    };
+    state.counters["frame_us"] = waveTotal / frames / 1e3;
+    reportSummaryRow(state, "Recording window's wave at 75 frames/s, against an empty widget [% of a core]",
+                     coreShare(waveTotal), coreShare(emptyTotal));
 }
 
 QString tenKilobytesOfMarkdown() {
@@ -83,9 +81,6 @@ QString tenKilobytesOfMarkdown() {
 }
 
 void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
-    if (!WindowPaint::ensureWidgetApplication(state, "RecordingWindow")) {
-        return;
-    }
     const QString markdown = tenKilobytesOfMarkdown();
     HtmlView view(DesktopActions{{}, [](const QUrl&) {}});
     view.setFixedWidth(598);
@@ -110,9 +105,8 @@ void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
     }
     state.counters["markdown_kb"] = double(markdown.toUtf8().size()) / 1024;
     state.counters["convert_ms"] = convertTotal / runs / 1e6;
-    state.counters["convert_and_layout_ms"] = htmlTotal / runs / 1e6;
-    state.counters["plain_layout_ms"] = plainTotal / runs / 1e6;
-    state.counters["ratio"] = plainTotal > 0 ? htmlTotal / plainTotal : 0;
+    reportSummaryRow(state, "Markdown of 10 KB converted and laid out, against laying out plain text [ms]",
+                     htmlTotal / runs / 1e6, plainTotal / runs / 1e6);
 }
 
 BENCHMARK(BM_RecordingWindowWaveFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,9 @@
 // Opening the settings window the first time: from the request until the window has painted,
 // with the real managers of a launched application (platform doubles) on an empty home, on the
 // Configuration page with its advanced groups (the page with the most controls). The baseline is
-// an empty window of the same size shown until its first paint in the same run. It needs a
-// widget application: run it alone (--benchmark_filter=SettingsWindow), offscreen or on a display.
+// an empty window of the same size shown until its first paint in the same run.
 
+#include "SummaryReporter.h"
 #include "Views/Settings/ConfigurationModel.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "WindowPaint.h"
@@ -16,9 +16,6 @@
 namespace {
 
 void BM_SettingsWindowOpenToFirstPaint(benchmark::State& state) {
-    if (!WindowPaint::ensureWidgetApplication(state, "SettingsWindow")) {
-        return;
-    }
     QTemporaryDir home;
     TestEnvironment::useHome(home.path());
     ConfigurationModel::showAdvancedFeatures.write(true);
@@ -48,9 +45,8 @@ void BM_SettingsWindowOpenToFirstPaint(benchmark::State& state) {
         baselineTotal += WindowPaint::openUntilPainted(empty);
         ++runs;
     }
-    state.counters["window_ms"] = windowTotal / runs;
-    state.counters["empty_window_ms"] = baselineTotal / runs;
-    state.counters["ratio"] = baselineTotal > 0 ? windowTotal / baselineTotal : 0;
+    reportSummaryRow(state, "Settings window opened until painted, against an empty window [ms]",
+                     windowTotal / runs, baselineTotal / runs);
 }
 
 BENCHMARK(BM_SettingsWindowOpenToFirstPaint)->Iterations(10)->Unit(benchmark::kMillisecond);

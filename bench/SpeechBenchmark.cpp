@@ -8,22 +8,21 @@
 //   against the first. The model is PARLAVINETTO_WHISPER_MODEL when set (a trained model),
 //   else a small generated one.
 
+#include "DirectWhisper.h"
 #include "OneThreadSpeechLoop.h"
 #include "Speech/WhisperContext.h"
 #include "Speech/vad/SpeechDetector.h"
 #include "Speech/vad/vad.h"
+#include "SpokenAudio.h"
 #include "SummaryReporter.h"
-#include "support/SpeechSamples.h"
 #include "support/WhisperModelFixture.h"
 
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sched.h>
-#include <whisper.h>
 
 namespace {
 
@@ -31,21 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Spoken sentences with pauses, repeated to `seconds`; a fixed synthetic signal without espeak-ng.
-std::vector<float> benchmarkAudio(double seconds) {
-    auto speech = SpeechSamples::spoken(
-        QStringLiteral("Dictation turns what you say into text in whatever application has the focus."));
-    if (speech.empty())
-        speech = SpeechSamples::tone(4.0, 220.0, 0.3f);
-    const std::vector<float> phrase = SpeechSamples::padded(speech, 0.5, 1.0);
-    std::vector<float> samples;
-    const auto total = size_t(seconds * 16000.0);
-    while (samples.size() < total)
-        samples.insert(samples.end(), phrase.begin(), phrase.end());
-    samples.resize(total);
-    return samples;
 }
 
 // Confines the calling thread, and the threads it starts, to its first allowed processor while
@@ -105,7 +89,7 @@ void speechDetectionOfSixtySeconds(benchmark::State& state) {
         return;
     }
     OneThreadSpeechLoop loop(PARLAVINETTO_SILERO_VAD_MODEL);
-    const auto samples = benchmarkAudio(60.0);
+    const auto samples = spokenAudio(60.0);
     double oursTotal = 0, loopTotal = 0;
     int32_t segments = 0;
     bool oursFirst = true;
@@ -151,42 +135,6 @@ BENCHMARK(speechDetectionOfSixtySeconds)
     ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond);
 
-// whisper_full with the parameters WhisperContext sets, nothing around it.
-class DirectWhisper {
-public:
-    explicit DirectWhisper(const QString& path)
-        : context_(whisper_init_from_file_with_params(path.toUtf8().constData(),
-                                                      whisper_context_default_params())) {}
-    ~DirectWhisper() {
-        if (context_ != nullptr)
-            whisper_free(context_);
-    }
-    DirectWhisper(const DirectWhisper&) = delete;
-    DirectWhisper& operator=(const DirectWhisper&) = delete;
-    bool ok() const { return context_ != nullptr; }
-
-    bool transcribe(const std::vector<float>& samples) {
-        whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-        params.n_threads = whisperThreadCount(QThread::idealThreadCount());
-        params.initial_prompt = "";
-        params.print_special = false;
-        params.print_progress = false;
-        params.print_realtime = false;
-        params.print_timestamps = false;
-        params.translate = false;
-        params.language = "en";
-        params.offset_ms = 0;
-        params.token_timestamps = false;
-        params.no_context = false;
-        params.single_segment = false;
-        whisper_reset_timings(context_);
-        return whisper_full(context_, params, samples.data(), int(samples.size())) == 0;
-    }
-
-private:
-    whisper_context* context_;
-};
-
 constexpr int laterCalls = 3;
 
 void whisperTranscriptionOfTenSeconds(benchmark::State& state) {
@@ -198,7 +146,7 @@ void whisperTranscriptionOfTenSeconds(benchmark::State& state) {
         return;
     }
     const QString path = trained.isEmpty() ? generated : QString::fromLocal8Bit(trained);
-    const auto samples = benchmarkAudio(10.0);
+    const auto samples = spokenAudio(10.0);
     double oursFirst = 0, directFirst = 0, oursLater = 0, directLater = 0;
     bool oursBefore = true;
     for (auto _ : state) {
@@ -247,6 +195,6 @@ void whisperTranscriptionOfTenSeconds(benchmark::State& state) {
     reportSummaryRow(state, "Carried previous text: a later call against the first [ms]", oursLater / runs,
                      oursFirst / runs);
 }
-BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "SummaryReporter.h"
 #include "support/AxFixtureProcess.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
@@ -23,9 +22,6 @@ struct FixtureWindow {
     FixtureWindow() {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             return;
-        }
-        if (!QCoreApplication::instance()) {
-            application = std::make_unique<QCoreApplication>(argc, argv);
         }
         backend = std::make_shared<AtspiAxBackend>();
         setContextServices({nullptr, backend, nullptr, nullptr});
@@ -44,10 +40,6 @@ struct FixtureWindow {
         pid = app.processIdentifier;
     }
 
-    static inline int argc = 1;
-    static inline char name[] = "parlavinetto_bench";
-    static inline char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> application;
     std::shared_ptr<AtspiAxBackend> backend;
     std::unique_ptr<AxFixtureProcess> fixture;
     RunningApplication app;

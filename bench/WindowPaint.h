@@ -1,7 +1,7 @@
 #pragma once
 
-// What the window benchmarks share: a widget application made on first use, and the time from
-// asking for a window until it has painted (and, optionally, until a condition holds).
+// What the window benchmarks share: the time from asking for a window until it has painted
+// (and, optionally, until a condition holds).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace WindowPaint {
 
@@ -30,26 +29,6 @@ protected:
 private:
     bool painted_ = false;
 };
-
-// False (and the benchmark skipped) when another benchmark made a non-widget application first.
-inline bool ensureWidgetApplication(benchmark::State& state, const char* filter) {
-    if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        state.SkipWithError(
-            (std::string("needs a widget application: run it alone with --benchmark_filter=") + filter)
-                .c_str());
-        return false;
-    }
-    static int argc = 1;
-    static char name[] = "parlavinetto_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv);
-    }
-    return true;
-}
 
 // Milliseconds from calling `open` until the window has painted and `done` holds (10 s at most).
 inline double openUntilPainted(

@@ -9,7 +9,8 @@
 #include <QAction>
 
 AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient, std::shared_ptr<AxBackend> axBackend,
-                               std::shared_ptr<NameTagger> nameTagger) {
+                               std::shared_ptr<NameTagger> nameTagger,
+                               std::optional<DesktopOutput> desktopOutput) {
     AudioSettings::selectedDeviceID.write(QStringLiteral("mic"));
     PlatformServices services;
     services.systemLog = std::make_shared<RecordingSystemLog>();
@@ -18,7 +19,13 @@ AppDelegateRig::AppDelegateRig(std::shared_ptr<HttpClient> httpClient, std::shar
     auto item = std::make_unique<RecordingStatusItem>();
     statusItem = item.get();
     services.statusItem = std::move(item);
-    services.pasteboard = pasteboard;
+    if (desktopOutput) {
+        services.pasteboard = std::move(desktopOutput->pasteboard);
+        services.keySink = std::move(desktopOutput->keySink);
+        services.keyboardLayout = std::move(desktopOutput->keyboardLayout);
+    } else {
+        services.pasteboard = pasteboard;
+    }
     auto registry = std::make_unique<RecordingShortcutRegistry>(UserDefaults::standard());
     shortcuts = registry.get();
     services.shortcutRegistry = std::move(registry);

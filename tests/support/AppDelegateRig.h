@@ -4,7 +4,9 @@
 // registry, sound player, launch-at-login switch, alerts, crash reporter, a memory clipboard and
 // keyring, a fake sound server whose microphone is "mic", recorded windows, and real WebSocket
 // connections (for fixture servers). Without an HTTP client given, a recording one that fails
-// every request; an accessibility double and a name tagger only when given.
+// every request; an accessibility double and a name tagger only when given. Text is delivered to
+// the memory clipboard without key output, unless a desktop output is given (the real clipboard
+// and key sink, for a delivery into another application's window).
 
 #include "App/AppDelegate.h"
 #include "support/FakeAudioBackend.h"
@@ -21,13 +23,21 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppDelegateRig {
 public:
+    struct DesktopOutput {
+        std::shared_ptr<Pasteboard> pasteboard;
+        std::shared_ptr<KeySink> keySink;
+        std::shared_ptr<KeyboardLayout> keyboardLayout;
+    };
+
     explicit AppDelegateRig(std::shared_ptr<HttpClient> httpClient = nullptr,
                             std::shared_ptr<AxBackend> axBackend = nullptr,
-                            std::shared_ptr<NameTagger> nameTagger = nullptr);
+                            std::shared_ptr<NameTagger> nameTagger = nullptr,
+                            std::optional<DesktopOutput> desktopOutput = std::nullopt);
     ~AppDelegateRig();
 
     void launch();
