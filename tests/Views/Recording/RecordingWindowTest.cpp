@@ -27,7 +27,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -335,6 +337,24 @@ TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
     Q_EMIT view.resultHtml()->anchorClicked(QUrl(QStringLiteral("https://example.org")));
     Q_EMIT view.resultHtml()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org"))}) << "only web links open";
+
+    // The window refreshes on every state and mode event; the same result is not laid out again,
+    // yet the view still reports its height after the height was reset.
+    QSignalSpy relaidOut(view.resultHtml()->document(), &QTextDocument::contentsChanged);
+    const int height = view.htmlViewHeight();
+    view.refresh();
+    postNotification(AppEvent::modeStateUpdated);
+    rig.settle();
+    EXPECT_EQ(relaidOut.count(), 0);
+    window->hide();
+    window->present();
+    rig.settle();
+    EXPECT_EQ(relaidOut.count(), 0);
+    EXPECT_EQ(view.htmlViewHeight(), height) << "shown again, the text takes its height back";
+    rig.delegate->whisperState()->setResultText(QStringLiteral("**Done** twice"));
+    rig.settle();
+    EXPECT_GT(relaidOut.count(), 0);
+    EXPECT_EQ(view.resultHtml()->toPlainText(), QStringLiteral("Done twice"));
 
     EXPECT_GT(view.htmlViewHeight(), 0);
     setState(RecordingState::ready);
