@@ -8,6 +8,8 @@
 #include "App/ApplicationState.h"
 #include "App/KeyboardManager.h"
 #include "App/WhisperState.h"
+#include "Audio/PcmBuffer.h"
+#include "Audio/Recorder.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Modes/ModeManager.h"
@@ -390,6 +392,60 @@ TEST_F(RecordingWindowTest, TheBadgeShowsOverTheWaveOnlyWithACapturedContext) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.clipboardIndicator(), &leave);
     EXPECT_FALSE(view.clipboardIndicator()->showsWords()) << "and go at once";
+}
+
+TEST_F(RecordingWindowTest, TheWaveBarsEaseToANewLevelAndThenRest) {
+    const auto window = makeWindow();
+    setState(RecordingState::recording);
+    WaveView& wave = *window->view()->waveView();
+    auto speak = [&](float amplitude) {
+        std::vector<float> mono(1600, amplitude);
+        rig.delegate->recorder().processMicrophoneSampleBuffer(
+            AudioChunk{recordingFormat(), mono.data(), mono.size() * sizeof(float)});
+        rig.settle();
+        wave.repaint();
+    };
+    speak(0.9F);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !wave.isAnimating(); }));
+    const WaveBar loud = wave.shownBars().at(52);
+    speak(0.05F);
+    const WaveBar moving = wave.shownBars().at(52);
+    EXPECT_TRUE(wave.isAnimating());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !wave.isAnimating(); }));
+    const WaveBar quiet = wave.shownBars().at(52);
+    EXPECT_LT(quiet.height, loud.height);
+    EXPECT_GT(moving.height, quiet.height) << "the bar eases down instead of jumping";
+    EXPECT_GT(moving.opacity, quiet.opacity);
+}
+
+TEST_F(RecordingWindowTest, TheEnergyStepsLieOverTheWaveOnlyWhenSwitchedOn) {
+    const auto window = makeWindow();
+    setState(RecordingState::recording);
+    WaveView& wave = *window->view()->waveView();
+    Recorder& recorder = rig.delegate->recorder();
+    for (int step = 0; step < 5; ++step) {
+        std::vector<float> mono(800, 0.2F);
+        recorder.processMicrophoneSampleBuffer(
+            AudioChunk{recordingFormat(), mono.data(), mono.size() * sizeof(float)});
+        recorder.energyStep();
+    }
+    rig.settle();
+    const QRgb speech = WaveValues::chunkColor({std::nullopt, 0.2F, 1}).rgb();
+    auto speechBars = [&] {
+        const QImage image = wave.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                pixels += image.pixel(x, y) == speech ? 1 : 0;
+            }
+        }
+        return pixels;
+    };
+    EXPECT_FALSE(rig.delegate->whisperState()->showDebugWave()) << "off from the start";
+    EXPECT_EQ(speechBars(), 0);
+    rig.delegate->whisperState()->setShowDebugWave(true);
+    EXPECT_GE(speechBars(), 5 * WaveValues::barWidth * 39) << "five steps of 0.2, 40 high";
+    EXPECT_LE(speechBars(), 5 * WaveValues::barWidth * 41);
 }
 
 } // namespace
