@@ -26,6 +26,7 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -382,16 +383,31 @@ TEST_F(RecordingWindowTest, TheBadgeShowsOverTheWaveOnlyWithACapturedContext) {
     view.refresh();
     ASSERT_TRUE(view.clipboardIndicator()->isVisible());
     EXPECT_EQ(view.clipboardIndicator()->toolTip(), QStringLiteral("Selected text included in context"));
-    const int narrow = view.clipboardIndicator()->sizeHint().width();
+    ClipboardIndicator& badge = *view.clipboardIndicator();
+    const int narrow = badge.sizeHint().width();
+    QElapsedTimer sinceEnter;
+    sinceEnter.start();
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(view.clipboardIndicator(), &enter);
-    EXPECT_FALSE(view.clipboardIndicator()->showsWords()) << "the words wait 0.35 s";
-    QTest::qWait(450);
-    EXPECT_TRUE(view.clipboardIndicator()->showsWords());
-    EXPECT_GT(view.clipboardIndicator()->sizeHint().width(), narrow);
+    QApplication::sendEvent(&badge, &enter);
+    EXPECT_FALSE(badge.showsWords()) << "the words wait 0.35 s";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return badge.showsWords(); }));
+    EXPECT_GE(sinceEnter.elapsed(), ClipboardIndicator::wordsDelayMs);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return badge.wordsOpacity() == 1; }));
+    EXPECT_GE(sinceEnter.elapsed(), ClipboardIndicator::wordsDelayMs + ClipboardIndicator::wordsFadeMs)
+        << "then fade in";
+    EXPECT_GT(badge.sizeHint().width(), narrow);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(view.clipboardIndicator(), &leave);
-    EXPECT_FALSE(view.clipboardIndicator()->showsWords()) << "and go at once";
+    QApplication::sendEvent(&badge, &leave);
+    EXPECT_FALSE(badge.showsWords()) << "and go at once";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !badge.isAnimating(); }));
+    EXPECT_EQ(badge.sizeHint().width(), narrow) << "the plate narrows again";
+
+    QApplication::sendEvent(&badge, &enter);
+    setState(RecordingState::complete);
+    EXPECT_FALSE(badge.isAnimating()) << "hidden, nothing runs";
+    setState(RecordingState::recording);
+    EXPECT_FALSE(badge.isHovered()) << "it comes back at rest";
+    EXPECT_EQ(badge.sizeHint().width(), narrow);
 }
 
 TEST_F(RecordingWindowTest, TheWaveBarsEaseToANewLevelAndThenRest) {
