@@ -128,6 +128,35 @@ TEST_F(RecordingWindowTest, TheHeaderAndTheBarFollowTheDictation) {
     EXPECT_EQ(window->width(), 600);
 }
 
+TEST_F(RecordingWindowTest, TheReadyMicrophoneTakesTheTextsColourInEitherTheme) {
+    const auto window = makeWindow();
+    setState(RecordingState::ready);
+    BottomBarView& bar = *window->view()->bottomBar();
+    for (const QColor text : {QColor(Qt::black), QColor(235, 235, 235)}) {
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::WindowText, text);
+        bar.setPalette(palette);
+        rig.settle();
+        const QImage icon = bar.statusIcon()->pixmap().toImage();
+        int drawn = 0;
+        int otherColour = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++drawn;
+                    otherColour += pixel.rgb() == text.rgb() ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(drawn, 20);
+        EXPECT_EQ(otherColour, 0) << text.name().toStdString();
+    }
+    setState(RecordingState::recording);
+    const QImage recording = bar.statusIcon()->pixmap().toImage();
+    EXPECT_EQ(recording.pixelColor(12, 8).rgb(), QColor(0xd3, 0x2f, 0x2f).rgb()) << "the state colours stay";
+}
+
 TEST_F(RecordingWindowTest, TheBarsButtonsCallTheCallbacksAndTheModeButtonOpensTheSwitcher) {
     const auto window = makeWindow();
     RecordingView& view = *window->view();
