@@ -4,8 +4,8 @@
 //   brightening bars), as a share of one core at 75 frames a second (target: under 5 %); the
 //   baseline is the paint of an empty widget of the same size into the same image;
 // - 10 KB of Markdown (headings, lists, a table, code, links) converted and laid out in the text
-//   view at the window's width (target: under 10 ms); the baseline is the same text laid out as
-//   plain text in the same view.
+//   view at the window's width (target: under 10 ms), a slightly different text each run; the
+//   baseline is the same text laid out as plain text in the same view.
 
 #include "App/AppDelegate.h"
 #include "App/WhisperState.h"
@@ -90,15 +90,17 @@ void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
     double plainTotal = 0;
     int runs = 0;
     for (auto _ : state) {
+        // A new text each run: the view does not lay out the same body twice.
+        const QString text = markdown + QString::number(runs);
         QElapsedTimer timer;
         timer.start();
-        const QString html = MarkdownConverter::convert(markdown, true);
+        const QString html = MarkdownConverter::convert(text, true);
         convertTotal += double(timer.nsecsElapsed());
         view.setBody(html);
         benchmark::DoNotOptimize(view.documentHeight());
         htmlTotal += double(timer.nsecsElapsed());
         timer.restart();
-        view.setPlainText(markdown);
+        view.setPlainText(text);
         benchmark::DoNotOptimize(view.documentHeight());
         plainTotal += double(timer.nsecsElapsed());
         ++runs;

@@ -126,6 +126,13 @@ void WhisperState::setRealtimeText(QStringList lines) {
     Q_EMIT realtimeTextChanged(realtimeText_);
 }
 
+void WhisperState::setShowDebugWave(bool shown) {
+    if (shown != showDebugWave_) {
+        showDebugWave_ = shown;
+        Q_EMIT showDebugWaveChanged(shown);
+    }
+}
+
 void WhisperState::setMicrophoneStreamSegments(std::vector<AxTranscriptionSegment> confirmed,
                                                std::vector<AxTranscriptionSegment> unconfirmed) {
     std::lock_guard lock(mutex_);

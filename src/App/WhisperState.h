@@ -119,6 +119,9 @@ public:
     const QStringList& realtimeText() const { return realtimeText_; }
     int activeTranscribeProgress() const { return activeTranscribeProgress_; }
     int targetTranscribeProgress() const { return targetTranscribeProgress_.load(); }
+    // Lays the recorder's energy steps over the level wave; off unless a developer turns it on.
+    bool showDebugWave() const { return showDebugWave_; }
+    void setShowDebugWave(bool shown);
 
     // Any thread; the change is queued to the main thread, in call order.
     void updateState(RecordingState state);
@@ -217,6 +220,7 @@ Q_SIGNALS:
     void preresultTextSegmentsChanged();
     void realtimeTextChanged(const QStringList& lines);
     void activeTranscribeProgressChanged(int progress);
+    void showDebugWaveChanged(bool shown);
 
 private:
     enum class Capture { idle, starting, recording, stopping };
@@ -290,6 +294,7 @@ private:
     std::vector<RecordingSegment> preresultTextSegments_;
     QStringList realtimeText_;
     int activeTranscribeProgress_ = 0;
+    bool showDebugWave_ = false;
     QPointer<QTimer> transcribeProgressTimer_;
     QTimer voiceModelUnloadTimer_;
 

@@ -179,6 +179,8 @@ TEST_F(RecordingWindowDesktop, TheSwitcherChoosesByArrowsAndByAltDigitAndGivesTh
         {{QStringLiteral("alt+2")}, keys.at(1)},
     };
     for (const Choice& choice : choices) {
+        // Each round waits for its own lines, not those of the round before.
+        const qsizetype from = app.lines().size();
         ASSERT_TRUE(press(QStringLiteral("alt+shift+k")));
         ASSERT_TRUE(TestEnvironment::waitUntil(recordingWindowShown, 20s)) << app.output().toStdString();
         // The window holds the keyboard once it is on the screen.
@@ -190,10 +192,10 @@ TEST_F(RecordingWindowDesktop, TheSwitcherChoosesByArrowsAndByAltDigitAndGivesTh
             << choice.presses.join(u' ').toStdString() << " gave " << storedActiveModeKey().toStdString();
         EXPECT_EQ(activeWindowName(), targetTitle) << "the target keeps the focus";
         // The choice starts a dictation in the new mode; Escape cancels it and hides the window.
-        ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Toggle record on mode switch view")), 20s))
+        ASSERT_TRUE(app.waitForSequence({prefixed(QStringLiteral("Toggle record on mode switch view")),
+                                         prefixed(QStringLiteral("Status image IconRecording"))},
+                                        60s, from))
             << app.output().toStdString();
-        TestEnvironment::waitUntil(
-            [&] { return app.output().contains(QStringLiteral("Status image IconRecording")); }, 60s);
         ASSERT_TRUE(press(QStringLiteral("Escape")));
         EXPECT_TRUE(TestEnvironment::waitUntil([] { return !recordingWindowShown(); }, 20s))
             << app.output().toStdString();

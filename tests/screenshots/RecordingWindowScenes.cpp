@@ -129,7 +129,9 @@ const ScreenshotScenes::Registration badge{
         auto* indicator = shot.window->findChild<ClipboardIndicator*>();
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QApplication::sendEvent(indicator, &enter);
-        QTest::qWait(450);
+        // The words fade in after a pause; the picture shows them once they are in.
+        (void)QTest::qWaitFor(
+            [indicator] { return indicator->wordsOpacity() == 1 && !indicator->isAnimating(); }, 5000);
         settle();
         return shot;
     }};

@@ -72,6 +72,19 @@ void setOpacity(QWidget* widget, double opacity) {
     effect->setOpacity(opacity);
 }
 
+// The state's image; the plain microphone of "Ready" is drawn in the text's colour, so that it
+// reads on a dark background as well as on a light one.
+QPixmap statusPixmap(const QString& name, const QPalette& palette, qreal devicePixelRatio) {
+    QPixmap pixmap = QIcon(QStringLiteral(":/icons/") + name + QStringLiteral(".svg"))
+                         .pixmap(QSize(24, 24), devicePixelRatio);
+    if (name == u"Icon") {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), palette.color(QPalette::WindowText));
+    }
+    return pixmap;
+}
+
 } // namespace
 
 BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboardManager,
@@ -191,12 +204,18 @@ void BottomBarView::setShowModeSwitchView(bool shown) {
     }
 }
 
+void BottomBarView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        refresh();
+    }
+}
+
 void BottomBarView::refresh() {
     const RecordingState state = whisperState_.currentState();
     const BottomBarLook look = BottomBarRules::look(state);
     const bool parla = modeManager_.isParlaModeActive();
-    const QString iconPath = QStringLiteral(":/icons/") + look.statusIcon + QStringLiteral(".svg");
-    statusIcon_->setPixmap(QIcon(iconPath).pixmap(QSize(24, 24), devicePixelRatioF()));
+    statusIcon_->setPixmap(statusPixmap(look.statusIcon, palette(), devicePixelRatioF()));
     statusText_->setText(look.statusText);
     progress_->setText(BottomBarRules::progressText(whisperState_.activeTranscribeProgress()));
     progress_->setVisible(look.showsProgress);

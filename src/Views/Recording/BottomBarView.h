@@ -45,6 +45,7 @@ public:
     KeyCap* modeKeyCap() const { return modeKeyCap_; }
     QWidget* switcherHints() const { return hints_; }
     QLabel* statusLabel() const { return statusText_; }
+    QLabel* statusIcon() const { return statusIcon_; }
     QLabel* progressLabel() const { return progress_; }
 
 Q_SIGNALS:
@@ -53,6 +54,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void startUpdateTimer();

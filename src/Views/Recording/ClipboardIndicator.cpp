@@ -4,11 +4,14 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSequentialAnimationGroup>
+#include <QVariantAnimation>
+#include <cmath>
 
 namespace {
 
 const QString words = QStringLiteral("Clipboard text found");
-constexpr int wordsGap = 6;
+constexpr int wordsGap = 4;
 
 // A viewfinder's four corners around three lines of text.
 void drawViewfinder(QPainter& painter, const QRectF& box, const QColor& color) {
@@ -31,43 +34,85 @@ void drawViewfinder(QPainter& painter, const QRectF& box, const QColor& color) {
     }
 }
 
+QVariantAnimation* easeIn(int durationMs, QObject* owner) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::InQuad);
+    return animation;
+}
+
 } // namespace
 
-ClipboardIndicator::ClipboardIndicator(QWidget* parent) : QWidget(parent) {
+ClipboardIndicator::ClipboardIndicator(QWidget* parent)
+    : QWidget(parent), widthChange_(easeIn(widthChangeMs, this)), wordsFade_(easeIn(wordsFadeMs, this)),
+      wordsAppearance_(new QSequentialAnimationGroup(this)) {
     setToolTip(QStringLiteral("Selected text included in context"));
     setAccessibleName(words);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
-    wordsDelay_.setSingleShot(true);
-    wordsDelay_.setInterval(350);
-    connect(&wordsDelay_, &QTimer::timeout, this, [this] { setWordsShown(true); });
+    connect(widthChange_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        widening_ = value.toReal();
+        updateGeometry();
+        update();
+    });
+    wordsFade_->setStartValue(0.0);
+    wordsFade_->setEndValue(1.0);
+    connect(wordsFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        wordsOpacity_ = value.toReal();
+        update();
+    });
+    wordsAppearance_->addPause(wordsDelayMs);
+    wordsAppearance_->addAnimation(wordsFade_);
+}
+
+bool ClipboardIndicator::isAnimating() const {
+    return widthChange_->state() == QAbstractAnimation::Running ||
+           wordsAppearance_->state() == QAbstractAnimation::Running;
 }
 
 QSize ClipboardIndicator::sizeHint() const {
-    const int wordsWidth = showsWords_ ? wordsGap + fontMetrics().horizontalAdvance(words) : 0;
+    const qreal wordsWidth = wordsGap + fontMetrics().horizontalAdvance(words);
     const int contentHeight = std::max(symbolSize, fontMetrics().height());
-    return {8 + symbolSize + wordsWidth + 8, 4 + contentHeight + 4};
+    return {8 + symbolSize + static_cast<int>(std::ceil(widening_ * wordsWidth)) + 8, 4 + contentHeight + 4};
 }
 
-void ClipboardIndicator::setWordsShown(bool shown) {
-    if (shown != showsWords_) {
-        showsWords_ = shown;
-        updateGeometry();
+void ClipboardIndicator::setHovered(bool hovered) {
+    if (hovered == hovered_) {
+        return;
+    }
+    hovered_ = hovered;
+    widthChange_->stop();
+    widthChange_->setStartValue(widening_);
+    widthChange_->setEndValue(hovered ? 1.0 : 0.0);
+    widthChange_->start();
+    wordsAppearance_->stop();
+    if (hovered) {
+        wordsAppearance_->start();
+    } else {
+        wordsOpacity_ = 0;
         update();
     }
 }
 
 void ClipboardIndicator::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    wordsDelay_.start();
+    setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void ClipboardIndicator::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    wordsDelay_.stop();
-    setWordsShown(false);
+    setHovered(false);
     QWidget::leaveEvent(event);
+}
+
+// Hidden, the badge comes back at rest, as made anew.
+void ClipboardIndicator::hideEvent(QHideEvent* event) {
+    widthChange_->stop();
+    wordsAppearance_->stop();
+    hovered_ = false;
+    widening_ = 0;
+    wordsOpacity_ = 0;
+    updateGeometry();
+    QWidget::hideEvent(event);
 }
 
 void ClipboardIndicator::paintEvent(QPaintEvent*) {
@@ -79,10 +124,12 @@ void ClipboardIndicator::paintEvent(QPaintEvent*) {
     painter.fillPath(plate, KitColors::textAt(palette(), 0.15));
     const QRectF symbol(8, (height() - symbolSize) / 2.0, symbolSize, symbolSize);
     drawViewfinder(painter, symbol, foreground);
-    if (showsWords_) {
+    if (wordsOpacity_ > 0) {
+        painter.setOpacity(wordsOpacity_);
         painter.setPen(foreground);
-        painter.drawText(
-            QRectF(symbol.right() + wordsGap, 0, width() - symbol.right() - wordsGap - 8, height()),
-            Qt::AlignVCenter | Qt::AlignLeft, words);
+        // The words keep their place while the plate widens; the plate clips what is not in yet.
+        const qreal wordsLeft = symbol.right() + wordsGap * wordsOpacity_;
+        painter.drawText(QRectF(wordsLeft, 0, width() - wordsLeft, height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, words);
     }
 }

@@ -36,7 +36,10 @@ void HtmlView::applyStyle() {
     const QString border =
         KitColors::isDark(palette()) ? QStringLiteral("#737373") : QStringLiteral("#a3a3a3");
     document()->setDefaultStyleSheet(
-        QStringLiteral("* { margin: 0; font-size: 14px; }"
+        // Rules name the elements the converter writes: a rule for every element would be matched
+        // against each cell and word of a long text, for the same look.
+        QStringLiteral("p, h1, h2, h3, h4, h5, h6, ul, ol, li, pre, hr, table { margin: 0; }"
+                       "h3, h4, h5, h6, code, pre { font-size: 14px; }"
                        "body { line-height: 125%; }"
                        "h1 { font-size: 24px; } h2 { font-size: 20px; }"
                        "p, h1, h2, h3, h4, h5, h6 { margin-bottom: 7px; }"
@@ -51,15 +54,27 @@ void HtmlView::applyStyle() {
 }
 
 void HtmlView::setBody(const QString& html) {
-    body_ = html;
+    // The window refreshes often with the same text; laying it out anew would only cost time.
+    if (html != body_) {
+        body_ = html;
+        render();
+    }
+    reportAndShowEnd();
+}
+
+void HtmlView::render() {
     // The table's width is an attribute to the text engine, not a style.
-    QString page = html;
+    QString page = body_;
     page.replace(QStringLiteral("<table>"), QStringLiteral("<table width=\"100%\" cellspacing=\"0\">"));
     page.replace(QStringLiteral("<strike>"), QStringLiteral("<s>"))
         .replace(QStringLiteral("</strike>"), QStringLiteral("</s>"));
+    // The scroll bar stays as it is while the new text replaces the old: the old text going would
+    // hide it and widen the page, and a long new text would be laid out at that width first and
+    // again once the bar is back.
+    const bool barTakesRoom = viewport()->width() < contentsRect().width();
+    setVerticalScrollBarPolicy(barTakesRoom ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setHtml(page);
-    report();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 int HtmlView::documentHeight() const {
@@ -69,6 +84,11 @@ int HtmlView::documentHeight() const {
 
 void HtmlView::report() {
     Q_EMIT documentHeightChanged(documentHeight());
+}
+
+void HtmlView::reportAndShowEnd() {
+    report();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void HtmlView::resizeEvent(QResizeEvent* event) {
@@ -84,6 +104,7 @@ void HtmlView::changeEvent(QEvent* event) {
     QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         applyStyle();
-        setBody(body_);
+        render();
+        reportAndShowEnd();
     }
 }

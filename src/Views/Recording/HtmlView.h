@@ -2,9 +2,9 @@
 
 // Shows HTML made by the Markdown converter on the window's own background: 14-pixel text with
 // a line height of 1.25 inside a 20-pixel margin, larger first and second headings, full-width
-// tables with gray borders, wrapping preformatted text. Every new body is laid out at once, the
-// view scrolls to its end and reports the document's height, so the owner can size it. Links
-// open in the browser, and only http and https ones.
+// tables with gray borders, wrapping preformatted text. Every new body is laid out at once (the
+// same body again is not laid out anew), the view scrolls to its end and reports the document's
+// height, so the owner can size it. Links open in the browser, and only http and https ones.
 
 #include "Views/Kit/DesktopActions.h"
 
@@ -30,7 +30,9 @@ protected:
 
 private:
     void applyStyle();
+    void render();
     void report();
+    void reportAndShowEnd();
 
     DesktopActions desktop_;
     QString body_;

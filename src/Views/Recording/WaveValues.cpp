@@ -62,3 +62,17 @@ double WaveValues::barOpacity(int index, double height, RecordingState state, in
     const double boost = state == RecordingState::processing && index < transcribeProgress ? 0.5 : 0;
     return std::max(0.3, height / maxHeight + 0.2 + boost);
 }
+
+double WaveValues::chunkHeight(const EnergyChunk& chunk) {
+    if (!chunk.run) {
+        return chunk.energy * 200.0;
+    }
+    return *chunk.run == EnergyChunkRunType::update ? 40 : 80;
+}
+
+QColor WaveValues::chunkColor(const EnergyChunk& chunk) {
+    if (chunk.run) {
+        return *chunk.run == EnergyChunkRunType::update ? QColor(0, 122, 255) : QColor(255, 45, 85);
+    }
+    return chunk.energy > energyThreshold ? QColor(52, 199, 89) : QColor(255, 59, 48);
+}

@@ -3,10 +3,15 @@
 // The values behind the level wave's bars: while recording, the latest audio buffer's 100
 // levels doubled; in every other state a sine wave whose phase moves while a model loads or the
 // recording is transcribed, and stands still otherwise. Each bar's height follows a lens-shaped
-// envelope; while processing, the bars left of the progress are brighter. Plain values.
+// envelope; while processing, the bars left of the progress are brighter. The energy steps'
+// bars of the debugging overlay: a fixed height for the steps that started or committed a piece
+// of speech, the energy otherwise, coloured by whether it is above the speech threshold. Plain
+// values.
 
 #include "App/RecordingState.h"
+#include "Audio/EnergyChunk.h"
 
+#include <QColor>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +41,11 @@ public:
 
     static double barHeight(int index, int value);
     static double barOpacity(int index, double height, RecordingState state, int transcribeProgress);
+
+    // The debugging overlay shows the latest this many steps of each stream.
+    static constexpr std::size_t chunkCount = 200;
+    static double chunkHeight(const EnergyChunk& chunk);
+    static QColor chunkColor(const EnergyChunk& chunk);
 
 private:
     double phase_ = 0;

@@ -8,6 +8,8 @@
 #include "App/ApplicationState.h"
 #include "App/KeyboardManager.h"
 #include "App/WhisperState.h"
+#include "Audio/PcmBuffer.h"
+#include "Audio/Recorder.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
 #include "Modes/ModeManager.h"
@@ -24,10 +26,13 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +126,35 @@ TEST_F(RecordingWindowTest, TheHeaderAndTheBarFollowTheDictation) {
             << name;
     }
     EXPECT_EQ(window->width(), 600);
+}
+
+TEST_F(RecordingWindowTest, TheReadyMicrophoneTakesTheTextsColourInEitherTheme) {
+    const auto window = makeWindow();
+    setState(RecordingState::ready);
+    BottomBarView& bar = *window->view()->bottomBar();
+    for (const QColor text : {QColor(Qt::black), QColor(235, 235, 235)}) {
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::WindowText, text);
+        bar.setPalette(palette);
+        rig.settle();
+        const QImage icon = bar.statusIcon()->pixmap().toImage();
+        int drawn = 0;
+        int otherColour = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++drawn;
+                    otherColour += pixel.rgb() == text.rgb() ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(drawn, 20);
+        EXPECT_EQ(otherColour, 0) << text.name().toStdString();
+    }
+    setState(RecordingState::recording);
+    const QImage recording = bar.statusIcon()->pixmap().toImage();
+    EXPECT_EQ(recording.pixelColor(12, 8).rgb(), QColor(0xd3, 0x2f, 0x2f).rgb()) << "the state colours stay";
 }
 
 TEST_F(RecordingWindowTest, TheBarsButtonsCallTheCallbacksAndTheModeButtonOpensTheSwitcher) {
@@ -336,6 +370,24 @@ TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
     Q_EMIT view.resultHtml()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org"))}) << "only web links open";
 
+    // The window refreshes on every state and mode event; the same result is not laid out again,
+    // yet the view still reports its height after the height was reset.
+    QSignalSpy relaidOut(view.resultHtml()->document(), &QTextDocument::contentsChanged);
+    const int height = view.htmlViewHeight();
+    view.refresh();
+    postNotification(AppEvent::modeStateUpdated);
+    rig.settle();
+    EXPECT_EQ(relaidOut.count(), 0);
+    window->hide();
+    window->present();
+    rig.settle();
+    EXPECT_EQ(relaidOut.count(), 0);
+    EXPECT_EQ(view.htmlViewHeight(), height) << "shown again, the text takes its height back";
+    rig.delegate->whisperState()->setResultText(QStringLiteral("**Done** twice"));
+    rig.settle();
+    EXPECT_GT(relaidOut.count(), 0);
+    EXPECT_EQ(view.resultHtml()->toPlainText(), QStringLiteral("Done twice"));
+
     EXPECT_GT(view.htmlViewHeight(), 0);
     setState(RecordingState::ready);
     postNotification(AppEvent::recordingStarted);
@@ -360,16 +412,85 @@ TEST_F(RecordingWindowTest, TheBadgeShowsOverTheWaveOnlyWithACapturedContext) {
     view.refresh();
     ASSERT_TRUE(view.clipboardIndicator()->isVisible());
     EXPECT_EQ(view.clipboardIndicator()->toolTip(), QStringLiteral("Selected text included in context"));
-    const int narrow = view.clipboardIndicator()->sizeHint().width();
+    ClipboardIndicator& badge = *view.clipboardIndicator();
+    const int narrow = badge.sizeHint().width();
+    QElapsedTimer sinceEnter;
+    sinceEnter.start();
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(view.clipboardIndicator(), &enter);
-    EXPECT_FALSE(view.clipboardIndicator()->showsWords()) << "the words wait 0.35 s";
-    QTest::qWait(450);
-    EXPECT_TRUE(view.clipboardIndicator()->showsWords());
-    EXPECT_GT(view.clipboardIndicator()->sizeHint().width(), narrow);
+    QApplication::sendEvent(&badge, &enter);
+    EXPECT_FALSE(badge.showsWords()) << "the words wait 0.35 s";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return badge.showsWords(); }));
+    EXPECT_GE(sinceEnter.elapsed(), ClipboardIndicator::wordsDelayMs);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return badge.wordsOpacity() == 1; }));
+    EXPECT_GE(sinceEnter.elapsed(), ClipboardIndicator::wordsDelayMs + ClipboardIndicator::wordsFadeMs)
+        << "then fade in";
+    EXPECT_GT(badge.sizeHint().width(), narrow);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(view.clipboardIndicator(), &leave);
-    EXPECT_FALSE(view.clipboardIndicator()->showsWords()) << "and go at once";
+    QApplication::sendEvent(&badge, &leave);
+    EXPECT_FALSE(badge.showsWords()) << "and go at once";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !badge.isAnimating(); }));
+    EXPECT_EQ(badge.sizeHint().width(), narrow) << "the plate narrows again";
+
+    QApplication::sendEvent(&badge, &enter);
+    setState(RecordingState::complete);
+    EXPECT_FALSE(badge.isAnimating()) << "hidden, nothing runs";
+    setState(RecordingState::recording);
+    EXPECT_FALSE(badge.isHovered()) << "it comes back at rest";
+    EXPECT_EQ(badge.sizeHint().width(), narrow);
+}
+
+TEST_F(RecordingWindowTest, TheWaveBarsEaseToANewLevelAndThenRest) {
+    const auto window = makeWindow();
+    setState(RecordingState::recording);
+    WaveView& wave = *window->view()->waveView();
+    auto speak = [&](float amplitude) {
+        std::vector<float> mono(1600, amplitude);
+        rig.delegate->recorder().processMicrophoneSampleBuffer(
+            AudioChunk{recordingFormat(), mono.data(), mono.size() * sizeof(float)});
+        rig.settle();
+        wave.repaint();
+    };
+    speak(0.9F);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !wave.isAnimating(); }));
+    const WaveBar loud = wave.shownBars().at(52);
+    speak(0.05F);
+    const WaveBar moving = wave.shownBars().at(52);
+    EXPECT_TRUE(wave.isAnimating());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !wave.isAnimating(); }));
+    const WaveBar quiet = wave.shownBars().at(52);
+    EXPECT_LT(quiet.height, loud.height);
+    EXPECT_GT(moving.height, quiet.height) << "the bar eases down instead of jumping";
+    EXPECT_GT(moving.opacity, quiet.opacity);
+}
+
+TEST_F(RecordingWindowTest, TheEnergyStepsLieOverTheWaveOnlyWhenSwitchedOn) {
+    const auto window = makeWindow();
+    setState(RecordingState::recording);
+    WaveView& wave = *window->view()->waveView();
+    Recorder& recorder = rig.delegate->recorder();
+    for (int step = 0; step < 5; ++step) {
+        std::vector<float> mono(800, 0.2F);
+        recorder.processMicrophoneSampleBuffer(
+            AudioChunk{recordingFormat(), mono.data(), mono.size() * sizeof(float)});
+        recorder.energyStep();
+    }
+    rig.settle();
+    const QRgb speech = WaveValues::chunkColor({std::nullopt, 0.2F, 1}).rgb();
+    auto speechBars = [&] {
+        const QImage image = wave.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                pixels += image.pixel(x, y) == speech ? 1 : 0;
+            }
+        }
+        return pixels;
+    };
+    EXPECT_FALSE(rig.delegate->whisperState()->showDebugWave()) << "off from the start";
+    EXPECT_EQ(speechBars(), 0);
+    rig.delegate->whisperState()->setShowDebugWave(true);
+    EXPECT_GE(speechBars(), 5 * WaveValues::barWidth * 39) << "five steps of 0.2, 40 high";
+    EXPECT_LE(speechBars(), 5 * WaveValues::barWidth * 41);
 }
 
 } // namespace

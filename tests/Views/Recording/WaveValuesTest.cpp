@@ -125,4 +125,24 @@ TEST(WaveValues, ThePhaseMovesOnlyWhileLoadingOrProcessingAndStaysBelowATurn) {
         << "one turn in 60 ticks, 0.8 s at 75 a second";
 }
 
+TEST(WaveValues, EnergyStepsShowTheirRunOrTheirEnergy) {
+    const QColor blue(0, 122, 255), pink(255, 45, 85), green(52, 199, 89), red(255, 59, 48);
+    struct Case {
+        EnergyChunk chunk;
+        double height;
+        QColor color;
+    };
+    const Case cases[] = {
+        {{EnergyChunkRunType::update, 0.01F, 1}, 40, blue},
+        {{EnergyChunkRunType::commit, 0.9F, 1}, 80, pink},
+        {{std::nullopt, 0.1F, 1}, 20, green},
+        {{std::nullopt, 0.05F, 1}, 10, red},
+        {{std::nullopt, 0, 0}, 0, red},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(WaveValues::chunkHeight(c.chunk), c.height, 1e-4) << c.chunk.energy;
+        EXPECT_EQ(WaveValues::chunkColor(c.chunk), c.color) << c.chunk.energy;
+    }
+}
+
 } // namespace
