@@ -24,13 +24,7 @@ TEST(HistoryWindow, ListsTheRecordingsAndSearchesThem) {
     RecordingFolders::makeBroken(1700000050, RecordingFolders::Broken::withoutMeta);
 
     RunningApp app;
-    app.showToAccessibility();
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
-        << app.output().toStdString();
-    EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
+    ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
     AccessibleControls controls(app.processId());
     ASSERT_TRUE(controls.press(QStringLiteral("Recording History")));
     ASSERT_TRUE(

@@ -36,15 +36,8 @@ TEST(ModeEditor, AMeetingModeCreatedInTheWindowIsAFileThatItsEditorChanges) {
     ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
     ModelSourceKeys::modelFileServerAddress.write(QStringLiteral("http://127.0.0.1:1/"));
     RunningApp app;
-    app.showToAccessibility();
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
-        << app.output().toStdString();
-    const auto before = modeFiles();
-    EXPECT_EQ(before.count(QStringLiteral("meeting.json")), 0u);
-    EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
+    ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
+    EXPECT_EQ(modeFiles().count(QStringLiteral("meeting.json")), 0u) << "a new user has no meeting mode";
 
     AccessibleControls window(app.processId());
     ASSERT_TRUE(window.press(QStringLiteral("Create Meeting Mode"))) << app.output().toStdString();

@@ -32,13 +32,7 @@ TEST(SettingsWindow, ChangesMadeInTheWindowAreStoredWhereTheProgramReadsThem) {
     ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
     ModelSourceKeys::modelFileServerAddress.write(QStringLiteral("http://127.0.0.1:1/"));
     RunningApp app;
-    app.showToAccessibility();
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("[parlavinetto] Launch finished"), 60s))
-        << app.output().toStdString();
-    EXPECT_EQ(app.runAgain({QStringLiteral("parlavinetto://settings")}), 0);
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
+    ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
 
     AccessibleControls window(app.processId());
     ASSERT_TRUE(window.press(QStringLiteral("Configuration"))) << "the sidebar row";

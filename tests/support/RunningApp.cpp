@@ -51,6 +51,14 @@ bool RunningApp::sendSignal(int signalNumber) {
     return isRunning() && ::kill(pid_t(process_.processId()), signalNumber) == 0;
 }
 
+bool RunningApp::startWithSettingsOpen() {
+    using namespace std::chrono_literals;
+    showToAccessibility();
+    return start() && waitForLine(loggedLine(QStringLiteral("Launch finished")), 60s) &&
+           runAgain({QStringLiteral("parlavinetto://settings")}) == 0 &&
+           TestEnvironment::waitUntil([] { return windowIsShown(QStringLiteral("Settings")); }, 20s);
+}
+
 int RunningApp::waitForExit(std::chrono::milliseconds timeout) {
     if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(int(timeout.count()))) {
         return -1;

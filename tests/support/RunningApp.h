@@ -26,6 +26,10 @@ public:
     }
 
     bool start();
+    // Starts the application shown to the accessibility bus and, once it has launched, opens its
+    // settings window as a user would (a second start with parlavinetto://settings); true once the
+    // window is shown.
+    bool startWithSettingsOpen();
     qint64 processId() const { return process_.processId(); }
     // Sends the signal to the running application; false when it is not running.
     bool sendSignal(int signalNumber);
