@@ -318,6 +318,8 @@ private:
     std::shared_ptr<Parladiarize> parlaDiarize_;
     std::shared_ptr<WhisperContext> whisperContext_;
     std::shared_ptr<AxEngine> coreMLEngine_;
+    // Counts the engines loaded, so that an unload finishing late leaves a newer load's engine alone.
+    std::uint64_t axEngineLoads_ = 0;
     std::optional<RecordingMetadata> activeRecordingMetadata_;
     std::optional<QString> activeRecordingFolderURL_;
     std::optional<std::int64_t> activeRecordingStartedAt_;

@@ -104,11 +104,6 @@ Transcript WhisperState::recognize(const std::vector<float>& working, bool fromF
         return uploadResult(working, mode, *voice, hints);
     }
     if (voice && voice->engine == EngineType::ax && !streamedWhole) {
-        // A stop that comes while the model is still loading waits for that load, so that what
-        // was said is transcribed.
-        if (!loadActiveModel()) {
-            Logging::error({"Could not load active model"});
-        }
         return recognizeLocally(working, std::nullopt).transcript;
     }
     if (voice && voice->engine == EngineType::ax) {

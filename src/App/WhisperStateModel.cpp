@@ -162,6 +162,7 @@ Result<void, WhisperStateError> WhisperState::loadAxEngine(const Model& model) {
     {
         std::lock_guard lock(mutex_);
         coreMLEngine_ = engine;
+        ++axEngineLoads_;
     }
     if (auto prewarmed = engine->prewarmModels(); !prewarmed) {
         return failed(prewarmed.error());
@@ -209,26 +210,23 @@ void WhisperState::scheduleModelUnloadTimer() {
 void WhisperState::unloadVoiceModel() {
     Logging::debug({"Unload voice model"});
     std::shared_ptr<AxEngine> engine;
+    std::uint64_t loads = 0;
     {
         std::lock_guard lock(mutex_);
         loadedModel_.reset();
         whisperContext_.reset();
         engine = coreMLEngine_;
+        loads = axEngineLoads_;
     }
     if (!engine) {
         return;
     }
-    startTask([this] {
-        std::shared_ptr<AxEngine> current;
-        {
-            std::lock_guard lock(mutex_);
-            current = coreMLEngine_;
-        }
-        if (current) {
-            current->unloadModels();
-        }
+    // Unloads the engine of this moment; a dictation that loads the model again meanwhile keeps
+    // the engine it loaded.
+    startTask([this, engine, loads] {
+        engine->unloadModels();
         std::lock_guard lock(mutex_);
-        if (coreMLEngine_ == current) {
+        if (axEngineLoads_ == loads) {
             coreMLEngine_.reset();
         }
     });

@@ -246,3 +246,22 @@ TEST_F(WhisperStateModelTest, UnloadReleasesTheAxEngine) {
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !rig.whisperState->hasAxEngine(); }));
     EXPECT_EQ(engine->unloadCount(), 1);
 }
+
+TEST_F(WhisperStateModelTest, AnUnloadThatEndsAfterANewLoadLeavesTheNewLoadsEngine) {
+    auto engine = std::make_shared<FakeAxEngine>();
+    rig.whisperState->setAxEngineFactory(
+        [&](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
+            return std::shared_ptr<AxEngine>(engine);
+        });
+    rig.modeManager->setMode(modeWithVoice(Model::axSmallEn().id));
+    ASSERT_TRUE(load());
+    engine->holdUnload(true);
+    rig.whisperState->unloadVoiceModel();
+    // A dictation starts and loads the model while the unload is still releasing it.
+    ASSERT_TRUE(load());
+    engine->holdUnload(false);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine->unloadCount() == 1; }));
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(rig.whisperState->hasAxEngine());
+    EXPECT_EQ(rig.whisperState->loadedModel(), Model::axSmallEn().id);
+}

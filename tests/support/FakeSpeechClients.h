@@ -119,8 +119,17 @@ public:
         }
         return {};
     }
+    // While held, unloading waits (as a slow release of the model would) until released.
+    void holdUnload(bool held) {
+        {
+            std::lock_guard lock(mutex_);
+            unloadHeld_ = held;
+        }
+        released_.notify_all();
+    }
     void unloadModels() override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !unloadHeld_; });
         ++unloadCount_;
     }
     std::shared_ptr<AxAudioProcessing> audioProcessor() const override { return nullptr; }
@@ -164,6 +173,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;
+    bool unloadHeld_ = false;
     std::optional<Step> failAt_;
     std::vector<Result<std::optional<AxTranscriptionResult>, QString>> answers_;
     int prewarmCount_ = 0;
