@@ -281,7 +281,10 @@ TEST_F(OnboardingWindowTest, TheRecommendedModelDownloadsFromTheServerAndBecomes
     EXPECT_EQ(modelPage->primaryButton()->label(), QStringLiteral("Downloading"));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return modelPage->state().isDownloadComplete(); }, 20s));
     EXPECT_TRUE(QFile::exists(modelPage->selectedModel().localURL()));
-    EXPECT_EQ(modelPage->downloadControl()->statusLabel()->text(), QStringLiteral("Downloaded"));
+    // The status line follows the manager's next announcement of the download.
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] {
+        return modelPage->downloadControl()->statusLabel()->text() == QStringLiteral("Downloaded");
+    })) << modelPage->downloadControl()->statusLabel()->text().toStdString();
     EXPECT_NE(rig->delegate->modeManager().activeMode().voiceModelID, QStringLiteral("base.en"));
     ASSERT_TRUE(click(modelPage, QStringLiteral("Continue")));
     EXPECT_EQ(tab(), OnboardingFlow::microphone);
