@@ -45,6 +45,17 @@ protected:
         return result;
     }
 
+    // The active mode runs on the on-device engine, which the factory hands out each time.
+    std::shared_ptr<FakeAxEngine> useAxEngine() {
+        auto engine = std::make_shared<FakeAxEngine>();
+        rig.whisperState->setAxEngineFactory(
+            [engine](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
+                return std::shared_ptr<AxEngine>(engine);
+            });
+        rig.modeManager->setMode(modeWithVoice(Model::axSmallEn().id));
+        return engine;
+    }
+
     void watchStates() {
         rig.settle();
         QObject::connect(rig.whisperState.get(), &WhisperState::currentStateChanged,
@@ -234,12 +245,7 @@ TEST_F(WhisperStateModelTest, UnloadTimerIsCancelledByANewRecordingAndByALoad) {
 }
 
 TEST_F(WhisperStateModelTest, UnloadReleasesTheAxEngine) {
-    auto engine = std::make_shared<FakeAxEngine>();
-    rig.whisperState->setAxEngineFactory(
-        [&](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
-            return std::shared_ptr<AxEngine>(engine);
-        });
-    rig.modeManager->setMode(modeWithVoice(Model::axSmallEn().id));
+    const auto engine = useAxEngine();
     ASSERT_TRUE(load());
     rig.whisperState->unloadVoiceModel();
     EXPECT_FALSE(rig.whisperState->loadedModel());
@@ -248,12 +254,7 @@ TEST_F(WhisperStateModelTest, UnloadReleasesTheAxEngine) {
 }
 
 TEST_F(WhisperStateModelTest, AnUnloadThatEndsAfterANewLoadLeavesTheNewLoadsEngine) {
-    auto engine = std::make_shared<FakeAxEngine>();
-    rig.whisperState->setAxEngineFactory(
-        [&](const AxEngineSettings&) -> Result<std::shared_ptr<AxEngine>, QString> {
-            return std::shared_ptr<AxEngine>(engine);
-        });
-    rig.modeManager->setMode(modeWithVoice(Model::axSmallEn().id));
+    const auto engine = useAxEngine();
     ASSERT_TRUE(load());
     engine->holdUnload(true);
     rig.whisperState->unloadVoiceModel();

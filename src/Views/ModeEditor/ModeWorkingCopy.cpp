@@ -2,6 +2,7 @@
 
 #include "Core/AppEvents.h"
 #include "Modes/ModeManager.h"
+#include "Views/ModeEditor/ModeChoiceRules.h"
 
 ModeWorkingCopy::ModeWorkingCopy(ModeManager& modeManager, Mode mode, QObject* parent)
     : QObject(parent), modeManager_(modeManager), mode_(std::move(mode)), stored_(mode_.toJson()),
@@ -39,7 +40,7 @@ void ModeWorkingCopy::save() {
 
 Mode ModeWorkingCopy::writableForm() const {
     Mode written = mode_;
-    if (written.name.trimmed().size() < minimumNameLength) {
+    if (!ModeChoiceRules::isSavableName(written.name)) {
         written.name = storedName_;
     }
     return written;

@@ -3,8 +3,9 @@
 // The mode editor's working copy of one mode, shared by every control of the editor. A control
 // changes the copy through `change`, which saves the whole mode through the mode manager at once:
 // `saved` follows only a write that succeeded, `saveFailed` carries the reason otherwise (the
-// changed copy is kept, so nothing typed is lost). A name shorter than `minimumNameLength` stays
-// in the copy but is never written: saves write the last stored name in its place.
+// changed copy is kept, so nothing typed is lost). A name too short to save (see
+// ModeChoiceRules::isSavableName) stays in the copy but is never written: saves write the last
+// stored name in its place.
 // When the mode is changed elsewhere (another window, a hand edit of its file), the copy takes
 // the stored mode over instead of writing over it at the next change. Main thread.
 
@@ -20,8 +21,6 @@ class ModeManager;
 class ModeWorkingCopy : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype minimumNameLength = 2;
-
     ModeWorkingCopy(ModeManager& modeManager, Mode mode, QObject* parent = nullptr);
 
     const Mode& mode() const { return mode_; }
