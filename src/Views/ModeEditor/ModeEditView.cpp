@@ -4,14 +4,15 @@
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Views/Kit/BackButton.h"
-#include "Views/Kit/KitColors.h"
 #include "Views/Kit/SavedIndicator.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/ModeEditor/EditorLabels.h"
 #include "Views/ModeEditor/LanguageModelSection.h"
 #include "Views/ModeEditor/PromptEditView.h"
 #include "Views/ModeEditor/RecordingOptionsSection.h"
+#include "Views/ModeEditor/SaveFeedback.h"
 #include "Views/ModeEditor/VoiceModelSection.h"
 #include "Views/Settings/SettingsSelection.h"
 #include "Views/Settings/SettingsViewTab.h"
@@ -60,15 +61,7 @@ ModeEditView::ModeEditView(ModeEditorContext context, const Mode& mode, QWidget*
 
     connect(back_, &QAbstractButton::clicked, this, &ModeEditView::goBack);
     connect(&copy_, &ModeWorkingCopy::changed, this, &ModeEditView::redraw);
-    connect(&copy_, &ModeWorkingCopy::saved, this, [this] {
-        saveError_->hide();
-        saved_->showSaved();
-    });
-    connect(&copy_, &ModeWorkingCopy::saveFailed, this, [this](const QString& reason) {
-        saved_->hideSaved();
-        saveError_->setText(QStringLiteral("Not saved: ") + reason);
-        saveError_->show();
-    });
+    showSaveOutcomes(copy_, saved_, saveError_);
     connect(&context_.modelManager, &ModelManager::customModelsChanged, this, &ModeEditView::redraw);
     connect(&context_.modelManager, &ModelManager::downloadStateChanged, this, &ModeEditView::redraw);
     modeStateObservation_ = observeNotificationScoped(AppEvent::modeStateUpdated, [this](const QVariant&) {
@@ -81,13 +74,7 @@ QWidget* ModeEditView::makeSaveState() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 0, 0, 0);
-    saveError_ = new QLabel(header);
-    saveError_->setTextFormat(Qt::PlainText);
-    saveError_->setWordWrap(true);
-    QPalette red = saveError_->palette();
-    red.setColor(QPalette::WindowText, KitColors::error(palette()));
-    saveError_->setPalette(red);
-    saveError_->hide();
+    saveError_ = EditorLabels::errorNote(header);
     saved_ = new SavedIndicator(header, savedShownFor);
     row->addWidget(saveError_, 1);
     row->addStretch(0);

@@ -14,6 +14,7 @@
 #include "Views/ModeEditor/ModeWorkingCopy.h"
 #include "Views/ModeEditor/PromptExampleView.h"
 #include "Views/ModeEditor/PromptExamplesEditing.h"
+#include "Views/ModeEditor/SaveFeedback.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -84,15 +85,7 @@ PromptEditView::PromptEditView(ModeWorkingCopy& mode, QWidget* parent)
     connect(headerAdd_, &QPushButton::clicked, this, &PromptEditView::addExample);
 
     connect(&mode_, &ModeWorkingCopy::changed, this, &PromptEditView::showMode);
-    connect(&mode_, &ModeWorkingCopy::saved, this, [this] {
-        saveError_->hide();
-        savedIndicator_->showSaved();
-    });
-    connect(&mode_, &ModeWorkingCopy::saveFailed, this, [this](const QString& reason) {
-        savedIndicator_->hideSaved();
-        saveError_->setText(tr("Not saved: %1").arg(reason));
-        saveError_->show();
-    });
+    showSaveOutcomes(mode_, savedIndicator_, saveError_);
     showMode();
 }
 
