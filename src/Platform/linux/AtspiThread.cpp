@@ -1,8 +1,11 @@
 #include "Platform/linux/AtspiThread.h"
 
 #include <atspi/atspi.h>
+#include <dlfcn.h>
 
 namespace {
+
+thread_local bool onAccessibilityThread = false;
 
 // A newly started application gets longer to answer.
 constexpr int startupTimeoutMs = 3000;
@@ -19,6 +22,17 @@ void deleteTask(gpointer data) {
 
 } // namespace
 
+// libatspi attaches the direct connection it opens to each application to the default main
+// context, which the Qt main loop runs: that connection's messages (replies to libatspi's own
+// requests, the application going away) would be handled on the main thread while this thread
+// uses the same objects. Connections set up on this thread stay on this thread's context.
+extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connection, GMainContext* context) {
+    using SetUp = void (*)(DBusConnection*, GMainContext*);
+    static const auto setUp =
+        reinterpret_cast<SetUp>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    setUp(connection, onAccessibilityThread ? g_main_context_get_thread_default() : context);
+}
+
 AtspiThread& AtspiThread::shared() {
     // Never destroyed: elements may still hand it their last release while the process ends.
     static AtspiThread* instance = new AtspiThread();
@@ -33,6 +47,7 @@ AtspiThread::AtspiThread() : context_(g_main_context_new()), loop_(g_main_loop_n
 
 void AtspiThread::main() {
     g_main_context_push_thread_default(context_);
+    onAccessibilityThread = true;
     const int status = atspi_init();
     if (status == 0 || status == 1) {
         atspi_set_main_context(context_);
