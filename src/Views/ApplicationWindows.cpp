@@ -8,7 +8,7 @@
 #include "Models/ModelManager.h"
 #include "Platform/StatusItem.h"
 #include "Views/History/HistoryWindow.h"
-#include "Views/Models/ModelDownloadWindow.h"
+#include "Views/ModelLibrary/ModelDownloadWindow.h"
 #include "Views/Onboarding/AccessibilitySetup.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Recording/RecordingWindow.h"

@@ -11,7 +11,7 @@
 #include "Views/ModeEditor/CreateModeView.h"
 #include "Views/ModeEditor/ModeTemplateButton.h"
 #include "Views/ModeEditor/ParlaModeEditView.h"
-#include "Views/Models/ModelDownloadWindow.h"
+#include "Views/ModelLibrary/ModelDownloadWindow.h"
 #include "Views/Settings/SettingsSelection.h"
 
 #include <QApplication>

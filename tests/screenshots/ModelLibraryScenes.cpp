@@ -9,9 +9,9 @@
 #include "ScreenshotScenes.h"
 #include "ScriptedDownloads.h"
 #include "Views/Kit/SettingsScrollView.h"
-#include "Views/Models/ModelCreateView.h"
-#include "Views/Models/ModelDownloadWindow.h"
-#include "Views/Models/ModelsView.h"
+#include "Views/ModelLibrary/ModelCreateView.h"
+#include "Views/ModelLibrary/ModelDownloadWindow.h"
+#include "Views/ModelLibrary/ModelsView.h"
 #include "Views/Settings/SettingsSelection.h"
 #include "Views/Settings/SettingsWindow.h"
 

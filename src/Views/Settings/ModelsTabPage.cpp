@@ -1,7 +1,7 @@
 #include "Views/Settings/ModelsTabPage.h"
 
 #include "Models/ModelManager.h"
-#include "Views/Models/ModelsView.h"
+#include "Views/ModelLibrary/ModelsView.h"
 
 QWidget* makeModelsTabPage(const SettingsContext& context, SettingsSelection& selection) {
     return new ModelsView(context.modelManager, selection, context.modelManager.httpClient());

@@ -5,7 +5,7 @@
 
 #include "Views/ApplicationWindows.h"
 #include "Views/Kit/SettingsLabel.h"
-#include "Views/Models/ModelsView.h"
+#include "Views/ModelLibrary/ModelsView.h"
 #include "Views/Settings/AboutView.h"
 #include "Views/Settings/AudioView.h"
 #include "Views/Settings/ConfigurationView.h"

@@ -1,12 +1,12 @@
-#include "Views/Models/ModelCards.h"
+#include "Views/ModelLibrary/ModelCards.h"
 
 #include "Models/ModelManager.h"
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsCard.h"
 #include "Views/Kit/SymbolView.h"
-#include "Views/Models/ModelCardElements.h"
-#include "Views/Models/ModelLibraryRules.h"
+#include "Views/ModelLibrary/ModelCardElements.h"
+#include "Views/ModelLibrary/ModelLibraryRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // The "Download model" window over the real ModelManager and a fixture server: the model's name
 // and size, the progress, and a failure that says why and offers the download again.
 
-#include "Views/Models/ModelDownloadWindow.h"
+#include "Views/ModelLibrary/ModelDownloadWindow.h"
 
 #include "Core/Alerts.h"
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
 #include "Platform/linux/QtHttpClient.h"
-#include "Views/Models/ModelCardElements.h"
+#include "Views/ModelLibrary/ModelCardElements.h"
 #include "support/FixtureHttpServer.h"
 #include "support/ModelFileReplies.h"
 #include "support/RecordingAlertPresenter.h"

@@ -6,7 +6,7 @@
 // model manager (the key goes to the keyring only). The rules are ModelCreateState's; the sheet
 // never closes itself: it reports `completed` after saving and `cancelled` for "Cancel".
 
-#include "Views/Models/ModelCreateState.h"
+#include "Views/ModelLibrary/ModelCreateState.h"
 
 #include <QDialog>
 #include <chrono>

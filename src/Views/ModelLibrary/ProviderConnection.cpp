@@ -1,4 +1,4 @@
-#include "Views/Models/ProviderConnection.h"
+#include "Views/ModelLibrary/ProviderConnection.h"
 
 #include "Core/Logging.h"
 #include "Core/ProviderAddresses.h"

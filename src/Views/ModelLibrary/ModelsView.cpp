@@ -1,4 +1,4 @@
-#include "Views/Models/ModelsView.h"
+#include "Views/ModelLibrary/ModelsView.h"
 
 #include "Models/ModelManager.h"
 #include "Views/Kit/ButtonStyles.h"
@@ -9,9 +9,9 @@
 #include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Kit/SymbolView.h"
-#include "Views/Models/ModelCards.h"
-#include "Views/Models/ModelCreateView.h"
-#include "Views/Models/ModelLibraryRules.h"
+#include "Views/ModelLibrary/ModelCards.h"
+#include "Views/ModelLibrary/ModelCreateView.h"
+#include "Views/ModelLibrary/ModelLibraryRules.h"
 #include "Views/Settings/SettingsSelection.h"
 
 #include <QButtonGroup>

@@ -1,10 +1,10 @@
-#include "Views/Models/ModelCardElements.h"
+#include "Views/ModelLibrary/ModelCardElements.h"
 
 #include "Models/ModelManager.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsCard.h"
 #include "Views/Kit/Symbols.h"
-#include "Views/Models/ModelLibraryRules.h"
+#include "Views/ModelLibrary/ModelLibraryRules.h"
 
 #include <QEasingCurve>
 #include <QGridLayout>

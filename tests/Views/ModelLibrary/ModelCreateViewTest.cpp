@@ -3,7 +3,7 @@
 // masked key that is prefilled per provider, the test that must pass for exactly the inputs that
 // are saved, a late result dropped, and the saved model with its key in the keyring only.
 
-#include "Views/Models/ModelCreateView.h"
+#include "Views/ModelLibrary/ModelCreateView.h"
 
 #include "Core/ProviderAddresses.h"
 #include "Models/ModelManager.h"
@@ -180,7 +180,8 @@ TEST_F(ModelCreateViewTest, AResultForInputsThatChangedMeanwhileIsDropped) {
     typeKey(QStringLiteral("sk-first"));
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     typeKey(QStringLiteral("sk-second"));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server.requestCount("GET", "/v1/models") == 1; }, 5s));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return server.requestCount("GET", "/v1/models") == 1; }, 5s));
     // Long enough for the slow answer to have arrived.
     TestEnvironment::waitUntil([] { return false; }, 1500ms);
     EXPECT_FALSE(sheet->state().testPassed().has_value());
@@ -199,7 +200,8 @@ TEST_F(ModelCreateViewTest, AFailedTestSaysWhyAndCanBeRepeated) {
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](QLabel* label) { return label->text().contains(QStringLiteral("401")); }));
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return server.requestCount("GET", "/v1/models") == 2; }, 5s));
+    EXPECT_TRUE(
+        TestEnvironment::waitUntil([&] { return server.requestCount("GET", "/v1/models") == 2; }, 5s));
 }
 
 TEST_F(ModelCreateViewTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {

@@ -1,7 +1,7 @@
 // The model library's rules as tables: which catalogue models the pane lists, the card state of a
 // progress, the language badge, the provider logo and the gauge width.
 
-#include "Views/Models/ModelLibraryRules.h"
+#include "Views/ModelLibrary/ModelLibraryRules.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Views/Models/ModelLibraryRules.h"
+#include "Views/ModelLibrary/ModelLibraryRules.h"
 
 #include <algorithm>
 

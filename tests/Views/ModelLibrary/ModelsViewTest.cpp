@@ -3,7 +3,7 @@
 // with its reason, a delete that asks first, the experimental and deprecated filters, the kind
 // switch and title, and the user's own models with their confirmed delete.
 
-#include "Views/Models/ModelsView.h"
+#include "Views/ModelLibrary/ModelsView.h"
 
 #include "Core/Alerts.h"
 #include "Core/AppFolders.h"
@@ -11,8 +11,8 @@
 #include "Models/ModelSources.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "Views/Kit/SwitchButton.h"
-#include "Views/Models/ModelCardElements.h"
-#include "Views/Models/ModelCards.h"
+#include "Views/ModelLibrary/ModelCardElements.h"
+#include "Views/ModelLibrary/ModelCards.h"
 #include "Views/Settings/SettingsSelection.h"
 #include "support/FixtureHttpServer.h"
 #include "support/MemorySecretStore.h"

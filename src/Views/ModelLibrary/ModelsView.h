@@ -8,7 +8,7 @@
 // which catalogue models are listed (a deprecated model leaves once its file is gone).
 
 #include "Models/Model.h"
-#include "Views/Models/ModelCreateView.h"
+#include "Views/ModelLibrary/ModelCreateView.h"
 
 #include <QPointer>
 #include <QWidget>

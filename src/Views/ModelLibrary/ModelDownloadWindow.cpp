@@ -1,10 +1,10 @@
-#include "Views/Models/ModelDownloadWindow.h"
+#include "Views/ModelLibrary/ModelDownloadWindow.h"
 
 #include "Models/ModelManager.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/WindowFit.h"
-#include "Views/Models/ModelCardElements.h"
-#include "Views/Models/ModelLibraryRules.h"
+#include "Views/ModelLibrary/ModelCardElements.h"
+#include "Views/ModelLibrary/ModelLibraryRules.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 // provider's exact probe, the 200-only rule, the log lines, the tag list's parse cases, and a
 // closed port or a silent server ending the test within its time-out.
 
-#include "Views/Models/ProviderConnection.h"
+#include "Views/ModelLibrary/ProviderConnection.h"
 
 #include "Core/Logging.h"
 #include "Core/ProviderAddresses.h"

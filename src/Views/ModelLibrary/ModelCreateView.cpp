@@ -1,12 +1,12 @@
-#include "Views/Models/ModelCreateView.h"
+#include "Views/ModelLibrary/ModelCreateView.h"
 
 #include "Models/ModelManager.h"
 #include "Views/Kit/ButtonStyles.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/WindowFit.h"
-#include "Views/Models/ModelCardElements.h"
-#include "Views/Models/ModelLibraryRules.h"
-#include "Views/Models/ProviderConnection.h"
+#include "Views/ModelLibrary/ModelCardElements.h"
+#include "Views/ModelLibrary/ModelLibraryRules.h"
+#include "Views/ModelLibrary/ProviderConnection.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "Views/Models/ModelCreateState.h"
+#include "Views/ModelLibrary/ModelCreateState.h"
 
 #include <algorithm>
 
