@@ -89,6 +89,9 @@ AboutView::AboutView(DesktopActions desktop, const QString& version, QWidget* pa
             auto* link = new QPushButton(QString(row.value).replace(u'&', QStringLiteral("&&")));
             link->setAccessibleName(row.value);
             link->setFlat(true);
+            // Without the style's minimum button width and padding, so a short link ends where
+            // the plain values end.
+            link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
             link->setCursor(Qt::PointingHandCursor);
             link->setToolTip(row.address.toString());
             QPalette colors = link->palette();
