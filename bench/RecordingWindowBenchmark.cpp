@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,12 @@ void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
         benchmark::DoNotOptimize(view.documentHeight());
         plainTotal += double(timer.nsecsElapsed());
         ++runs;
+    }
+    // The height must be that of the text laid out at the view's width, less its scroll bar.
+    if (view.document()->textWidth() != view.viewport()->width() ||
+        view.viewport()->width() < view.width() - view.verticalScrollBar()->sizeHint().width()) {
+        state.SkipWithError("the text was not laid out at the view's width");
+        return;
     }
     state.counters["markdown_kb"] = double(markdown.toUtf8().size()) / 1024;
     state.counters["convert_ms"] = convertTotal / runs / 1e6;

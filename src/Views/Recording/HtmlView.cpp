@@ -78,7 +78,11 @@ void HtmlView::render() {
 }
 
 int HtmlView::documentHeight() const {
-    document()->setTextWidth(viewport()->width());
+    // The text engine keeps the document at the viewport's width; setting the same width again
+    // would lay the whole text out anew.
+    if (document()->textWidth() != viewport()->width()) {
+        document()->setTextWidth(viewport()->width());
+    }
     return static_cast<int>(std::ceil(document()->size().height()));
 }
 
