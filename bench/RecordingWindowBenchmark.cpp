@@ -10,7 +10,7 @@
 #include "App/AppDelegate.h"
 #include "App/WhisperState.h"
 #include "SummaryReporter.h"
-#include "Views/Recording/HtmlView.h"
+#include "Views/Kit/HtmlView.h"
 #include "Views/Recording/MarkdownConverter.h"
 #include "Views/Recording/WaveView.h"
 #include "WindowPaint.h"

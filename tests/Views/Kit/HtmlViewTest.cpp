@@ -1,7 +1,7 @@
 // The text view's height report: after every new body and every change of width it reports the
 // height of its document laid out at the viewport's width, and it shows the end of the text.
 
-#include "Views/Recording/HtmlView.h"
+#include "Views/Kit/HtmlView.h"
 
 #include "Views/Recording/MarkdownConverter.h"
 

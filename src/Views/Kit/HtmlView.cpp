@@ -1,4 +1,4 @@
-#include "Views/Recording/HtmlView.h"
+#include "Views/Kit/HtmlView.h"
 
 #include "Core/Logging.h"
 #include "Views/Kit/KitColors.h"
