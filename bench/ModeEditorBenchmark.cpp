@@ -63,8 +63,9 @@ void BM_ModeEditorSavesAModeWithAHundredExamples(benchmark::State& state) {
     state.counters["save_ms"] = saveTotal / runs;
     state.counters["atomic_write_ms"] = writeTotal / runs;
     state.counters["ratio"] = writeTotal > 0 ? saveTotal / writeTotal : 0;
-    reportSummaryRow(state, "Saving a mode with 100 examples of 1 KB, against its bytes written atomically [ms]", saveTotal / runs,
-                     writeTotal / runs);
+    reportSummaryRow(state,
+                     "Saving a mode with 100 examples of 1 KB, against its bytes written atomically [ms]",
+                     saveTotal / runs, writeTotal / runs);
 }
 
 BENCHMARK(BM_ModeEditorSavesAModeWithAHundredExamples)->Iterations(50)->Unit(benchmark::kMillisecond);
