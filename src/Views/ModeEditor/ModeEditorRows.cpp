@@ -51,11 +51,35 @@ QComboBox* popUp(const QString& accessibleName, QWidget* parent) {
 
 void fill(QComboBox* popUp, const std::vector<std::pair<QString, QString>>& entries, const QString& current) {
     const QSignalBlocker quiet(popUp);
-    popUp->clear();
-    for (const auto& [name, id] : entries) {
-        popUp->addItem(name, id);
+    bool same = popUp->count() == static_cast<int>(entries.size());
+    for (int index = 0; same && index < popUp->count(); ++index) {
+        same = popUp->itemText(index) == entries[index].first && idAt(popUp, index) == entries[index].second;
+    }
+    if (!same) {
+        popUp->clear();
+        for (const auto& [name, id] : entries) {
+            popUp->addItem(name, id);
+        }
     }
     popUp->setCurrentIndex(popUp->findData(current));
+}
+
+std::vector<std::pair<QString, QString>> modelEntries(const std::vector<Model>& models) {
+    std::vector<std::pair<QString, QString>> entries;
+    entries.reserve(models.size());
+    for (const Model& model : models) {
+        entries.emplace_back(model.displayName(), model.id);
+    }
+    return entries;
+}
+
+std::vector<std::pair<QString, QString>> languageEntries(const std::vector<Language>& languages) {
+    std::vector<std::pair<QString, QString>> entries;
+    entries.reserve(languages.size());
+    for (const Language& language : languages) {
+        entries.emplace_back(language.name, language.id);
+    }
+    return entries;
 }
 
 QString idAt(const QComboBox* popUp, int index) {

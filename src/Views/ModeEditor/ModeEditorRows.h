@@ -4,6 +4,9 @@
 // leads to the model library, a title with a line under it, and the 300-pixel pop-up menus whose
 // entries show a name and stand for an id.
 
+#include "Models/Language.h"
+#include "Models/Model.h"
+
 #include <QComboBox>
 #include <QPushButton>
 #include <QString>
@@ -21,8 +24,12 @@ QWidget* titled(const QString& title, QWidget* below, QWidget* parent);
 QWidget* titleAndSubtitle(const QString& title, const QString& subtitle, QWidget* parent);
 QComboBox* popUp(const QString& accessibleName, QWidget* parent);
 // Fills the pop-up with (name, id) entries and chooses `current`, or no entry when none has it;
-// quietly, so that no change is reported.
+// quietly, so that no change is reported. The entries are only replaced when they differ, so that
+// a redraw (a download's progress) does not disturb an open pop-up.
 void fill(QComboBox* popUp, const std::vector<std::pair<QString, QString>>& entries, const QString& current);
+// The (name, id) entries of models and of languages.
+std::vector<std::pair<QString, QString>> modelEntries(const std::vector<Model>& models);
+std::vector<std::pair<QString, QString>> languageEntries(const std::vector<Language>& languages);
 // The id of the pop-up's entry at the index.
 QString idAt(const QComboBox* popUp, int index);
 // A switch set quietly to the value.

@@ -6,47 +6,16 @@
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/ModeEditor/ModeEditorRows.h"
 
 #include <QComboBox>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
-
-namespace {
-
-QComboBox* makePicker(const QString& name) {
-    auto* picker = new QComboBox;
-    picker->setAccessibleName(name);
-    picker->setFixedWidth(300);
-    return picker;
-}
-
-// Shows (label, id) items in the pop-up and the item of `current`, or none when no item carries
-// it. The items are only replaced when they differ, so that a download's progress does not
-// disturb an open pop-up.
-template <typename Items, typename Label, typename Id>
-void fill(QComboBox* picker, const Items& items, const QString& current, Label label, Id id) {
-    const QSignalBlocker blocker(picker);
-    bool same = picker->count() == static_cast<int>(items.size());
-    for (int index = 0; same && index < picker->count(); ++index) {
-        same = picker->itemText(index) == label(items[index]) &&
-               picker->itemData(index).toString() == id(items[index]);
-    }
-    if (!same) {
-        picker->clear();
-        for (const auto& item : items) {
-            picker->addItem(label(item), id(item));
-        }
-    }
-    picker->setCurrentIndex(picker->findData(current));
-}
-
-} // namespace
 
 ParlaModeEditView::ParlaModeEditView(ModeEditorContext context, QWidget* parent)
     : QWidget(parent), context_(context), choices_(context.modelManager, context.modeManager),
-      back_(new BackButton), language_(makePicker(QStringLiteral("Language"))),
-      voiceModel_(makePicker(QStringLiteral("Voice Model"))),
-      languageModel_(makePicker(QStringLiteral("Language Model"))) {
+      back_(new BackButton), language_(ModeEditorRows::popUp(QStringLiteral("Language"), this)),
+      voiceModel_(ModeEditorRows::popUp(QStringLiteral("Voice Model"), this)),
+      languageModel_(ModeEditorRows::popUp(QStringLiteral("Language Model"), this)) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,15 +38,15 @@ ParlaModeEditView::ParlaModeEditView(ModeEditorContext context, QWidget* parent)
 
     connect(back_, &BackButton::clicked, this, &ParlaModeEditView::navigateBack);
     connect(language_, &QComboBox::activated, this, [this](int index) {
-        choices_.chooseLanguage(language_->itemData(index).toString());
+        choices_.chooseLanguage(ModeEditorRows::idAt(language_, index));
         refresh();
     });
     connect(voiceModel_, &QComboBox::activated, this, [this](int index) {
-        choices_.chooseVoiceModel(voiceModel_->itemData(index).toString());
+        choices_.chooseVoiceModel(ModeEditorRows::idAt(voiceModel_, index));
         refresh();
     });
     connect(languageModel_, &QComboBox::activated, this, [this](int index) {
-        choices_.chooseLanguageModel(languageModel_->itemData(index).toString());
+        choices_.chooseLanguageModel(ModeEditorRows::idAt(languageModel_, index));
         refresh();
     });
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
@@ -100,12 +69,10 @@ void ParlaModeEditView::showEvent(QShowEvent* event) {
 }
 
 void ParlaModeEditView::refresh() {
-    fill(
-        language_, choices_.languageOptions(), choices_.language(),
-        [](const Language& language) { return language.name; },
-        [](const Language& language) { return language.id; });
-    const auto modelLabel = [](const Model& model) { return model.displayName(); };
-    const auto modelId = [](const Model& model) { return model.id; };
-    fill(voiceModel_, choices_.voiceModelOptions(), choices_.voiceModelID(), modelLabel, modelId);
-    fill(languageModel_, choices_.languageModelOptions(), choices_.languageModelID(), modelLabel, modelId);
+    ModeEditorRows::fill(language_, ModeEditorRows::languageEntries(choices_.languageOptions()),
+                         choices_.language());
+    ModeEditorRows::fill(voiceModel_, ModeEditorRows::modelEntries(choices_.voiceModelOptions()),
+                         choices_.voiceModelID());
+    ModeEditorRows::fill(languageModel_, ModeEditorRows::modelEntries(choices_.languageModelOptions()),
+                         choices_.languageModelID());
 }
