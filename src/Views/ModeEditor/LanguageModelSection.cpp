@@ -104,10 +104,6 @@ void LanguageModelSection::redraw() {
     controls_->setHidden(options.empty());
     ModeEditorRows::setQuietly(enable_, mode.languageModelEnabled);
     enabledRows_->setHidden(!mode.languageModelEnabled);
-    std::vector<std::pair<QString, QString>> entries;
-    for (const Model& model : options) {
-        entries.emplace_back(model.displayName(), model.id);
-    }
-    ModeEditorRows::fill(model_, entries, mode.languageModelID);
+    ModeEditorRows::fill(model_, ModeEditorRows::modelEntries(options), mode.languageModelID);
     prompt_->setFullText(mode.prompt.section(u'\n', 0, 0));
 }

@@ -50,16 +50,11 @@ VoiceModelSection::VoiceModelSection(ModeEditView& page, QWidget* parent)
 
 void VoiceModelSection::redraw() {
     const Mode& mode = page_.mode();
-    std::vector<std::pair<QString, QString>> models;
-    for (const Model& model : page_.rules().voiceModelOptions()) {
-        models.emplace_back(model.displayName(), model.id);
-    }
-    ModeEditorRows::fill(model_, models, mode.voiceModelID);
-    std::vector<std::pair<QString, QString>> languages;
-    for (const Language& language : ModeChoiceRules::languagesFor(mode.voiceModelID)) {
-        languages.emplace_back(language.name, language.id);
-    }
-    ModeEditorRows::fill(language_, languages, mode.language);
+    ModeEditorRows::fill(model_, ModeEditorRows::modelEntries(page_.rules().voiceModelOptions()),
+                         mode.voiceModelID);
+    ModeEditorRows::fill(language_,
+                         ModeEditorRows::languageEntries(ModeChoiceRules::languagesFor(mode.voiceModelID)),
+                         mode.language);
     ModeEditorRows::setQuietly(translate_, mode.translateToEnglish);
     translate_->setEnabled(mode.language != Language::english().id);
 }
