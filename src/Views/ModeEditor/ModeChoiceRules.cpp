@@ -85,10 +85,6 @@ ModeChoiceOutcome ModeChoiceRules::setLanguageModelEnabled(const Mode& mode, boo
     return outcome;
 }
 
-ModeChoiceOutcome ModeChoiceRules::setIdentifySpeakers(const Mode& mode, bool on) const {
-    return change(mode, [&](Mode& m) { m.diarize = on; });
-}
-
 ModeChoiceOutcome ModeChoiceRules::rename(const Mode& mode, const QString& name) const {
     return change(mode, [&](Mode& m) { m.name = name; });
 }

@@ -66,7 +66,6 @@ public:
     ModeChoiceOutcome chooseLanguage(const Mode& mode, const QString& id) const;
     ModeChoiceOutcome chooseLanguageModel(const Mode& mode, const QString& id) const;
     ModeChoiceOutcome setLanguageModelEnabled(const Mode& mode, bool enabled) const;
-    ModeChoiceOutcome setIdentifySpeakers(const Mode& mode, bool on) const;
     ModeChoiceOutcome rename(const Mode& mode, const QString& name) const;
     // Gives a mode whose language model is switched on but no longer offered the first model
     // offered; changes nothing otherwise.

@@ -46,11 +46,7 @@ RecordingOptionsSection::RecordingOptionsSection(ModeEditView& page, QWidget* pa
         rowLayout->addWidget(new RowDivider(row));
         layout->addWidget(row);
         connect(toggle, &SwitchButton::toggled, this, [this, field](bool on) {
-            if (field == &Mode::diarize) {
-                page_.choose(page_.rules().setIdentifySpeakers(page_.mode(), on));
-            } else {
-                page_.choose(page_.rules().change(page_.mode(), [field, on](Mode& m) { m.*field = on; }));
-            }
+            page_.choose(page_.rules().change(page_.mode(), [field, on](Mode& m) { m.*field = on; }));
         });
         lastRow = row;
         return toggle;

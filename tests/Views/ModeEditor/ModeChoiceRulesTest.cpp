@@ -47,7 +47,9 @@ Action language(const char* id) {
     };
 }
 Action identifySpeakers(bool on) {
-    return [on](const ModeChoiceRules& r, const Mode& m) { return r.setIdentifySpeakers(m, on); };
+    return [on](const ModeChoiceRules& r, const Mode& m) {
+        return r.change(m, [on](Mode& edited) { edited.diarize = on; });
+    };
 }
 Action languageModelSwitch(bool on) {
     return [on](const ModeChoiceRules& r, const Mode& m) { return r.setLanguageModelEnabled(m, on); };
