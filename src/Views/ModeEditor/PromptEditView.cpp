@@ -11,6 +11,7 @@
 #include "Views/Kit/SymbolView.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/ModeEditor/EditorLabels.h"
+#include "Views/ModeEditor/ModeEditorRows.h"
 #include "Views/ModeEditor/ModeWorkingCopy.h"
 #include "Views/ModeEditor/PromptExampleView.h"
 #include "Views/ModeEditor/PromptExamplesEditing.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -156,10 +156,7 @@ void PromptEditView::showMode() {
     if (prompt_->text() != mode.prompt) {
         prompt_->setText(mode.prompt);
     }
-    {
-        const QSignalBlocker blocker(copiedTextSwitch_);
-        copiedTextSwitch_->setChecked(mode.contextFromClipboard);
-    }
+    ModeEditorRows::setQuietly(copiedTextSwitch_, mode.contextFromClipboard);
     if (contextTemplate_->text() != mode.contextTemplate) {
         contextTemplate_->setText(mode.contextTemplate);
     }
