@@ -2,6 +2,7 @@
 
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SwitchButton.h"
+#include "Views/ModeEditor/EditorLabels.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -35,11 +36,7 @@ QWidget* titled(const QString& title, QWidget* below, QWidget* parent) {
 }
 
 QWidget* titleAndSubtitle(const QString& title, const QString& subtitle, QWidget* parent) {
-    auto* below = new QLabel(subtitle);
-    QPalette palette = below->palette();
-    palette.setColor(QPalette::WindowText, KitColors::secondary(parent->palette()));
-    below->setPalette(palette);
-    return titled(title, below, parent);
+    return titled(title, EditorLabels::secondary(subtitle, parent), parent);
 }
 
 QComboBox* popUp(const QString& accessibleName, QWidget* parent) {
