@@ -8,6 +8,7 @@
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/Kit/WindowAlert.h"
 #include "Views/ModeEditor/EditorLabels.h"
 #include "Views/ModeEditor/LanguageModelSection.h"
 #include "Views/ModeEditor/PromptEditView.h"
@@ -29,14 +30,6 @@ using SettingsRow::flexibleSpace;
 namespace {
 
 constexpr std::chrono::milliseconds savedShownFor{2000};
-
-QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
-    auto* alert = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    return alert;
-}
 
 } // namespace
 
@@ -162,8 +155,8 @@ void ModeEditView::askToUseCloud(const CloudUse& use, const ModeChoiceOutcome& o
         use.kind == CloudUse::Kind::recordings
             ? QStringLiteral("Recordings made in this mode will be sent to %1 to be transcribed.")
             : QStringLiteral("Text dictated in this mode will be sent to %1 to be processed.");
-    QMessageBox* question = makeAlert(QMessageBox::Question, QStringLiteral("Use a cloud model?"),
-                                      what.arg(use.providerName), this);
+    QMessageBox* question = makeWindowAlert(QMessageBox::Question, QStringLiteral("Use a cloud model?"),
+                                            what.arg(use.providerName), this);
     QPushButton* useCloud = question->addButton(QStringLiteral("Use Cloud Model"), QMessageBox::AcceptRole);
     question->setDefaultButton(question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     // Whatever the answer, the controls show the mode as it then is.
@@ -179,7 +172,7 @@ void ModeEditView::askToUseCloud(const CloudUse& use, const ModeChoiceOutcome& o
 }
 
 void ModeEditView::alertNoLanguageModels() {
-    QMessageBox* alert = makeAlert(
+    QMessageBox* alert = makeWindowAlert(
         QMessageBox::Information, QStringLiteral("Download Language models"),
         QStringLiteral("You do not have any language models downloaded, please download one from Settings > "
                        "Models > Language models"),
@@ -225,7 +218,7 @@ void ModeEditView::goBack() {
 }
 
 void ModeEditView::askToDelete() {
-    QMessageBox* alert = makeAlert(
+    QMessageBox* alert = makeWindowAlert(
         QMessageBox::Warning, QStringLiteral("Are you sure?"),
         QStringLiteral("This will permanently delete the ") + mode().name + QStringLiteral(" mode"), this);
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
@@ -237,8 +230,8 @@ void ModeEditView::askToDelete() {
 void ModeEditView::confirmDelete() {
     const auto result = context_.modeManager.deleteMode(mode());
     if (!result) {
-        QMessageBox* failure = makeAlert(QMessageBox::Warning, QStringLiteral("Could not delete the mode"),
-                                         result.error(), this);
+        QMessageBox* failure = makeWindowAlert(
+            QMessageBox::Warning, QStringLiteral("Could not delete the mode"), result.error(), this);
         failure->addButton(QMessageBox::Ok);
         showAlert(failure);
         return;

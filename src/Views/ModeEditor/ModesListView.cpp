@@ -10,6 +10,7 @@
 #include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SymbolButton.h"
 #include "Views/Kit/SymbolView.h"
+#include "Views/Kit/WindowAlert.h"
 #include "Views/ModeEditor/CreateModeView.h"
 #include "Views/ModeEditor/ModeEditView.h"
 #include "Views/ModeEditor/ModeList.h"
@@ -144,11 +145,8 @@ void ModesListView::createModeFromTemplate(const Mode& templateMode) {
     }
     const auto saved = context_.modeManager.saveMode(mode);
     if (!saved) {
-        failure_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Could not create the mode"),
-                                   saved.error(), QMessageBox::Ok, this);
-        failure_->setTextFormat(Qt::PlainText);
-        failure_->setAttribute(Qt::WA_DeleteOnClose);
-        failure_->setWindowModality(Qt::WindowModal);
+        failure_ = makeWindowAlert(QMessageBox::Warning, QStringLiteral("Could not create the mode"),
+                                   saved.error(), this, QMessageBox::Ok);
         failure_->open();
         return;
     }

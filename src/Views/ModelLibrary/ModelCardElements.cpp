@@ -4,6 +4,7 @@
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsCard.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Kit/WindowAlert.h"
 #include "Views/ModelLibrary/ModelLibraryRules.h"
 
 #include <QEasingCurve>
@@ -254,16 +255,12 @@ void DownloadControl::leaveEvent(QEvent*) {
 }
 
 QMessageBox* askToDeleteModel(QWidget* parent, const QString& name, std::function<void()> onDelete) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Are you sure?"),
-                                  QStringLiteral("This will permanently delete the ") + name +
-                                      QStringLiteral(" model file"),
-                                  QMessageBox::NoButton, parent);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* alert = makeWindowAlert(
+        QMessageBox::Warning, QStringLiteral("Are you sure?"),
+        QStringLiteral("This will permanently delete the ") + name + QStringLiteral(" model file"), parent);
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     QObject::connect(remove, &QPushButton::clicked, alert, [onDelete = std::move(onDelete)] { onDelete(); });
-    alert->setWindowModality(Qt::WindowModal);
     alert->open();
     return alert;
 }

@@ -1,5 +1,6 @@
 #include "Views/Onboarding/AccessibilityPage.h"
 
+#include "Views/Kit/WindowAlert.h"
 #include "Views/Onboarding/AccessibilitySetup.h"
 #include "Views/Onboarding/OnboardingKit.h"
 
@@ -66,13 +67,12 @@ void AccessibilityPage::showPermissionAlert() {
     if (alert_) {
         return;
     }
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Accessibility has not been Enabled"),
-                                  QStringLiteral("You can continue without them, but until Accessibility is "
-                                                 "enabled, parlavinetto will not be able to paste results "
-                                                 "automatically"),
-                                  QMessageBox::NoButton, this);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* alert =
+        makeWindowAlert(QMessageBox::Warning, QStringLiteral("Accessibility has not been Enabled"),
+                        QStringLiteral("You can continue without them, but until Accessibility is "
+                                       "enabled, parlavinetto will not be able to paste results "
+                                       "automatically"),
+                        this);
     QPushButton* goOn = alert->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
     alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     connect(alert, &QMessageBox::buttonClicked, this, [this, goOn](QAbstractButton* button) {

@@ -6,6 +6,7 @@
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsRow.h"
+#include "Views/Kit/WindowAlert.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,14 +35,12 @@ QString AppFolderGroup::outcome() const {
 void AppFolderGroup::folderSelected(const QString& folder) {
     selectedFolder_ = folder;
     delete confirmation_.data();
-    auto* box =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("Move parlavinetto folder"),
-                        QStringLiteral("Are you sure you would like to change the parlavinetto folder "
-                                       "location to ") +
+    QMessageBox* box =
+        makeWindowAlert(QMessageBox::Question, QStringLiteral("Move parlavinetto folder"),
+                        QStringLiteral("Are you sure you would like to change the parlavinetto "
+                                       "folder location to ") +
                             folder + QStringLiteral("?"),
-                        QMessageBox::NoButton, window());
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+                        window());
     QPushButton* confirm = box->addButton(QStringLiteral("Confirm"), QMessageBox::AcceptRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(confirm);
