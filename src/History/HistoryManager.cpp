@@ -7,6 +7,7 @@
 #include "Platform/MainQueue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -77,7 +78,8 @@ std::optional<std::vector<Recording>> HistoryManager::fetchRecordings(int limit,
     fs::directory_iterator entries(fs::path(folder.value().toStdU16String()), error);
     QStringList names;
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const QString name = QString::fromStdU16String(entries->path().filename().u16string());
+        // Decoded as Qt decodes file names: a name that is not UTF-8 must not stop the listing.
+        const QString name = QFile::decodeName(entries->path().filename().c_str());
         if (!name.startsWith(u'.')) {
             names.append(name);
         }

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +45,9 @@ TEST(HistoryManager, PagesTheNewestFiftyThenAllSkippingFoldersWithoutMetadata) {
     RecordingFolders::makeBroken(1600000000, Broken::invalidJson);
     QFile(QDir(RecordingFolders::recordingsFolder()).filePath(QStringLiteral(".hidden")))
         .open(QIODevice::WriteOnly);
+    // A stray file whose name is not UTF-8 (Latin-1 "café"), as another program may leave one.
+    const QByteArray strayName = QFile::encodeName(RecordingFolders::recordingsFolder()) + "/caf\xe9";
+    ASSERT_EQ(::close(::creat(strayName.constData(), 0600)), 0);
 
     HistoryManager history;
     history.loadRecordings();

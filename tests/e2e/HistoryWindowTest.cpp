@@ -1,6 +1,6 @@
-// The history window of the real program over recordings a user already has: opened from the
-// settings window as a user would, it lists them newest first with the newest one's text in the
-// detail, and its search field narrows the list.
+// The history window of the real program over recordings a user already has (and whatever else
+// lies in their folder): opened from the settings window as a user would, it lists them newest
+// first with the newest one's text in the detail, and its search field narrows the list.
 
 #include "Models/ModelSources.h"
 #include "support/AccessibleControls.h"
@@ -8,7 +8,10 @@
 #include "support/RunningApp.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,9 @@ TEST(HistoryWindow, ListsTheRecordingsAndSearchesThem) {
     RecordingFolders::make(
         {1700000100, QStringLiteral("raw words"), {}, QStringLiteral("A rewritten answer.")});
     RecordingFolders::makeBroken(1700000050, RecordingFolders::Broken::withoutMeta);
+    // A stray file whose name is not UTF-8 (Latin-1 "café"), as another program may leave one.
+    const QByteArray strayName = QFile::encodeName(RecordingFolders::recordingsFolder()) + "/caf\xe9";
+    ASSERT_EQ(::close(::creat(strayName.constData(), 0600)), 0);
 
     RunningApp app;
     ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
