@@ -106,6 +106,8 @@ std::optional<std::vector<Recording>> HistoryManager::fetchRecordings(int limit,
 void HistoryManager::loadRecordings() {
     ++loadGeneration_;
     carriedIDs_.clear();
+    // The list is back to its first page: reaching its end must load the rest again.
+    allPulled_ = false;
     if (auto fetched = fetchRecordings(pageSize, false)) {
         totalRecordingCount_ = int(fetched->size());
         recordings_ = std::move(*fetched);

@@ -76,6 +76,23 @@ TEST(HistoryManager, PagesTheNewestFiftyThenAllSkippingFoldersWithoutMetadata) {
     EXPECT_EQ(history.selectedRecordingIDs(), QList<QUuid>{history.selectedRecordingID()});
 }
 
+TEST(HistoryManager, ShowingTheHistoryAgainAfterEverythingWasLoadedCanLoadEverythingAgain) {
+    RecordingFolders::makeMany(60, 1700000000);
+    HistoryManager history;
+    history.loadRecordings();
+    loadAll(history);
+    ASSERT_EQ(history.recordings().size(), 60U);
+
+    // The window shown again starts from the newest page, whose end loads the rest once more.
+    history.loadRecordings();
+    ASSERT_EQ(history.recordings().size(), 50U);
+    EXPECT_FALSE(history.allPulled());
+    loadAll(history);
+    EXPECT_EQ(history.recordings().size(), 60U);
+    EXPECT_EQ(history.totalRecordingCount(), 60);
+    EXPECT_TRUE(history.allPulled());
+}
+
 TEST(HistoryManager, OrdersFolderNamesAsText) {
     for (const qint64 name : {10, 100, 9}) {
         RecordingFolders::make({name, QStringLiteral("r")});
