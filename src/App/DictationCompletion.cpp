@@ -12,6 +12,7 @@
 #include "Modes/ModeManager.h"
 #include "Platform/MainQueue.h"
 
+#include <QPointer>
 #include <atomic>
 
 // One rewrite: whether `printing` was already set for it, and whether it was cancelled.
@@ -104,12 +105,20 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
             if (model.isCloud()) {
                 // The cloud client lives on the main thread.
                 MainQueue::async(this, [this, mode, transcript, contextPrompt, run] {
+                    // The request can end after this object: a quit aborts it once the dictation
+                    // is gone.
+                    const QPointer<DictationCompletion> self(this);
                     const bool started = services_.cloudState.process(
                         contextPrompt, mode.promptExamples, transcript,
-                        [this, run](const QString& answer, const QString&) {
-                            showPartial(run, ModeManager::extractResponseContent(answer));
+                        [this, self, run](const QString& answer, const QString&) {
+                            if (self) {
+                                showPartial(run, ModeManager::extractResponseContent(answer));
+                            }
                         },
-                        [this, contextPrompt, transcript, run](const QString& answer) {
+                        [this, self, contextPrompt, transcript, run](const QString& answer) {
+                            if (!self) {
+                                return;
+                            }
                             if (run->cancelled) {
                                 endWithoutDelivery();
                                 return;
@@ -122,7 +131,10 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
                             }
                             finishWithAnswer(extracted, contextPrompt, true);
                         },
-                        [this, transcript, run](const QString&) {
+                        [this, self, transcript, run](const QString&) {
+                            if (!self) {
+                                return;
+                            }
                             if (run->cancelled) {
                                 endWithoutDelivery();
                                 return;

@@ -7,6 +7,7 @@
 #include "App/KeyboardManager.h"
 #include "App/WhisperState.h"
 #include "Core/AppEvents.h"
+#include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
 #include "Models/ModelConfiguration.h"
 #include "Models/ModelManager.h"
@@ -29,6 +30,7 @@
 #include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -125,6 +127,35 @@ protected:
             titles << shown.request.messageText;
         }
         return titles.mid(qsizetype(alertsAtLaunch));
+    }
+
+    // Ends the application as a quit does, with whatever is still under way.
+    void quit() {
+        observation = Observation();
+        rig.delegate.reset();
+    }
+    static QStringList recordingFolders() {
+        const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
+        QStringList paths;
+        if (recordings) {
+            const QDir folder(recordings.value());
+            for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                paths << folder.filePath(name);
+            }
+        }
+        return paths;
+    }
+    // The one recording made since `before` holds its audio, its metadata and `transcript`.
+    static void expectRecordingKept(const QStringList& before, const QByteArray& transcript) {
+        QStringList made = recordingFolders();
+        made.removeIf([&](const QString& path) { return before.contains(path); });
+        ASSERT_EQ(made.size(), 1);
+        const QDir folder(made.front());
+        QFile result(folder.filePath(QStringLiteral("result.txt")));
+        ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+        EXPECT_EQ(result.readAll(), transcript);
+        EXPECT_TRUE(folder.exists(QStringLiteral("meta.json")));
+        EXPECT_TRUE(folder.exists(QStringLiteral("output.wav")));
     }
 
     // Model downloads (the speech-detection model at start-up) go nowhere: no test reaches the network.
@@ -308,6 +339,28 @@ TEST_F(AppDelegateCloudDictation, NamesOnTheScreenGoToTheStreamOnlyWithApplicati
         rig.delegate->cancelRecording();
         ASSERT_TRUE(waitForState(RecordingState::ready));
     }
+}
+
+// The application quits while the language model still rewrites: it ends without a crash, and
+// the recording's files are on disk with the transcript.
+TEST_F(AppDelegateCloudDictation, QuittingWhileTheLanguageModelRewritesKeepsTheTranscript) {
+    http.setReply("POST", "/v1/listen", Reply::text(200, prerecordedAnswer("Hello."), "application/json"));
+    Reply slowRewrite = Reply::chunked(200, {R"(data: {"choices":[{"delta":{"content":"Too late"}}]})"
+                                             "\n\n",
+                                             "data: [DONE]\n\n"});
+    slowRewrite.delay = 5000ms;
+    http.setReply("POST", "/v1/chat/completions", slowRewrite);
+    Mode mode = cloudMode(QStringLiteral("pv-deepgram-nova-2"));
+    mode.languageModelEnabled = true;
+    mode.languageModelID = Model::pvGpt4oMini().id;
+    activate(mode);
+    const QStringList before = recordingFolders();
+    ASSERT_TRUE(dictate());
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return http.requestCount("POST", "/v1/chat/completions") > 0; }, 20s));
+
+    quit();
+    expectRecordingKept(before, "Hello.");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,6 +226,33 @@ TEST_F(DictationPaths, AModeWithACloudChatModelDeliversTheStreamedAnswer) {
     EXPECT_EQ(DictationSession::metadataOf(folder)["llmResult"], "Dear reader, hello.");
     EXPECT_EQ(session.http.requestCount("POST", "/v1/chat/completions"), 1);
     EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Dear reader, hello."));
+}
+
+// A logout while the chat model still rewrites the dictation: the application quits cleanly and
+// the recording stays in the history with its transcript.
+TEST_F(DictationPaths, ALogoutWhileTheChatModelRewritesQuitsCleanlyAndKeepsTheRecording) {
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    session.storeKey(ParlavinettoServiceKey::keyringAccount, QStringLiteral("pk-e2e-chat"));
+    session.http.setReply("POST", "/v1/listen",
+                          Reply::text(200, prerecorded("Transcribed at the quit."), "application/json"));
+    Reply slowRewrite = Reply::chunked(
+        200, {"data: {\"choices\":[{\"delta\":{\"content\":\"Late.\"}}]}\n\n", "data: [DONE]\n\n"});
+    slowRewrite.delay = 10000ms;
+    session.http.setReply("POST", "/v1/chat/completions", slowRewrite);
+    Mode rewrite = modeOn(Model::pvDeepgramNova2().id);
+    rewrite.languageModelEnabled = true;
+    rewrite.languageModelID = Model::pvGpt4oMini().id;
+    ASSERT_TRUE(session.useMode(rewrite));
+    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
+    ASSERT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return session.http.requestCount("POST", "/v1/chat/completions") > 0; }, 60s))
+        << session.app().output().toStdString();
+
+    ASSERT_TRUE(session.app().sendSignal(SIGTERM));
+    EXPECT_EQ(session.app().waitForExit(60s), 0) << session.app().output().toStdString();
+    const QString folder = savedRecording();
+    EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("Transcribed at the quit."));
 }
 
 } // namespace
