@@ -91,6 +91,8 @@ bool WebSocketManager::finishSession(std::chrono::milliseconds timeout) {
         dataBuffer_.clear();
         return false;
     }
+    // The connection may have opened after the last chunk: no later send takes the backlog.
+    flushBacklog();
     socket_->writeText(closeStreamMessage);
     finishing_ = true;
     if (!finishedChanged_.wait_for(lock, timeout, [this] { return finished_ || dropped_; })) {
@@ -252,14 +254,20 @@ void WebSocketManager::send(const PcmBufferPtr& buffer) {
         dataBuffer_.push_back(std::move(*bytes));
         return;
     }
-    if (!dataBuffer_.empty()) {
-        Logging::debug({QStringLiteral("Sending backlogged data count: %1").arg(dataBuffer_.size())});
-        for (const QByteArray& chunk : dataBuffer_) {
-            socket_->writeBinary(chunk);
-        }
-        dataBuffer_.clear();
-    }
+    flushBacklog();
     socket_->writeBinary(*bytes);
+}
+
+// Under the lock, with a connected socket.
+void WebSocketManager::flushBacklog() {
+    if (dataBuffer_.empty()) {
+        return;
+    }
+    Logging::debug({QStringLiteral("Sending backlogged data count: %1").arg(dataBuffer_.size())});
+    for (const QByteArray& chunk : dataBuffer_) {
+        socket_->writeBinary(chunk);
+    }
+    dataBuffer_.clear();
 }
 
 PcmBufferPtr WebSocketManager::convertToInt16Buffer(const PcmBuffer& buffer) {

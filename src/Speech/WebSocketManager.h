@@ -79,6 +79,7 @@ public:
 private:
     std::int64_t now() const;
     void releaseClient(bool endStream);
+    void flushBacklog();
     void reportFailure(const QString& reason);
     void markFinished();
 

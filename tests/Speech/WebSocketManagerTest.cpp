@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -129,6 +130,28 @@ TEST_F(WebSocketManagerTest, AudioBeforeTheConnectionGoesOutFirstAndInOrder) {
         {true, pcm16({3276})}, {true, pcm16({6553})}, {true, pcm16({9830})}, {true, pcm16({13106})}};
     EXPECT_EQ(frames(), expected);
     EXPECT_EQ(manager_.backlogCount(), 0u);
+}
+
+TEST_F(WebSocketManagerTest, FinishingSendsTheAudioThatWaitedForTheConnectionBeforeTheEndOfTheStream) {
+    // The connection opened after the last chunk was captured: no later chunk takes the backlog.
+    manager_.openSession(QStringLiteral("k"), {});
+    manager_.send(floatBuffer({0.1f}));
+    manager_.send(floatBuffer({0.2f}));
+    client()->deliver({WebSocketEvent::Type::connected, {}, {}, 0});
+
+    bool ended = false;
+    std::thread finishing([&] { ended = manager_.finishSession(std::chrono::seconds(10)); });
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        const std::vector<Frame> sent = frames();
+        return !sent.empty() && !sent.back().binary;
+    }));
+    client()->deliver({WebSocketEvent::Type::disconnected, {}, {}, 1000});
+    finishing.join();
+
+    EXPECT_TRUE(ended);
+    const std::vector<Frame> expected{
+        {true, pcm16({3276})}, {true, pcm16({6553})}, {false, R"({"type":"CloseStream"})"}};
+    EXPECT_EQ(frames(), expected);
 }
 
 TEST_F(WebSocketManagerTest, ResultsCarryTheSessionSpeakerOffsetAndTheFinalFlag) {
