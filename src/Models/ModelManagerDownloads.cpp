@@ -297,10 +297,22 @@ void ModelManager::downloadAxModel(const Model& model) {
                 });
             }
         },
-        [](const Result<QString, QString>& folder) {
-            if (!folder) {
-                writeToStandardOutput(folder.error() + u'\n');
+        [guard, modelId](const Result<QString, QString>& folder) {
+            if (folder) {
+                return;
             }
+            writeToStandardOutput(folder.error() + u'\n');
+            // Left at its last fraction, the model would show as downloading for good and refuse
+            // every new attempt.
+            MainQueue::async([guard, modelId, reason = folder.error()] {
+                if (!guard) {
+                    return;
+                }
+                guard->removeDownloadState(modelId);
+                if (const auto failed = guard->getModelById(modelId)) {
+                    guard->reportDownloadFailure(*failed, reason);
+                }
+            });
         });
 }
 

@@ -507,6 +507,27 @@ TEST_F(ModelDownloadTest, CoreMLModelsGoThroughTheEngineWithThinnedProgress) {
     EXPECT_TRUE(manager_->isDownloaded(Model::axSmallEn()));
 }
 
+TEST_F(ModelDownloadTest, AFailedCoreMLDownloadIsShownAndCanBeStartedAgain) {
+    auto engine = std::make_shared<FakeAxDownloader>();
+    manager_->setAxModelDownloader(engine);
+    const Model model = Model::axSmallEn();
+    manager_->downloadModel(model);
+    std::thread([&] { engine->progress(0.4, false); }).join();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) == 0.4; }));
+
+    std::thread([&] { engine->done(fail(QStringLiteral("The network connection was lost."))); }).join();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->downloadState().count(model.id) == 0; }))
+        << "the model no longer shows as downloading";
+    EXPECT_EQ(manager_->downloadFailure(model.id), QStringLiteral("The network connection was lost."));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts_->shown().size() == 1; }));
+    EXPECT_EQ(alerts_->shown().back().request.messageText,
+              QStringLiteral("Error downloading Standard Turbo (English) model"));
+    EXPECT_FALSE(manager_->isDownloaded(model));
+
+    manager_->downloadModel(model);
+    EXPECT_EQ(engine->calls.size(), 2u) << "a new attempt reaches the engine";
+}
+
 TEST(ModelDownloadRequests, ProbeAndTransferAsk60SecondsAndTheProbeIsAHead) {
     auto http = std::make_shared<RecordingHttpClient>();
     HttpResponse found;
