@@ -65,6 +65,23 @@ TEST(AxHubModelDownloader, PlacesTheWhisperCppFileOfTheVariantInTheModelFolder) 
     EXPECT_EQ(outcome.progress.back(), (std::pair<double, bool>{1.0, true}));
 }
 
+TEST(AxHubModelDownloader, TheModelFolderAppearsOnlyWithItsWholeFile) {
+    // A folder on disk is a downloaded model to the model manager, also after a restart.
+    auto client = std::make_shared<RecordingHttpClient>();
+    client->queueResponse(ok(fixtureModel()));
+    AxHubModelDownloader downloader(client);
+    const QString base = QDir::homePath() + QStringLiteral("/pending");
+    const QString folder = base + QStringLiteral("/models/parlavinetto/whisper-coreml/openai_whisper-base");
+    std::optional<Result<QString, QString>> done;
+    downloader.download(QStringLiteral("base"), base, ModelSources::coreMLModelRepository, {},
+                        [&](const Result<QString, QString>& result) { done = result; });
+    EXPECT_FALSE(QDir(folder).exists()) << "the download is still running";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done.has_value(); }));
+    ASSERT_TRUE(*done) << done->error().toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("ggml-base.bin")});
+}
+
 TEST(AxHubModelDownloader, FailuresLeaveNoFolderAndNoFile) {
     auto client = std::make_shared<RecordingHttpClient>();
     HttpResponse missing;

@@ -1,5 +1,6 @@
 #include "Speech/ax/AxHubModelDownloader.h"
 
+#include "Core/FileOperations.h"
 #include "Models/ModelSources.h"
 #include "Speech/WhisperModelFile.h"
 
@@ -45,11 +46,13 @@ void AxHubModelDownloader::download(const QString& variant, const QString& downl
     }
     const QString folder =
         downloadBase + QStringLiteral("/models/") + repository + QStringLiteral("/openai_whisper-") + variant;
-    const bool existed = QDir(folder).exists();
-    if (!QDir().mkpath(folder)) {
-        done(fail(QStringLiteral("Could not create ") + folder));
+    // The folder counts as a downloaded model once it exists, so it is made only for the whole
+    // file; the file arrives beside the other downloads, where what a crash leaves is cleared.
+    if (!QDir().mkpath(downloadBase)) {
+        done(fail(QStringLiteral("Could not create ") + downloadBase));
         return;
     }
+    const bool existed = QDir(folder).exists();
     HttpRequest request;
     request.url = QUrl(ModelSources::hubFileAddress(fileRepository_, fileName));
     auto removeNewFolder = [folder, existed] {
@@ -58,7 +61,7 @@ void AxHubModelDownloader::download(const QString& variant, const QString& downl
         }
     };
     httpClient_->download(
-        request, folder,
+        request, downloadBase,
         [progress](qint64 written, qint64 expected) {
             if (progress && expected > 0) {
                 progress(double(written) / double(expected), false);
@@ -66,7 +69,6 @@ void AxHubModelDownloader::download(const QString& variant, const QString& downl
         },
         [folder, fileName, progress, done, removeNewFolder](const HttpDownloadResult& result) {
             if (!result.filePath) {
-                removeNewFolder();
                 if (result.response.cancelled) {
                     done(fail(QStringLiteral("Cancelled")));
                 } else if (result.response.errorDescription) {
@@ -79,15 +81,20 @@ void AxHubModelDownloader::download(const QString& variant, const QString& downl
             const QString target = folder + u'/' + fileName;
             if (!isUsableModel(*result.filePath)) {
                 QFile::remove(*result.filePath);
-                removeNewFolder();
                 done(fail(QStringLiteral("The downloaded file is not a whisper.cpp model")));
                 return;
             }
-            QFile::remove(target);
-            if (!QFile::rename(*result.filePath, target)) {
+            if (!QDir().mkpath(folder)) {
+                QFile::remove(*result.filePath);
+                done(fail(QStringLiteral("Could not create ") + folder));
+                return;
+            }
+            // Replaces an earlier file in one step: a failed move keeps it.
+            if (const auto moved = moveItem(*result.filePath, target); !moved) {
                 QFile::remove(*result.filePath);
                 removeNewFolder();
-                done(fail(QStringLiteral("Could not move the model to ") + target));
+                done(fail(QStringLiteral("Could not move the model to ") + target + QStringLiteral(": ") +
+                          moved.error()));
                 return;
             }
             if (progress) {
