@@ -307,6 +307,10 @@ TEST_F(OnboardingWindowTest, AFailedOrStoppedDownloadGivesTheButtonBackAndSaysWh
     FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
     held.holdAfterBytes = 1024;
     server.setReply("GET", "/files/ggml-base.en.bin", held);
+    // The control shows its button again once the manager has announced the failed download,
+    // which may come after the page has heard of it.
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return modelPage->downloadControl()->downloadButton()->isVisible(); }));
     ASSERT_TRUE(click(modelPage->downloadControl(), modelPage->downloadControl()->downloadButton()->text()));
     EXPECT_EQ(modelPage->primaryButton()->label(), QStringLiteral("Downloading"))
         << "the control's download too";
