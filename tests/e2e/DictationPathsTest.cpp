@@ -228,6 +228,41 @@ TEST_F(DictationPaths, AModeWithACloudChatModelDeliversTheStreamedAnswer) {
     EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Dear reader, hello."));
 }
 
+// The chat model's answer breaks off after its first words: a stream the client cannot decode
+// any further is no answer, so the transcript is delivered instead of the fragment.
+TEST_F(DictationPaths, AChatAnswerThatBreaksOffIsNotDeliveredAsTheWholeAnswer) {
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    session.storeKey(ParlavinettoServiceKey::keyringAccount, QStringLiteral("pk-e2e-chat"));
+    session.http.setReply("POST", "/v1/listen",
+                          Reply::text(200, prerecorded("The whole transcript."), "application/json"));
+    // A gzip stream: one stored block with the first delta, then a block of an invalid type.
+    const QByteArray firstDelta =
+        "data: {\"choices\":[{\"delta\":{\"content\":\"<pv_response_content>Dear \"}}]}\n\n";
+    QByteArray start("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x00", 11);
+    const auto length = quint16(firstDelta.size());
+    start += char(length & 0xff);
+    start += char(length >> 8);
+    start += char(~length & 0xff);
+    start += char((~length >> 8) & 0xff);
+    start += firstDelta;
+    Reply broken = Reply::chunked(200, {start, QByteArray("\x07\xff\xff\xff", 4)});
+    broken.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    session.http.setReply("POST", "/v1/chat/completions", broken);
+    Mode rewrite = modeOn(Model::pvDeepgramNova2().id);
+    rewrite.languageModelEnabled = true;
+    rewrite.languageModelID = Model::pvGpt4oMini().id;
+    rewrite.prompt = QStringLiteral("Rewrite the text politely.");
+    ASSERT_TRUE(session.useMode(rewrite));
+
+    const QString delivered = dictate();
+    EXPECT_EQ(delivered, QStringLiteral("The whole transcript."));
+    EXPECT_EQ(session.http.requestCount("POST", "/v1/chat/completions"), 1);
+    const QString folder = savedRecording();
+    EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("The whole transcript."));
+    EXPECT_FALSE(DictationSession::metadataOf(folder)["llmResult"].is_string())
+        << DictationSession::metadataOf(folder).dump();
+}
+
 // A logout while the chat model still rewrites the dictation: the application quits cleanly and
 // the recording stays in the history with its transcript.
 TEST_F(DictationPaths, ALogoutWhileTheChatModelRewritesQuitsCleanlyAndKeepsTheRecording) {

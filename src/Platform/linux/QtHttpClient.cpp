@@ -42,7 +42,9 @@ int statusOf(const QNetworkReply* reply) {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// HTTP statuses are answers, not transport failures; everything else is described.
+// Error statuses are answers, not transport failures: Qt gives them a content or server error of
+// their own. The same errors after a success status (a body that cannot be decoded, a stream the
+// server reset) mean the answer is incomplete, and are described like everything else.
 HttpResponse responseOf(QNetworkReply* reply, const QtHttpTask& task) {
     HttpResponse response;
     response.status = statusOf(reply);
@@ -55,7 +57,7 @@ HttpResponse responseOf(QNetworkReply* reply, const QtHttpTask& task) {
     } else if (error == QNetworkReply::OperationCanceledError) {
         response.errorDescription = QStringLiteral("The request timed out.");
     } else if (error != QNetworkReply::NoError &&
-               !(response.status > 0 && error >= QNetworkReply::ContentAccessDenied)) {
+               !(response.status >= 400 && error >= QNetworkReply::ContentAccessDenied)) {
         response.errorDescription = reply->errorString();
     }
     return response;
