@@ -4,8 +4,22 @@
 #include "Modes/ModeManager.h"
 #include "Views/ModeEditor/ModeChoiceRules.h"
 
+namespace {
+
+// What the mode's file says, less the examples' identifiers: a load makes those afresh each time,
+// so they never tell whether the file changed.
+nlohmann::ordered_json storedForm(const Mode& mode) {
+    nlohmann::ordered_json json = mode.toJson();
+    for (nlohmann::ordered_json& example : json["promptExamples"]) {
+        example.erase("id");
+    }
+    return json;
+}
+
+} // namespace
+
 ModeWorkingCopy::ModeWorkingCopy(ModeManager& modeManager, Mode mode, QObject* parent)
-    : QObject(parent), modeManager_(modeManager), mode_(std::move(mode)), stored_(mode_.toJson()),
+    : QObject(parent), modeManager_(modeManager), mode_(std::move(mode)), stored_(storedForm(mode_)),
       storedName_(mode_.name) {
     modeStateObservation_ = observeNotificationScoped(AppEvent::modeStateUpdated, [this](const QVariant&) {
         if (!saving_) {
@@ -33,7 +47,7 @@ void ModeWorkingCopy::save() {
         Q_EMIT saveFailed(result.error());
         return;
     }
-    stored_ = written.toJson();
+    stored_ = storedForm(written);
     storedName_ = written.name;
     Q_EMIT saved();
 }
@@ -51,10 +65,10 @@ void ModeWorkingCopy::takeOverChangesMadeElsewhere() {
         return;
     }
     std::optional<Mode> stored = modeManager_.loadMode(mode_.key);
-    if (!stored || stored->toJson() == stored_) {
+    if (!stored || storedForm(*stored) == stored_) {
         return;
     }
-    stored_ = stored->toJson();
+    stored_ = storedForm(*stored);
     storedName_ = stored->name;
     mode_ = std::move(*stored);
     Q_EMIT changed();

@@ -44,7 +44,8 @@ private:
 
     ModeManager& modeManager_;
     Mode mode_;
-    // What the mode's file holds as far as this copy knows: as handed in, then as last written.
+    // What the mode's file holds as far as this copy knows (its examples without their identifiers):
+    // as handed in, then as last written.
     nlohmann::ordered_json stored_;
     QString storedName_;
     bool saving_ = false;

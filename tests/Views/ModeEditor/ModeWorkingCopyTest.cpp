@@ -8,9 +8,33 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
+
+// While it lives, no file of this process may grow past a few bytes: writes fail as on a full disk.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = before_;
+        tight.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
 
 class ModeWorkingCopyTest : public testing::Test {
 protected:
@@ -83,6 +107,50 @@ TEST_F(ModeWorkingCopyTest, AModeChangedElsewhereIsTakenOverNotOverwritten) {
     EXPECT_EQ(stored.activationSites, QStringList{QStringLiteral("mail.example.org")});
     // Its own write is not mistaken for a change made elsewhere.
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(ModeWorkingCopyTest, AModeWithExamplesIsTakenOverOnlyWhenItsFileChanged) {
+    Mode withExamples = original;
+    withExamples.promptExamples = {PromptExample(QStringLiteral("see you"), QStringLiteral("See you."))};
+    ASSERT_TRUE(manager.saveMode(withExamples));
+    ModeWorkingCopy copy(manager, withExamples);
+    QSignalSpy changed(&copy, &ModeWorkingCopy::changed);
+
+    Mode other;
+    other.key = QStringLiteral("notes");
+    other.name = QStringLiteral("Notes");
+    ASSERT_TRUE(manager.saveMode(other));
+    EXPECT_EQ(changed.count(), 0) << "another mode was written, not this one";
+    ASSERT_EQ(copy.mode().promptExamples.size(), 1u);
+    EXPECT_EQ(copy.mode().promptExamples[0].id, withExamples.promptExamples[0].id);
+
+    Mode elsewhere = withExamples;
+    elsewhere.promptExamples[0].output = QStringLiteral("See you soon.");
+    ASSERT_TRUE(manager.saveMode(elsewhere));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(copy.mode().promptExamples.size(), 1u);
+    EXPECT_EQ(copy.mode().promptExamples[0].output, "See you soon.");
+}
+
+TEST_F(ModeWorkingCopyTest, AnEditThatCouldNotBeWrittenSurvivesAnotherModeBeingWritten) {
+    Mode withExamples = original;
+    withExamples.promptExamples = {PromptExample(QStringLiteral("see you"), QStringLiteral("See you."))};
+    ASSERT_TRUE(manager.saveMode(withExamples));
+    ModeWorkingCopy copy(manager, withExamples);
+    QSignalSpy failed(&copy, &ModeWorkingCopy::saveFailed);
+    {
+        const FileSizeLimit fullDisk;
+        copy.change([](Mode& mode) { mode.prompt = QStringLiteral("Answer in one line."); });
+    }
+    ASSERT_EQ(failed.count(), 1);
+
+    Mode other;
+    other.key = QStringLiteral("notes");
+    other.name = QStringLiteral("Notes");
+    ASSERT_TRUE(manager.saveMode(other));
+    EXPECT_EQ(copy.mode().prompt, "Answer in one line.") << "what was typed stays";
+    copy.save();
+    EXPECT_EQ(manager.loadMode(original.key)->prompt, "Answer in one line.");
 }
 
 } // namespace

@@ -150,6 +150,24 @@ TEST_F(PromptEditViewTest, AModeChangedElsewhereIsShownAsItIsNow) {
     EXPECT_FALSE(view->emptyState()->isVisible());
 }
 
+TEST_F(PromptEditViewTest, AnExampleBeingEditedStaysOpenWhenAnotherModeIsWritten) {
+    QTest::mouseClick(view->emptyStateAddButton(), Qt::LeftButton);
+    ASSERT_EQ(view->exampleRows().size(), 1u);
+    PromptExampleView* row = view->exampleRows()[0];
+    QTest::mouseClick(row->header(), Qt::LeftButton);
+    QTest::keyClicks(row->inputEditor()->editor(), QStringLiteral("see you"));
+
+    Mode other;
+    other.key = QStringLiteral("notes");
+    other.name = QStringLiteral("Notes");
+    ASSERT_TRUE(manager.saveMode(other));
+    ASSERT_EQ(view->exampleRows().size(), 1u);
+    EXPECT_EQ(view->exampleRows()[0], row);
+    EXPECT_TRUE(row->isExpanded());
+    QTest::keyClicks(row->inputEditor()->editor(), QStringLiteral(" soon"));
+    EXPECT_EQ(exampleInputs(), Strings{"see you soon"});
+}
+
 TEST(PromptExampleViewTest, ExpandingNeverReportsAnEditAndEachKeystrokeReportsOne) {
     const PromptExample example(QStringLiteral("line one\nline two"), QStringLiteral("Line one."));
     PromptExampleView row(example);
