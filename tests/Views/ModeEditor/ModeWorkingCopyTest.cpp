@@ -49,6 +49,21 @@ protected:
 
     QString storedName() { return manager.loadMode(original.key).value_or(Mode()).name; }
 
+    // The edited mode with one prompt example, as its file holds it.
+    Mode savedWithAnExample() {
+        Mode withExamples = original;
+        withExamples.promptExamples = {PromptExample(QStringLiteral("see you"), QStringLiteral("See you."))};
+        EXPECT_TRUE(manager.saveMode(withExamples));
+        return withExamples;
+    }
+    // Another mode written, as another window does.
+    void writeAnotherMode() {
+        Mode other;
+        other.key = QStringLiteral("notes");
+        other.name = QStringLiteral("Notes");
+        ASSERT_TRUE(manager.saveMode(other));
+    }
+
     QTemporaryDir base;
     ModelManager models;
     ScriptedAxManager ax;
@@ -110,16 +125,11 @@ TEST_F(ModeWorkingCopyTest, AModeChangedElsewhereIsTakenOverNotOverwritten) {
 }
 
 TEST_F(ModeWorkingCopyTest, AModeWithExamplesIsTakenOverOnlyWhenItsFileChanged) {
-    Mode withExamples = original;
-    withExamples.promptExamples = {PromptExample(QStringLiteral("see you"), QStringLiteral("See you."))};
-    ASSERT_TRUE(manager.saveMode(withExamples));
+    const Mode withExamples = savedWithAnExample();
     ModeWorkingCopy copy(manager, withExamples);
     QSignalSpy changed(&copy, &ModeWorkingCopy::changed);
 
-    Mode other;
-    other.key = QStringLiteral("notes");
-    other.name = QStringLiteral("Notes");
-    ASSERT_TRUE(manager.saveMode(other));
+    writeAnotherMode();
     EXPECT_EQ(changed.count(), 0) << "another mode was written, not this one";
     ASSERT_EQ(copy.mode().promptExamples.size(), 1u);
     EXPECT_EQ(copy.mode().promptExamples[0].id, withExamples.promptExamples[0].id);
@@ -133,9 +143,7 @@ TEST_F(ModeWorkingCopyTest, AModeWithExamplesIsTakenOverOnlyWhenItsFileChanged) 
 }
 
 TEST_F(ModeWorkingCopyTest, AnEditThatCouldNotBeWrittenSurvivesAnotherModeBeingWritten) {
-    Mode withExamples = original;
-    withExamples.promptExamples = {PromptExample(QStringLiteral("see you"), QStringLiteral("See you."))};
-    ASSERT_TRUE(manager.saveMode(withExamples));
+    const Mode withExamples = savedWithAnExample();
     ModeWorkingCopy copy(manager, withExamples);
     QSignalSpy failed(&copy, &ModeWorkingCopy::saveFailed);
     {
@@ -144,10 +152,7 @@ TEST_F(ModeWorkingCopyTest, AnEditThatCouldNotBeWrittenSurvivesAnotherModeBeingW
     }
     ASSERT_EQ(failed.count(), 1);
 
-    Mode other;
-    other.key = QStringLiteral("notes");
-    other.name = QStringLiteral("Notes");
-    ASSERT_TRUE(manager.saveMode(other));
+    writeAnotherMode();
     EXPECT_EQ(copy.mode().prompt, "Answer in one line.") << "what was typed stays";
     copy.save();
     EXPECT_EQ(manager.loadMode(original.key)->prompt, "Answer in one line.");
