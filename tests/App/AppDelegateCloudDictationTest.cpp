@@ -7,7 +7,6 @@
 #include "App/KeyboardManager.h"
 #include "App/WhisperState.h"
 #include "Core/AppEvents.h"
-#include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
 #include "Models/ModelConfiguration.h"
 #include "Models/ModelManager.h"
@@ -22,6 +21,7 @@
 #include "Speech/WebSocketManager.h"
 #include "support/AppDelegateRig.h"
 #include "support/DictationRig.h"
+#include "support/DictationSession.h"
 #include "support/FakeAxBackend.h"
 #include "support/FakeAxTree.h"
 #include "support/FixtureHttpServer.h"
@@ -134,20 +134,9 @@ protected:
         observation = Observation();
         rig.delegate.reset();
     }
-    static QStringList recordingFolders() {
-        const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
-        QStringList paths;
-        if (recordings) {
-            const QDir folder(recordings.value());
-            for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                paths << folder.filePath(name);
-            }
-        }
-        return paths;
-    }
     // The one recording made since `before` holds its audio, its metadata and `transcript`.
     static void expectRecordingKept(const QStringList& before, const QByteArray& transcript) {
-        QStringList made = recordingFolders();
+        QStringList made = DictationSession::recordingFolders();
         made.removeIf([&](const QString& path) { return before.contains(path); });
         ASSERT_EQ(made.size(), 1);
         const QDir folder(made.front());
@@ -354,7 +343,7 @@ TEST_F(AppDelegateCloudDictation, QuittingWhileTheLanguageModelRewritesKeepsTheT
     mode.languageModelEnabled = true;
     mode.languageModelID = Model::pvGpt4oMini().id;
     activate(mode);
-    const QStringList before = recordingFolders();
+    const QStringList before = DictationSession::recordingFolders();
     ASSERT_TRUE(dictate());
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return http.requestCount("POST", "/v1/chat/completions") > 0; }, 20s));
