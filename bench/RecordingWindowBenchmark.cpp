@@ -5,7 +5,8 @@
 //   baseline is the paint of an empty widget of the same size into the same image;
 // - 10 KB of Markdown (headings, lists, a table, code, links) converted and laid out in the text
 //   view at the window's width (target: under 10 ms), a slightly different text each run; the
-//   baseline is the same text laid out as plain text in the same view.
+//   baseline is the same text laid out as plain text in the same view. A second row has the same
+//   text with each table's words as a paragraph, to tell the tables' share of the cost.
 
 #include "App/AppDelegate.h"
 #include "App/WhisperState.h"
@@ -67,13 +68,18 @@ void BM_RecordingWindowWaveFrame(benchmark::State& state) {
                      coreShare(waveTotal), coreShare(emptyTotal));
 }
 
-QString tenKilobytesOfMarkdown() {
-    const QString section = QStringLiteral(
-        "## Section %1\n\nThe **release** moves to *Friday*; ~~Thursday~~ is too early & risky <really>.\n\n"
-        "- Anna checks the installer\n- Marco writes the notes\n  - and the summary\n\n"
-        "| Task | Owner | Due |\n|---|---|---|\n| Installer | Anna | Mon |\n| Notes | Marco | Tue |\n\n"
-        "> Ship it when it is ready.\n\n```\nmake check\n```\n\nSee [the "
-        "plan](https://example.org/plan).\n\n");
+QString tenKilobytesOfMarkdown(bool withTables) {
+    const QString table =
+        withTables ? QStringLiteral("| Task | Owner | Due |\n|---|---|---|\n| Installer | Anna | Mon |\n"
+                                    "| Notes | Marco | Tue |\n\n")
+                   : QStringLiteral("Task, owner, due: installer, Anna, Mon; notes, Marco, Tue.\n\n");
+    const QString section =
+        QStringLiteral(
+            "## Section %1\n\nThe **release** moves to *Friday*; ~~Thursday~~ is too early & risky "
+            "<really>.\n\n- Anna checks the installer\n- Marco writes the notes\n  - and the summary\n\n") +
+        table +
+        QStringLiteral("> Ship it when it is ready.\n\n```\nmake check\n```\n\nSee [the "
+                       "plan](https://example.org/plan).\n\n");
     QString text;
     for (int index = 1; text.toUtf8().size() < 10 * 1024; ++index) {
         text += section.arg(index);
@@ -82,7 +88,8 @@ QString tenKilobytesOfMarkdown() {
 }
 
 void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
-    const QString markdown = tenKilobytesOfMarkdown();
+    const bool withTables = state.range(0) != 0;
+    const QString markdown = tenKilobytesOfMarkdown(withTables);
     HtmlView view(DesktopActions{{}, [](const QUrl&) {}});
     view.setFixedWidth(598);
     view.resize(598, 600);
@@ -114,11 +121,14 @@ void BM_RecordingWindowMarkdownLayout(benchmark::State& state) {
     }
     state.counters["markdown_kb"] = double(markdown.toUtf8().size()) / 1024;
     state.counters["convert_ms"] = convertTotal / runs / 1e6;
-    reportSummaryRow(state, "Markdown of 10 KB converted and laid out, against laying out plain text [ms]",
+    reportSummaryRow(state,
+                     withTables
+                         ? "Markdown of 10 KB converted and laid out, against laying out plain text [ms]"
+                         : "The same Markdown with no table, against laying out plain text [ms]",
                      htmlTotal / runs / 1e6, plainTotal / runs / 1e6);
 }
 
 BENCHMARK(BM_RecordingWindowWaveFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RecordingWindowMarkdownLayout)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordingWindowMarkdownLayout)->Arg(1)->Arg(0)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
