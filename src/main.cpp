@@ -1,6 +1,5 @@
 #include "App/AppDelegate.h"
 #include "App/InstanceChannel.h"
-#include "App/WhisperState.h"
 #include "Core/Logging.h"
 #include "Platform/linux/DesktopEntryFile.h"
 #include "Platform/linux/LinuxPlatform.h"
@@ -35,10 +34,7 @@ int main(int argc, char* argv[]) {
 
     QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, [&delegate](int number) {
         logInfo(QStringLiteral("Quitting on signal %1").arg(number));
-        if (WhisperState* state = delegate.whisperState()) {
-            state->saveRecordingBeforeQuit();
-        }
-        QApplication::quit();
+        delegate.quit();
     });
     QObject::connect(&channel, &InstanceChannel::received, &delegate,
                      [&delegate](const QStringList& received) {

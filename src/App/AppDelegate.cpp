@@ -203,6 +203,13 @@ std::shared_future<void> AppDelegate::runTask(std::function<void()> task) {
     return future;
 }
 
+void AppDelegate::quit() {
+    if (whisperState_) {
+        whisperState_->saveRecordingBeforeQuit();
+    }
+    QCoreApplication::quit();
+}
+
 void AppDelegate::onMain(std::function<void()> work) {
     if (MainQueue::isMainThread()) {
         work();

@@ -107,6 +107,9 @@ public:
     void clearDisplayState();
     // The process stays in the status area when its last window closes.
     bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+    // Quits the application (the menu's Quit, a logout); a recording still running is saved
+    // first, all of it.
+    void quit();
 
     // Dictation control.
     void toggleKeyDown();

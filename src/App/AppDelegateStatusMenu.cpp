@@ -133,7 +133,7 @@ void AppDelegate::buildContextMenu() {
     }
     QAction* quit = menu_.addAction(QStringLiteral("Quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(quit, &QAction::triggered, this, &AppDelegate::quit, Qt::QueuedConnection);
 
     if (!AppSwitches::menubarClickStartsRecording.read()) {
         services_.statusItem->setMenu(&menu_);

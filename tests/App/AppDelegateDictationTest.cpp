@@ -4,6 +4,7 @@
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
+#include "Core/AudioDuration.h"
 #include "Core/TimeUtilities.h"
 #include "History/HistoryManager.h"
 #include "Models/Model.h"
@@ -17,6 +18,7 @@
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -552,6 +554,23 @@ TEST_F(AppDelegateDictation, ACancelledRecordingLeavesNothingOnDisk) {
     rig.delegate->historyManager().loadRecordings();
     rig.settle();
     EXPECT_TRUE(rig.delegate->historyManager().recordings().empty());
+}
+
+TEST_F(AppDelegateDictation, QuittingFromTheMenuWhileRecordingSavesAllOfTheAudio) {
+    ASSERT_TRUE(installModel());
+    ASSERT_TRUE(startWithShortcut());
+    rig.feed(speech());
+    const QStringList folders = recordingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    QAction* quit = rig.delegate->menu().actions().last();
+    ASSERT_EQ(quit->text(), QStringLiteral("Quit"));
+
+    quit->trigger();
+    rig.settle();
+    const QString wav = QDir(appSubfolderURL(QStringLiteral("recordings")).value())
+                            .filePath(folders.front() + QStringLiteral("/output.wav"));
+    const auto spoken = std::int64_t(speech().size() * 1000 / 16000);
+    EXPECT_GE(audioDurationMilliseconds(wav), spoken) << "the audio since the last checkpoint is there too";
 }
 
 TEST_F(AppDelegateDictation, AStartWithNothingToHandOverShowsTheSettings) {
