@@ -182,6 +182,16 @@ void HistoryListView::showContextMenu(const Recording& recording, const QPoint& 
     menu.exec(globalPosition);
 }
 
+QStringList HistoryListView::selectedFolders() const {
+    QStringList folders;
+    for (const Recording& recording : history_.recordings()) {
+        if (history_.selectedRecordingIDs().contains(recording.id)) {
+            folders << QDir::cleanPath(recording.folderURL);
+        }
+    }
+    return folders;
+}
+
 void HistoryListView::processAgain(const Recording& recording) {
     const QString audio = QDir(recording.folderURL).filePath(QStringLiteral("output.wav"));
     if (!QFileInfo(audio).isFile()) {
@@ -200,7 +210,16 @@ void HistoryListView::deleteSelected() {
         return;
     }
     const auto label = HistoryListRules::contextMenu(count).deleteLabel;
+    const QStringList asked = selectedFolders();
     if (!desktop_.confirm(this, HistoryListRules::deleteQuestion(count), label)) {
+        return;
+    }
+    // A dictation saved while the question was open selects its own recording: the answer is
+    // about the recordings that were selected when it was asked.
+    if (selectedFolders() != asked) {
+        desktop_.showError(this, label,
+                           QStringLiteral("The selection changed while the question was open, so nothing "
+                                          "was deleted."));
         return;
     }
     const auto outcome = history_.deleteSelectedRecordings();

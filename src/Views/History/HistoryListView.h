@@ -7,6 +7,7 @@
 
 #include "Views/History/HistoryDesktop.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -46,6 +47,8 @@ private:
     void loadMoreRecordings();
     void finishLoadingMore();
     void showContextMenu(const Recording& recording, const QPoint& globalPosition);
+    // The folders of the selected recordings, in the list's order.
+    QStringList selectedFolders() const;
 
     HistoryManager& history_;
     HistoryDesktop desktop_;

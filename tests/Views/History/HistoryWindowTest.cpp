@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +34,8 @@ using RecordingFolders::Broken;
 // What the window asked and showed, with the answer to give to the question.
 struct DesktopLog {
     bool agree = true;
+    // What happens elsewhere while the question is open.
+    std::function<void()> whileAsking;
     QStringList questions;
     QStringList errors;
     QStringList revealed;
@@ -41,6 +44,9 @@ struct DesktopLog {
 HistoryDesktop recordingDesktop(DesktopLog& log) {
     return {[&log](QWidget*, const QString& question, const QString&) {
                 log.questions << question;
+                if (log.whileAsking) {
+                    log.whileAsking();
+                }
                 return log.agree;
             },
             [&log](QWidget*, const QString&, const QString& message) { log.errors << message; },
@@ -238,6 +244,29 @@ TEST_F(HistoryWindowTest, ADictationSavedWhileOpenAppearsAtTheTop) {
         TestEnvironment::waitUntil([&] { return rows().size() == 4 && rows().front()->isSelected(); }));
     EXPECT_EQ(previews().front(), QStringLiteral("Just dictated"));
     EXPECT_EQ(window->detail()->recording()->metadata.result, QStringLiteral("Just dictated"));
+}
+
+TEST_F(HistoryWindowTest, ADictationSavedWhileTheDeleteQuestionIsOpenIsNotDeletedInstead) {
+    const auto folders = RecordingFolders::makeMany(3, 100);
+    open();
+    click(2);
+    ASSERT_EQ(window->detail()->recording()->metadata.result, QStringLiteral("Recording 0"));
+    const QString saved = RecordingFolders::make({200, QStringLiteral("Just dictated")});
+    log.whileAsking = [&] {
+        // A dictation ends while the user reads the question: its recording becomes the selected one.
+        postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(saved)));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            return history.selectedRecording() &&
+                   history.selectedRecording()->metadata.result == QStringLiteral("Just dictated");
+        }));
+    };
+    window->list()->deleteSelected();
+    ASSERT_EQ(log.questions.size(), 1);
+    EXPECT_TRUE(QDir(saved).exists()) << "the recording just dictated was not asked about";
+    EXPECT_TRUE(QDir(folders[0]).exists()) << "nothing is deleted that the answer did not name";
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_TRUE(log.errors[0].contains(QStringLiteral("nothing was deleted"))) << log.errors[0].toStdString();
+    EXPECT_EQ(previews(), (QStringList{"Just dictated", "Recording 2", "Recording 1", "Recording 0"}));
 }
 
 TEST_F(HistoryWindowTest, ProcessAgainTranscribesTheAudioOrSaysWhyNot) {
