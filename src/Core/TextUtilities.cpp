@@ -3,6 +3,7 @@
 #include "Core/RegexReplacement.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 QString replaceWholeWord(const QString& text, const Replacement& replacement) {
     const QString pattern =
@@ -31,6 +32,11 @@ QString randomString(int length) {
 
 QString deletingPrefix(const QString& text, const QString& prefix) {
     return text.startsWith(prefix) ? text.sliced(prefix.size()) : text;
+}
+
+bool holdsControlCharacters(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
 QString removingPunctuation(const QString& text) {

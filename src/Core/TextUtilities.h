@@ -18,6 +18,10 @@ QString randomString(int length);
 // `text` without `prefix` when it starts with it (once); else unchanged.
 QString deletingPrefix(const QString& text, const QString& prefix);
 
+// Whether `text` holds a control character (below U+0020, or U+007F), such as a line break: one
+// that would break the HTTP header it is sent in.
+bool holdsControlCharacters(const QString& text);
+
 // `text` without the characters of the Unicode punctuation categories.
 QString removingPunctuation(const QString& text);
 

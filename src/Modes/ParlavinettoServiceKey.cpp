@@ -1,6 +1,6 @@
 #include "Modes/ParlavinettoServiceKey.h"
 
-#include <algorithm>
+#include "Core/TextUtilities.h"
 
 namespace ParlavinettoServiceKey {
 
@@ -10,12 +10,6 @@ QString missingKeyMessage() {
     return QStringLiteral("The \"pv-\" language models need the key of the parlavinetto service, and the "
                           "keyring holds none: store it as the item with the attribute account = \"%1\".")
         .arg(keyringAccount);
-}
-
-// A key that would break the header it is sent in.
-bool holdsControlCharacters(const QString& key) {
-    return std::any_of(key.begin(), key.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
 Result<CloudState::Headers, QString> readHeaders(const std::shared_ptr<SecretStore>& secrets) {

@@ -1,6 +1,7 @@
 #include "Speech/CloudSpeechWiring.h"
 
 #include "Core/MainThreadCall.h"
+#include "Core/TextUtilities.h"
 #include "Speech/OpenAITranscription.h"
 #include "Speech/PrerecordedTranscription.h"
 
@@ -18,11 +19,17 @@ Result<QString, QString> readSpeechServiceKey(const std::shared_ptr<SecretStore>
     if (!stored->ok()) {
         return fail(stored->error());
     }
-    const std::optional<QString>& key = stored->value();
-    if (!key || key->isEmpty()) {
+    // Piped into secret-tool, the key is stored with the line end after it.
+    const QString key = stored->value().value_or(QString()).trimmed();
+    if (key.isEmpty()) {
         return fail(QStringLiteral("no key of the speech service is stored"));
     }
-    return *key;
+    if (holdsControlCharacters(key)) {
+        return fail(QStringLiteral("the key of the speech service in the keyring (account = \"%1\") holds a "
+                                   "line break or another control character")
+                        .arg(speechServiceKeyAccount));
+    }
+    return key;
 }
 
 CloudSpeechClients makeCloudSpeechClients(std::shared_ptr<HttpClient> http,

@@ -218,3 +218,33 @@ TEST(CloudSpeechWiring, TheServiceKeyComesFromTheKeyringOrFails) {
     EXPECT_EQ(found.value(), QStringLiteral("k-1"));
     EXPECT_FALSE(readSpeechServiceKey(nullptr));
 }
+
+// The key goes into a request header: what another program stored around it must not reach it.
+TEST(CloudSpeechWiring, TheStoredKeyIsSentWithoutTheWhiteSpaceAroundItOrRefused) {
+    struct Case {
+        const char* name;
+        QString stored;
+        QString key;         // empty: the key is refused
+        QString messagePart; // of the refusal
+    };
+    const std::vector<Case> cases = {
+        {"as `echo KEY | secret-tool store` leaves it", QStringLiteral("k-2\n"), QStringLiteral("k-2"), {}},
+        {"white space on both sides", QStringLiteral(" \tk-3 \r\n"), QStringLiteral("k-3"), {}},
+        {"only white space", QStringLiteral(" \n"), {}, QStringLiteral("no key of the speech service")},
+        {"a line break inside", QStringLiteral("k\r\nX-Other: 1"), {}, QStringLiteral("control character")},
+        {"a tab inside", QStringLiteral("k\tx"), {}, QStringLiteral("control character")},
+    };
+    auto secrets = std::make_shared<MemorySecretStore>();
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_TRUE(secrets->store(speechServiceKeyAccount, QStringLiteral("speech"), testCase.stored));
+        const auto read = runInBackground([&] { return readSpeechServiceKey(secrets); }).value();
+        if (testCase.key.isEmpty()) {
+            ASSERT_FALSE(read);
+            EXPECT_TRUE(read.error().contains(testCase.messagePart)) << read.error().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(read) << read.error().toStdString();
+        EXPECT_EQ(read.value(), testCase.key);
+    }
+}

@@ -89,7 +89,8 @@ TEST_F(DictationPaths, OnTheDeviceWithWhisperTheUsersClipboardComesBack) {
 }
 
 TEST_F(DictationPaths, TheSpeechServicesPrerecordedRequest) {
-    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    // Piped into secret-tool (echo KEY | secret-tool store ...), the key is stored with its line end.
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key\n"));
     session.http.setReply("POST", "/v1/listen",
                           Reply::text(200, prerecorded("Hello from the service."), "application/json"));
     ASSERT_TRUE(session.useMode(modeOn(Model::pvDeepgramNova2().id)));

@@ -25,6 +25,33 @@ const QByteArray& pattern() {
     return block;
 }
 
+// The lines of a request's head, each ended by CR LF as HTTP ends them: a bare line feed stays
+// inside its line.
+QList<QByteArray> headLines(const QByteArray& head) {
+    QList<QByteArray> lines;
+    for (qsizetype from = 0; from <= head.size();) {
+        qsizetype end = head.indexOf("\r\n", from);
+        if (end < 0) {
+            end = head.size();
+        }
+        lines.append(head.mid(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+// A header value without the spaces and tabs around it; any other character it holds is kept.
+QByteArray headerValue(QByteArray text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.isEmpty() && blank(text.front())) {
+        text.remove(0, 1);
+    }
+    while (!text.isEmpty() && blank(text.back())) {
+        text.chop(1);
+    }
+    return text;
+}
+
 QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
@@ -187,19 +214,19 @@ void Connection::readRequest() {
         return;
     }
     FixtureHttpServer::Request request;
-    const QList<QByteArray> lines = buffer_.left(headerEnd).split('\n');
+    const QList<QByteArray> lines = headLines(buffer_.left(headerEnd));
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
     qint64 contentLength = 0;
     for (qsizetype index = 1; index < lines.size(); ++index) {
-        const QByteArray line = lines[index].trimmed();
+        const QByteArray& line = lines[index];
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) {
             continue;
         }
         const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray value = headerValue(line.mid(colon + 1));
         request.headers.append({name, value});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             contentLength = value.toLongLong();
