@@ -42,6 +42,12 @@ const QString& modeFileSuffix() {
     return suffix;
 }
 
+// Whether the text can be the name of a file directly in the modes folder.
+bool namesAFileInTheFolder(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(u'\0'));
+}
+
 QString couldNotGetURL(const QString& key) {
     return QStringLiteral("Could not get Mode file URL for key ") + key;
 }
@@ -82,7 +88,7 @@ std::optional<QString> ModeManager::modeFileURL(const QString& key) {
     if (!folder) {
         return std::nullopt;
     }
-    if (key.isEmpty() || key == u"." || key == u".." || key.contains(u'/') || key.contains(QChar(u'\0'))) {
+    if (!namesAFileInTheFolder(key)) {
         return std::nullopt;
     }
     return folder.value() + u'/' + key + modeFileSuffix();
@@ -102,8 +108,9 @@ std::optional<Mode> ModeManager::readStoredMode(const QString& path) {
     case ModeFileContent::Kind::object:
         break;
     }
-    if (!content.hasKey) {
-        // Without a key of its own the mode would take "default" and be written over that mode.
+    if (!content.hasKey || !namesAFileInTheFolder(content.mode.key)) {
+        // Without a key of its own the mode would take "default" and be written over that mode;
+        // with one that names no file it would run as the default mode and never be saved or deleted.
         content.mode.key = fileName.chopped(modeFileSuffix().size());
     }
     content.mode.storedFileName = fileName;
@@ -116,8 +123,7 @@ std::optional<QString> ModeManager::storedFilePath(const Mode& mode) {
     }
     const auto folder = appSubfolderURL(QStringLiteral("modes"));
     const QString& name = mode.storedFileName;
-    if (!folder || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(u'\0')) ||
-        !name.endsWith(modeFileSuffix())) {
+    if (!folder || !namesAFileInTheFolder(name) || !name.endsWith(modeFileSuffix())) {
         return std::nullopt;
     }
     return folder.value() + u'/' + name;

@@ -283,6 +283,29 @@ TEST_F(ModeManagerTest, TheFileAModeWasReadFromIsTheOneSavedAndDeleted) {
     EXPECT_EQ(keysOf(manager.modes()), QStringList({"work"}));
 }
 
+// A key that names no file of the folder could be listed and chosen, but the mode would run as
+// the default mode and could be neither saved nor deleted.
+TEST_F(ModeManagerTest, AKeyThatCannotNameAFileGivesWayToTheFilesName) {
+    for (const char* key : {"", "team/notes", "..", ".", "a\\u0000b"}) {
+        SCOPED_TRACE(key);
+        writeFile(QStringLiteral("notes.json"),
+                  QByteArray("{\"key\": \"") + key + "\", \"name\": \"Notes\", \"prompt\": \"mine\"}");
+        manager.reloadModes();
+        const QStringList keys = keysOf(manager.modes());
+        ASSERT_TRUE(keys.contains(QStringLiteral("notes"))) << keys.join(u',').toStdString();
+        EXPECT_FALSE(keys.contains(QString::fromUtf8(key)));
+        manager.setActiveMode(QStringLiteral("notes"), false);
+        Mode active = manager.activeMode();
+        EXPECT_EQ(active.prompt, "mine");
+
+        active.name = QStringLiteral("Edited");
+        ASSERT_TRUE(manager.saveMode(active).ok());
+        EXPECT_EQ(Mode::load(filePath(QStringLiteral("notes")))->name, "Edited");
+        ASSERT_TRUE(manager.deleteMode(active).ok());
+        EXPECT_FALSE(QFile::exists(filePath(QStringLiteral("notes"))));
+    }
+}
+
 TEST_F(ModeManagerTest, ActiveModeFollowsTheStoredKey) {
     manager.setActiveMode(QStringLiteral("missing"));
     EXPECT_EQ(takeEvents(), QStringList({AppEvent::modeActiveUpdate}));
