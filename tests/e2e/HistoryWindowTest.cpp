@@ -1,14 +1,24 @@
 // The history window of the real program over recordings a user already has (and whatever else
 // lies in their folder): opened from the settings window as a user would, it lists them newest
-// first with the newest one's text in the detail, and its search field narrows the list.
+// first with the newest one's text in the detail, and its search field narrows the list. A
+// recording saved while the delete question is open is not deleted in place of the one asked about.
 
+#include "Models/Model.h"
 #include "Models/ModelSources.h"
+#include "Speech/CloudSpeechWiring.h"
 #include "support/AccessibleControls.h"
+#include "support/AccessibleTexts.h"
+#include "support/DictationRig.h"
+#include "support/DictationSession.h"
 #include "support/RecordingFolders.h"
 #include "support/RunningApp.h"
+#include "support/SpeechSamples.h"
+#include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +26,22 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// How many windows of the process are shown (a popup menu is one).
+int visibleWindowsOf(qint64 processId) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--pid"), QString::number(processId)});
+    process.waitForFinished(10000);
+    const QByteArray windows = process.readAllStandardOutput().trimmed();
+    return windows.isEmpty() ? 0 : int(windows.split('\n').size());
+}
 
 TEST(HistoryWindow, ListsTheRecordingsAndSearchesThem) {
     ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
@@ -47,6 +73,67 @@ TEST(HistoryWindow, ListsTheRecordingsAndSearchesThem) {
         [&] { return !controls.find(QStringLiteral("A rewritten answer."), {}, 500ms); }, 10s));
     EXPECT_TRUE(controls.find(QStringLiteral("Call the plumber tomorrow.")));
     EXPECT_TRUE(app.isRunning());
+}
+
+TEST(HistoryWindow, ARecordingSavedWhileTheDeleteQuestionIsOpenIsNotDeletedInstead) {
+    DictationSession session;
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    session.http.setReply(
+        "POST", "/v1/listen",
+        FixtureHttpServer::Reply::text(200, SpeechServiceAnswers::prerecorded("Saved meanwhile."),
+                                       "application/json"));
+    Mode cloud;
+    cloud.voiceModelID = Model::pvDeepgramNova2().id;
+    ASSERT_TRUE(session.useMode(cloud));
+    const QString asked = RecordingFolders::make({1700000100, QStringLiteral("Delete this one.")});
+    session.app().showToAccessibility();
+    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
+    EXPECT_EQ(session.app().runAgain({QStringLiteral("parlavinetto://settings")}), 0);
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s));
+    AccessibleControls controls(session.app().processId());
+    // Texts of the program's windows and dialogs, such as a question's or an error's.
+    const auto shows = [&](const QString& text) {
+        return TestEnvironment::waitUntil(
+            [&] { return accessibleTexts(session.app().processId()).contains(text); }, 20s);
+    };
+    ASSERT_TRUE(controls.press(QStringLiteral("Recording History")));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([] { return RunningApp::windowIsShown(QStringLiteral("History")); }, 20s));
+    ASSERT_TRUE(controls.find(QStringLiteral("Delete this one.")));
+
+    // The row's context menu, opened with the mouse; once it shows, its second item deletes.
+    const qint64 pid = session.app().processId();
+    const int windowsBefore = visibleWindowsOf(pid);
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                 QStringLiteral("^History$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                 QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"),
+                 QStringLiteral("80"), QStringLiteral("75"), QStringLiteral("click"), QStringLiteral("3")}));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return visibleWindowsOf(pid) > windowsBefore; }, 20s));
+    for (const char* key : {"Down", "Down", "Return"}) {
+        ASSERT_TRUE(DictationSession::pressKeys(QString::fromLatin1(key)));
+    }
+    ASSERT_TRUE(shows(QStringLiteral("Delete this recording? Its audio and text are removed from disk.")));
+
+    // A file transcription ends while the question is open, and its recording is selected.
+    const QString audio =
+        DictationRig::writeAudioFile(SpeechSamples::tone(1.0, 440.0, 0.3f), QStringLiteral("talk.wav"));
+    ASSERT_FALSE(audio.isEmpty());
+    EXPECT_EQ(session.app().runAgain({QStringLiteral("talk.wav")}, TestEnvironment::home()), 0);
+    ASSERT_TRUE(controls.find(QStringLiteral("Saved meanwhile."), {}, 120s))
+        << session.app().output().toStdString();
+    const QStringList folders = DictationSession::recordingFolders();
+    ASSERT_EQ(folders.size(), 2);
+
+    ASSERT_TRUE(controls.press(QStringLiteral("Delete Recording"), QStringLiteral("AXButton")));
+    EXPECT_TRUE(
+        shows(QStringLiteral("The selection changed while the question was open, so nothing was deleted.")));
+    for (const QString& folder : folders) {
+        EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+    }
+    EXPECT_TRUE(QDir(asked).exists());
+    EXPECT_TRUE(session.app().isRunning());
 }
 
 } // namespace
