@@ -8,6 +8,7 @@
 #include "Speech/CloudSpeechWiring.h"
 #include "support/AccessibleControls.h"
 #include "support/AccessibleTexts.h"
+#include "support/DesktopSession.h"
 #include "support/DictationRig.h"
 #include "support/DictationSession.h"
 #include "support/RecordingFolders.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,22 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
-
-// How many windows of the process are shown (a popup menu is one).
-int visibleWindowsOf(qint64 processId) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                              QStringLiteral("--pid"), QString::number(processId)});
-    process.waitForFinished(10000);
-    const QByteArray windows = process.readAllStandardOutput().trimmed();
-    return windows.isEmpty() ? 0 : int(windows.split('\n').size());
-}
 
 TEST(HistoryWindow, ListsTheRecordingsAndSearchesThem) {
     ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
@@ -103,14 +87,10 @@ TEST(HistoryWindow, ARecordingSavedWhileTheDeleteQuestionIsOpenIsNotDeletedInste
     ASSERT_TRUE(controls.find(QStringLiteral("Delete this one.")));
 
     // The row's context menu, opened with the mouse; once it shows, its second item deletes.
-    const qint64 pid = session.app().processId();
-    const int windowsBefore = visibleWindowsOf(pid);
+    const int windowsBefore = session.app().visibleWindowCount();
+    ASSERT_TRUE(DesktopSession::rightClickInWindow(QStringLiteral("History"), 80, 75));
     ASSERT_TRUE(
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                 QStringLiteral("^History$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                 QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"),
-                 QStringLiteral("80"), QStringLiteral("75"), QStringLiteral("click"), QStringLiteral("3")}));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return visibleWindowsOf(pid) > windowsBefore; }, 20s));
+        TestEnvironment::waitUntil([&] { return session.app().visibleWindowCount() > windowsBefore; }, 20s));
     for (const char* key : {"Down", "Down", "Return"}) {
         ASSERT_TRUE(DictationSession::pressKeys(QString::fromLatin1(key)));
     }

@@ -33,6 +33,15 @@ bool pressKeys(const QString& keys) {
     return run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
+bool rightClickInWindow(const QString& title, int x, int y) {
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^") + title + u'$', QStringLiteral("windowactivate"),
+                QStringLiteral("--sync"), QStringLiteral("mousemove"), QStringLiteral("--window"),
+                QStringLiteral("%1"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                QStringLiteral("3")});
+}
+
 bool playIntoMicrophone(const QString& path) {
     return run(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), path}, 60000);
 }

@@ -17,6 +17,9 @@ bool prepareHomeForDictation();
 QString appLine(const QString& text);
 // Presses the keys (xdotool's names, e.g. "ctrl+alt+space") on the shared display.
 bool pressKeys(const QString& keys);
+// Brings the shown window of this title to the front and right-clicks at the point (in the
+// window's own coordinates).
+bool rightClickInWindow(const QString& title, int x, int y);
 // Plays the WAV file into the session's microphone and waits until it has been played.
 bool playIntoMicrophone(const QString& path);
 // Runs pactl with the arguments; true when it succeeded.

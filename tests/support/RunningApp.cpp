@@ -121,6 +121,15 @@ bool RunningApp::windowIsShown(const QString& title) {
     return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
 }
 
+int RunningApp::visibleWindowCount() const {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(processId())});
+    search.waitForFinished(5000);
+    const QByteArray windows = search.readAllStandardOutput().trimmed();
+    return windows.isEmpty() ? 0 : int(windows.split('\n').size());
+}
+
 QStringList RunningApp::finishedRecordings() {
     QStringList folders;
     const auto recordings = appSubfolderURL(QStringLiteral("recordings"));

@@ -51,6 +51,8 @@ public:
     static QString loggedLine(const QString& message);
     // Whether the display shows a window with exactly this title.
     static bool windowIsShown(const QString& title);
+    // How many windows of the application the display shows (an open popup menu is one).
+    int visibleWindowCount() const;
     // The recording folders a finished dictation left (result.txt and meta.json written).
     static QStringList finishedRecordings();
 
