@@ -65,10 +65,14 @@ void ModeWorkingCopy::takeOverChangesMadeElsewhere() {
         return;
     }
     std::optional<Mode> stored = modeManager_.loadMode(mode_.key);
-    if (!stored || storedForm(*stored) == stored_) {
+    if (!stored) {
         return;
     }
-    stored_ = storedForm(*stored);
+    nlohmann::ordered_json storedNow = storedForm(*stored);
+    if (storedNow == stored_) {
+        return;
+    }
+    stored_ = std::move(storedNow);
     storedName_ = stored->name;
     mode_ = std::move(*stored);
     Q_EMIT changed();
