@@ -5,6 +5,7 @@
 
 #include "Core/AppSwitches.h"
 #include "Models/ModelManager.h"
+#include "support/DesktopSession.h"
 #include "support/DictationRig.h"
 #include "support/RunningApp.h"
 #include "support/TestEnvironment.h"
@@ -53,7 +54,7 @@ TEST(HostileInput, AnAudioFileThatCannotBeReadWholeIsAnAlert) {
         << app.output().toStdString();
     EXPECT_TRUE(TestEnvironment::waitUntil(alertIsShown, 20s));
     EXPECT_TRUE(app.isRunning());
-    EXPECT_TRUE(RunningApp::finishedRecordings().isEmpty());
+    EXPECT_TRUE(DesktopSession::finishedRecordings().isEmpty());
 }
 
 TEST(HostileInput, AModelFileWhisperCppWouldAbortOnIsNotLoaded) {

@@ -1,12 +1,14 @@
-// The real application's recordings under faults: killed while it records, asked to quit by a
-// logout's SIGTERM while it records, and recording onto a disk that fills up. What the user has
-// spoken is in output.wav as far as the disk lets it be, and a disk that is full is said out loud.
+// The real application's recordings under faults: killed while it records, asked to quit while
+// it records (by a logout's SIGTERM, or by the status menu's Quit), and recording onto a disk that
+// fills up. What the user has spoken is in output.wav as far as the disk lets it be, and a disk that
+// is full is said out loud.
 
 #include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
 #include "Core/AudioDuration.h"
 #include "Models/ModelManager.h"
 #include "support/AccessibleTexts.h"
+#include "support/DesktopSession.h"
 #include "support/DictationRig.h"
 #include "support/RunningApp.h"
 #include "support/SmallTmpfs.h"
@@ -60,17 +62,35 @@ protected:
             << app.output().toStdString();
     }
 
-    // Starts the application, records for `time`, then sends the signal; how much audio
-    // output.wav held just before it.
-    std::int64_t recordThenSignal(RunningApp& app, std::chrono::milliseconds time, int signalNumber) {
+    // Starts the application and records for `time`; how much audio output.wav holds then.
+    std::int64_t recordFor(RunningApp& app, std::chrono::milliseconds time) {
         startRecording(app);
         if (HasFatalFailure()) {
             return 0;
         }
         waitFor(time);
-        const std::int64_t onDisk = audioDurationMilliseconds(recordedWav());
-        EXPECT_TRUE(app.sendSignal(signalNumber));
+        return audioDurationMilliseconds(recordedWav());
+    }
+
+    // Records for `time`, then sends the signal; how much audio output.wav held just before it.
+    std::int64_t recordThenSignal(RunningApp& app, std::chrono::milliseconds time, int signalNumber) {
+        const std::int64_t onDisk = recordFor(app, time);
+        if (!HasFatalFailure()) {
+            EXPECT_TRUE(app.sendSignal(signalNumber));
+        }
         return onDisk;
+    }
+
+    // The application quit cleanly, said so, and output.wav holds more than `onDisk`.
+    static void expectTheWholeRecordingSaved(RunningApp& app, std::int64_t onDisk) {
+        EXPECT_EQ(app.waitForExit(60s), 0) << "quits cleanly\n" << app.output().toStdString();
+        EXPECT_TRUE(app.output().contains(QStringLiteral("The recording was saved before quitting")))
+            << app.output().toStdString();
+
+        const QString wav = recordedWav();
+        ASSERT_FALSE(wav.isEmpty());
+        EXPECT_GT(audioDurationMilliseconds(wav), onDisk)
+            << "the audio since the last checkpoint is there too";
     }
 
     static void waitFor(std::chrono::milliseconds time) {
@@ -95,13 +115,21 @@ TEST_F(RecordingDurabilityTest, ALogoutDuringARecordingSavesAllOfItAndQuits) {
     RunningApp app;
     const std::int64_t onDisk = recordThenSignal(app, 3200ms, SIGTERM);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(app.waitForExit(60s), 0) << "quits cleanly\n" << app.output().toStdString();
-    EXPECT_TRUE(app.output().contains(QStringLiteral("The recording was saved before quitting")))
-        << app.output().toStdString();
+    expectTheWholeRecordingSaved(app, onDisk);
+}
 
-    const QString wav = recordedWav();
-    ASSERT_FALSE(wav.isEmpty());
-    EXPECT_GT(audioDurationMilliseconds(wav), onDisk) << "the audio since the last checkpoint is there too";
+TEST_F(RecordingDurabilityTest, QuittingFromTheStatusMenuDuringARecordingSavesAllOfIt) {
+    RunningApp app;
+    const std::int64_t onDisk = recordFor(app, 3200ms);
+    ASSERT_FALSE(HasFatalFailure());
+    const int shownWindows = app.visibleWindowCount();
+    ASSERT_TRUE(app.rightClickStatusIcon());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return app.visibleWindowCount() > shownWindows; }, 10s))
+        << "the status icon's menu opens";
+    // "Quit" is the menu's last item.
+    ASSERT_TRUE(DesktopSession::pressKeys(QStringLiteral("Up")));
+    ASSERT_TRUE(DesktopSession::pressKeys(QStringLiteral("Return")));
+    expectTheWholeRecordingSaved(app, onDisk);
 }
 
 TEST_F(RecordingDurabilityTest, ARecordingOnAFullDiskSaysTheAudioCouldNotBeSaved) {

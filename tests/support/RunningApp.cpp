@@ -1,9 +1,7 @@
 #include "support/RunningApp.h"
 
-#include "Core/AppFolders.h"
 #include "support/TestEnvironment.h"
 
-#include <QDir>
 #include <QFile>
 #include <csignal>
 
@@ -130,18 +128,14 @@ int RunningApp::visibleWindowCount() const {
     return windows.isEmpty() ? 0 : int(windows.split('\n').size());
 }
 
-QStringList RunningApp::finishedRecordings() {
-    QStringList folders;
-    const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
-    if (!recordings) {
-        return folders;
-    }
-    for (const QString& name : QDir(recordings.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QDir folder(QDir(recordings.value()).filePath(name));
-        if (QFile::exists(folder.filePath(QStringLiteral("result.txt"))) &&
-            QFile::exists(folder.filePath(QStringLiteral("meta.json")))) {
-            folders << folder.path();
-        }
-    }
-    return folders;
+bool RunningApp::rightClickStatusIcon() const {
+    // The icon is the application's window that carries the bare program name; its other windows
+    // have titles of their own.
+    QProcess click;
+    click.start(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(processId()), QStringLiteral("--name"), QStringLiteral("^parlavinetto$"),
+                 QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"),
+                 QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"), QStringLiteral("3")});
+    return click.waitForFinished(5000) && click.exitCode() == 0;
 }

@@ -53,8 +53,8 @@ public:
     static bool windowIsShown(const QString& title);
     // How many windows of the application the display shows (an open popup menu is one).
     int visibleWindowCount() const;
-    // The recording folders a finished dictation left (result.txt and meta.json written).
-    static QStringList finishedRecordings();
+    // Right-clicks the application's icon in the session's status area, which opens its menu.
+    bool rightClickStatusIcon() const;
 
 private:
     QProcessEnvironment environment() const;
