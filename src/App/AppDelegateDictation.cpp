@@ -417,6 +417,17 @@ std::shared_future<void> AppDelegate::transcribeFromFile(const QString& path) {
         if (!whisperState_) {
             return;
         }
+        // A dictation still being transcribed or rewritten owns the result, the recording's
+        // metadata and the completion; a file taken now would take them over.
+        if (const RecordingState state = stateOf(*this);
+            state == RecordingState::processing || state == RecordingState::printing) {
+            logError(QStringLiteral("A dictation is still being finished; the file is not transcribed: ") +
+                     path);
+            showErrorAlert(
+                QStringLiteral("Could not transcribe file"),
+                QStringLiteral("Wait until the dictation in progress has finished, then try again."));
+            return;
+        }
         onMain([this] { completion_->beginDictation(); });
         if (AppSwitches::recordingViewEnabled.read()) {
             onMain([this] { keyboardManager_->enableCancelRecordingShortcut(); });

@@ -168,6 +168,27 @@ TEST_F(AppDelegateDictation, PressesWhileProcessingOrLoadingChangeNothing) {
     }
 }
 
+TEST_F(AppDelegateDictation, AFileHandedOverWhileADictationIsFinishedIsRefused) {
+    ASSERT_TRUE(installModel());
+    const QString audio = DictationRig::writeAudioFile(speech());
+    ASSERT_FALSE(audio.isEmpty());
+    for (const RecordingState busy : {RecordingState::processing, RecordingState::printing}) {
+        SCOPED_TRACE(recordingStateName(busy).toStdString());
+        state()->updateState(busy);
+        rig.settle();
+        const QStringList before = recordingFolders();
+        const auto alertsBefore = rig.alerts->shown().size();
+
+        ASSERT_TRUE(waitFor(rig.delegate->transcribeFromFile(audio)));
+        rig.settle();
+        EXPECT_EQ(recordingFolders(), before);
+        EXPECT_EQ(state()->currentState(), busy);
+        ASSERT_EQ(rig.alerts->shown().size(), alertsBefore + 1);
+        EXPECT_EQ(rig.alerts->shown().back().request.messageText,
+                  QStringLiteral("Could not transcribe file"));
+    }
+}
+
 TEST_F(AppDelegateDictation, CancellingALongRecordingAsksFirst) {
     ASSERT_TRUE(installModel());
     ASSERT_TRUE(startWithShortcut());

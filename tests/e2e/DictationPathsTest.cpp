@@ -8,7 +8,9 @@
 #include "Models/Model.h"
 #include "Modes/ParlavinettoServiceKey.h"
 #include "Speech/CloudSpeechWiring.h"
+#include "support/DictationRig.h"
 #include "support/DictationSession.h"
+#include "support/SpeechSamples.h"
 #include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
@@ -289,6 +291,44 @@ TEST_F(DictationPaths, ALogoutWhileTheChatModelRewritesQuitsCleanlyAndKeepsTheRe
     EXPECT_EQ(session.app().waitForExit(60s), 0) << session.app().output().toStdString();
     const QString folder = savedRecording();
     EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("Transcribed at the quit."));
+}
+
+// An audio file handed to the program while the chat model still rewrites a dictation waits for
+// nothing and takes nothing over: it is refused with an alert, and the dictation ends with its own
+// answer in the field and in its recording.
+TEST_F(DictationPaths, AFileHandedOverWhileTheChatModelRewritesIsRefused) {
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    session.storeKey(ParlavinettoServiceKey::keyringAccount, QStringLiteral("pk-e2e-chat"));
+    session.http.setReply("POST", "/v1/listen",
+                          Reply::text(200, prerecorded("Dictated first."), "application/json"));
+    Reply slowRewrite = Reply::chunked(
+        200, {"data: {\"choices\":[{\"delta\":{\"content\":\"Rewritten.\"}}]}\n\n", "data: [DONE]\n\n"});
+    slowRewrite.delay = 8000ms;
+    session.http.setReply("POST", "/v1/chat/completions", slowRewrite);
+    Mode rewrite = modeOn(Model::pvDeepgramNova2().id);
+    rewrite.languageModelEnabled = true;
+    rewrite.languageModelID = Model::pvGpt4oMini().id;
+    ASSERT_TRUE(session.useMode(rewrite));
+    const QString audio =
+        DictationRig::writeAudioFile(SpeechSamples::tone(1.0, 440.0, 0.3f), QStringLiteral("talk.wav"));
+    ASSERT_FALSE(audio.isEmpty());
+    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
+    ASSERT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return session.http.requestCount("POST", "/v1/chat/completions") > 0; }, 60s))
+        << session.app().output().toStdString();
+
+    EXPECT_EQ(session.app().runAgain({QStringLiteral("talk.wav")}, TestEnvironment::home()), 0);
+    EXPECT_TRUE(session.waitForLog(QStringLiteral("Alert: Could not transcribe file"), 30s))
+        << session.app().output().toStdString();
+    EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Rewritten."), 60s))
+        << session.field().reportedText().toStdString();
+    const QString folder = savedRecording();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return DictationSession::metadataOf(folder)["llmResult"].is_string(); }, 30s));
+    EXPECT_EQ(DictationSession::metadataOf(folder)["llmResult"], "Rewritten.");
+    EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("Dictated first."));
+    EXPECT_EQ(DictationSession::recordingFolders().size(), 1) << "the file is not transcribed";
 }
 
 } // namespace
