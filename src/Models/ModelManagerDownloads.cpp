@@ -79,7 +79,14 @@ std::shared_ptr<HttpTask> ModelManager::sendProbe(const QUrl& url,
 }
 
 void ModelManager::downloadModel(const Model& model) {
-    if (downloadProgress(model) > 0) {
+    const double progress = downloadProgress(model);
+    // A mark of "on disk" outlives a file removed outside the program; waiting on it would wait
+    // forever, so such a model is downloaded again.
+    const bool fileRemoved = progress >= 1.0 && !pathExists(model.localURL());
+    if (fileRemoved) {
+        logInfo(QStringLiteral("The file of ") + model.name +
+                QStringLiteral(" is no longer on disk; it is downloaded again"));
+    } else if (progress > 0) {
         Logging::debug({QStringLiteral("Already downloading ") + model.name});
         return;
     }

@@ -329,6 +329,24 @@ TEST_F(ModelDownloadTest, AModelOnDiskIsMarkedWithoutTraffic) {
     EXPECT_EQ(manager_->downloadState().count(Model::tinyEn().id), 0u);
 }
 
+TEST_F(ModelDownloadTest, AModelWhoseFileWasRemovedOutsideIsDownloadedAgain) {
+    const Model model = served(Model::tinyEn());
+    QFile file(model.localURL());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    manager_->downloadModel(model);
+    ASSERT_TRUE(manager_->isDownloaded(model));
+
+    ASSERT_TRUE(QFile::remove(model.localURL()));
+    server_.setReply("GET", "/files/" + model.fileName().toUtf8(), modelFileReply(model, modelBytes));
+    manager_->downloadModel(model);
+    EXPECT_FALSE(logged(QStringLiteral("Already downloading Fast")));
+    ASSERT_TRUE(waitUntilSettled(model));
+    EXPECT_EQ(QFileInfo(model.localURL()).size(), modelBytes);
+    EXPECT_TRUE(manager_->isDownloaded(model));
+    EXPECT_EQ(server_.requestCount("GET", "/files/" + model.fileName().toUtf8()), 1);
+}
+
 TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
     const Model model = served(Model::large());
     Reply held = modelFileReply(model, 64 * 1024);

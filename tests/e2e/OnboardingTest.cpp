@@ -2,9 +2,10 @@
 // walks it over the accessibility bus: the accessibility page, the language, the recommended
 // model downloaded from a fixture server, the microphone, a first dictation through the real
 // global shortcut with speech played into the session's microphone, the settings opened while
-// the tray page shows, and "Complete". The next start goes straight to the tray. A program ended
-// before the last page stores nothing, and the next start begins again at the first page (closing
-// the window early is the widget tests' case).
+// the tray page shows, and "Complete". The next start goes straight to the tray. A model file
+// removed before going on is downloaded again. A program ended before the last page stores
+// nothing, and the next start begins again at the first page (closing the window early is the
+// widget tests' case).
 
 #include "Core/AppFolders.h"
 #include "Models/ModelSources.h"
@@ -77,17 +78,28 @@ bool startAndWaitForLaunch(RunningApp& app) {
     return app.start() && app.waitForLine(prefixed(QStringLiteral("Launch finished")), 60s);
 }
 
-TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
-    FixtureHttpServer server;
-    ASSERT_TRUE(server.start());
+// The server hands out a small English whisper.cpp model as the recommended one.
+bool serveTheRecommendedModel(FixtureHttpServer& server) {
     const QString modelFile = QDir(TestEnvironment::home()).filePath(QStringLiteral("served-model.bin"));
     WhisperModelShape english;
     english.multilingual = false;
-    ASSERT_TRUE(WhisperModelFixture::write(modelFile, english));
     QFile served(modelFile);
-    ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+    if (!WhisperModelFixture::write(modelFile, english) || !served.open(QIODevice::ReadOnly)) {
+        return false;
+    }
     server.setReply("GET", "/files/ggml-base.en.bin",
                     FixtureHttpServer::Reply::text(200, served.readAll(), "application/octet-stream"));
+    return true;
+}
+
+QString recommendedModelPath() {
+    return applicationSupportFolderURL() + QStringLiteral("/ggml-base.en.bin");
+}
+
+TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(serveTheRecommendedModel(server));
     pointDownloadsAt(server);
     const QString speech = DictationRig::writeAudioFile(
         SpeechSamples::padded(SpeechSamples::spoken(QStringLiteral("hello from the test")), 0.3, 0.3),
@@ -108,9 +120,7 @@ TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
 
         ASSERT_TRUE(window.find(QStringLiteral("We recommend the Nano model")));
         ASSERT_TRUE(window.press(QStringLiteral("Download")));
-        EXPECT_TRUE(TestEnvironment::waitUntil(
-            [] { return QFile::exists(applicationSupportFolderURL() + QStringLiteral("/ggml-base.en.bin")); },
-            60s));
+        EXPECT_TRUE(TestEnvironment::waitUntil([] { return QFile::exists(recommendedModelPath()); }, 60s));
         EXPECT_EQ(server.requestCount("GET", "/files/ggml-base.en.bin"), 1);
         ASSERT_TRUE(window.press(QStringLiteral("Continue")));
 
@@ -157,6 +167,38 @@ TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
     EXPECT_TRUE(again.waitForLine(prefixed(QStringLiteral("Status image Icon")), 20s));
     QThread::sleep(3);
     EXPECT_FALSE(onboardingShown()) << "onboarding is done";
+}
+
+// The model's file is removed outside the program after its download: the page does not go on, and
+// its Download fetches the file again instead of waiting on the earlier download.
+TEST(Onboarding, AModelFileRemovedBeforeContinuingIsDownloadedAgain) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(serveTheRecommendedModel(server));
+    pointDownloadsAt(server);
+    RunningApp app;
+    ASSERT_TRUE(startAndWaitForLaunch(app)) << app.output().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitUntil(onboardingShown, 20s)) << app.output().toStdString();
+    AccessibleControls window(app.processId());
+    ASSERT_TRUE(window.press(QStringLiteral("Turn on accessibility")));
+    ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+    ASSERT_TRUE(window.find(QStringLiteral("Select your language")));
+    ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+    ASSERT_TRUE(window.find(QStringLiteral("We recommend the Nano model")));
+    ASSERT_TRUE(window.press(QStringLiteral("Download")));
+    ASSERT_TRUE(window.find(QStringLiteral("Continue"), {}, 60s)) << app.output().toStdString();
+
+    ASSERT_TRUE(QFile::remove(recommendedModelPath()));
+    ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+    // The page stays and offers the download again.
+    ASSERT_TRUE(window.find(QStringLiteral("Download"), QStringLiteral("AXButton")));
+    EXPECT_FALSE(window.find(QStringLiteral("Select your Microphone"), {}, 1s));
+    ASSERT_TRUE(window.press(QStringLiteral("Download")));
+    EXPECT_TRUE(TestEnvironment::waitUntil([] { return QFile::exists(recommendedModelPath()); }, 60s))
+        << app.output().toStdString();
+    EXPECT_EQ(server.requestCount("GET", "/files/ggml-base.en.bin"), 2);
+    ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+    EXPECT_TRUE(window.find(QStringLiteral("Select your Microphone")));
 }
 
 TEST(Onboarding, LeavingBeforeTheEndStoresNothingAndTheNextStartBeginsAgain) {
