@@ -90,6 +90,11 @@ float AppDelegate::currentSoundEffectVolume() const {
 
 void AppDelegate::buildContextMenu() {
     setStatusIcon(QStringLiteral("Icon"));
+    // clear() deletes the menu's own items but not the mode submenu, which owns its item; the
+    // submenu goes later, as this may run from one of its own items.
+    for (QMenu* submenu : menu_.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        submenu->deleteLater();
+    }
     menu_.clear();
 
     QAction* toggle = menu_.addAction(QStringLiteral("Start/Stop Recording"));

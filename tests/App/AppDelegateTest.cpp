@@ -13,6 +13,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -143,6 +144,24 @@ TEST(AppDelegate, TheModeSubmenuMarksTheActiveModeAndChoosingOneSwitches) {
     EXPECT_EQ(activeUpdates, 1);
     EXPECT_EQ(checked(), QStringList{QStringLiteral("Email")});
     EXPECT_EQ(rig.menuTitles().at(6), QStringLiteral("Email (German)"));
+}
+
+TEST(AppDelegate, RebuildingTheMenuAtEachModeSwitchKeepsOneModeSubmenu) {
+    AppDelegateRig rig;
+    rig.launch();
+    ModeManager& modes = rig.delegate->modeManager();
+    const Mode first = modes.activeMode();
+    const Mode email = modes.createMode(QStringLiteral("Email"));
+    ASSERT_TRUE(modes.saveMode(email));
+    rig.settle();
+
+    for (int round = 0; round < 50; ++round) {
+        modes.setActiveMode(round % 2 == 0 ? email.key : first.key, true);
+        rig.settle();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rig.delegate->menu().findChildren<QMenu*>().size(), 1)
+        << "the submenus of earlier menus are gone";
 }
 
 TEST(AppDelegate, UpdaterItemOnlyWithAFeedAddress) {
