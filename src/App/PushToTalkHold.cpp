@@ -3,12 +3,21 @@
 #include "Core/AppSwitches.h"
 
 #include <QDateTime>
+#include <chrono>
 
 PushToTalkHold::PushToTalkHold(std::function<void()> onPress, std::function<void()> onHoldRelease,
-                               Clock clock)
-    : onPress_(std::move(onPress)), onHoldRelease_(std::move(onHoldRelease)), clock_(std::move(clock)) {
+                               Clock clock, Clock holdClock)
+    : onPress_(std::move(onPress)), onHoldRelease_(std::move(onHoldRelease)), clock_(std::move(clock)),
+      holdClock_(std::move(holdClock)) {
     if (!clock_) {
         clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    }
+    if (!holdClock_) {
+        holdClock_ = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
     }
 }
 
@@ -19,13 +28,14 @@ void PushToTalkHold::install(ShortcutRegistry& registry, const QString& name) {
 
 void PushToTalkHold::keyDown() {
     pressedAt_ = clock_();
+    heldSince_ = holdClock_();
     if (onPress_) {
         onPress_();
     }
 }
 
 void PushToTalkHold::keyUp() {
-    if (!AppSwitches::pushToTalkEnabled.read() || clock_() - pressedAt_ < minimumHoldMs) {
+    if (!AppSwitches::pushToTalkEnabled.read() || holdClock_() - heldSince_ < minimumHoldMs) {
         return;
     }
     if (onHoldRelease_) {

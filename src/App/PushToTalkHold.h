@@ -16,8 +16,10 @@ public:
     static constexpr qint64 minimumHoldMs = 200;
 
     // `onPress` runs at every key-down, `onHoldRelease` at a key-up after a hold while
-    // `pushToTalkEnabled` is on. `clock` gives milliseconds since 1970.
-    PushToTalkHold(std::function<void()> onPress, std::function<void()> onHoldRelease, Clock clock = {});
+    // `pushToTalkEnabled` is on. `clock` gives milliseconds since 1970; `holdClock` milliseconds
+    // of a clock that a change of the system time leaves alone, which measures the hold.
+    PushToTalkHold(std::function<void()> onPress, std::function<void()> onHoldRelease, Clock clock = {},
+                   Clock holdClock = {});
 
     // Installs the two handlers for `name` (which enables its hot key).
     void install(ShortcutRegistry& registry, const QString& name);
@@ -31,5 +33,7 @@ private:
     std::function<void()> onPress_;
     std::function<void()> onHoldRelease_;
     Clock clock_;
+    Clock holdClock_;
     qint64 pressedAt_ = 0;
+    qint64 heldSince_ = 0; // on the hold clock
 };
