@@ -311,6 +311,93 @@ TEST_F(AppDelegateCloudDictation, FailedEmptyOrCancelledDictationsPasteNothing) 
     }
 }
 
+// The entries of a /proc/self folder: the process's open descriptors or its threads.
+qsizetype processEntries(const char* folder) {
+    return QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+}
+
+// Dictation after dictation, in every cloud path (a live stream, a pre-recorded request, a
+// rewrite), the process holds no more descriptors or threads than after the first few: the
+// hundredth dictation costs what the first did.
+TEST_F(AppDelegateCloudDictation, ManyDictationsInARowLeaveNoDescriptorsOrThreadsBehind) {
+    http.setReply("POST", "/v1/listen", Reply::text(200, prerecordedAnswer("Hello."), "application/json"));
+    http.setReply("POST", "/v1/chat/completions",
+                  Reply::chunked(200, {R"(data: {"choices":[{"delta":{"content":"Rewritten."}}]})"
+                                       "\n\n",
+                                       "data: [DONE]\n\n"}));
+    const auto serviceMode = [&](const QString& name) {
+        Mode mode = modes().createMode(name);
+        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+        return mode;
+    };
+    Mode live = serviceMode(QStringLiteral("Live"));
+    live.realtimeOutput = true;
+    Mode rewrite = serviceMode(QStringLiteral("Rewrite"));
+    rewrite.languageModelEnabled = true;
+    rewrite.languageModelID = Model::pvGpt4oMini().id;
+    const Mode prerecorded = serviceMode(QStringLiteral("Prerecorded"));
+    for (const Mode& mode : {live, rewrite, prerecorded}) {
+        ASSERT_TRUE(modes().saveMode(mode));
+    }
+    rig.settle();
+
+    const auto dictateIn = [&](const Mode& mode, const QString& expected) {
+        modes().setActiveMode(mode.key, true);
+        rig.settle();
+        const std::size_t sessionsBefore = stream.sessions().size();
+        rig.shortcuts->press(ShortcutName::toggleRecording);
+        if (!waitForState(RecordingState::recording)) {
+            return false;
+        }
+        if (mode.realtimeOutput &&
+            !TestEnvironment::waitUntil([&] { return state().webSocketManager().isConnected(); })) {
+            return false;
+        }
+        rig.feed(SpeechSamples::tone(0.5, 440.0, 0.3f));
+        rig.shortcuts->press(ShortcutName::toggleRecording);
+        if (mode.realtimeOutput) {
+            const QByteArray endOfStream = R"({"type":"CloseStream"})";
+            if (!TestEnvironment::waitUntil([&] {
+                    if (stream.sessions().size() <= sessionsBefore) {
+                        return false;
+                    }
+                    const auto& received = stream.sessions().back().received;
+                    return !received.empty() && !received.back().binary &&
+                           received.back().data == endOfStream;
+                })) {
+                return false;
+            }
+            stream.sendText(streamResult(expected, true));
+            stream.sendText(QStringLiteral(R"({"type":"Metadata","request_id":"r"})"));
+            stream.closeSession();
+        }
+        if (!waitForState(RecordingState::complete)) {
+            return false;
+        }
+        rig.settle();
+        return clipboard() == expected;
+    };
+    const auto round = [&](int number) {
+        SCOPED_TRACE(number);
+        EXPECT_TRUE(dictateIn(live, QStringLiteral("Live %1.").arg(number)));
+        EXPECT_TRUE(dictateIn(rewrite, QStringLiteral("Rewritten.")));
+        EXPECT_TRUE(dictateIn(prerecorded, QStringLiteral("Hello.")));
+    };
+    for (int number = 0; number < 3; ++number) {
+        round(number);
+    }
+    const qsizetype descriptors = processEntries("/proc/self/fd");
+    const qsizetype threads = processEntries("/proc/self/task");
+    for (int number = 3; number < 23; ++number) {
+        round(number);
+    }
+    // A socket closed by the service is freed after its close handshake.
+    TestEnvironment::waitUntil([] { return false; }, 1000ms);
+    rig.settle();
+    EXPECT_LE(processEntries("/proc/self/fd"), descriptors + 2);
+    EXPECT_LE(processEntries("/proc/self/task"), threads + 2);
+}
+
 TEST_F(AppDelegateCloudDictation, NamesOnTheScreenGoToTheStreamOnlyWithApplicationContext) {
     for (const bool withContext : {false, true}) {
         SCOPED_TRACE(withContext);
