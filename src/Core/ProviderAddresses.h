@@ -21,4 +21,8 @@ namespace ProviderAddresses {
 // The address of `path` (starting with "/") at the base address stored in `key`; none when the
 // stored base is not an absolute http or https address without a path of its own.
 std::optional<QUrl> endpoint(const DefaultsKey<QString>& key, const QString& path);
+// Whether a request that carries a key may go to `url`: encrypted (https, wss) to any host,
+// unencrypted (http, ws) only to this machine by name or loopback address, so that no one on the
+// way can read the key.
+bool mayCarryKey(const QUrl& url);
 } // namespace ProviderAddresses

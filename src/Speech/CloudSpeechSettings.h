@@ -21,7 +21,8 @@ inline const DefaultsKey<QString> transcriptionServiceAddress{"transcriptionServ
 } // namespace CloudSpeechSettings
 
 // `address` with `path` appended; an invalid URL when the address is not an absolute URL of one
-// of `schemes` or already carries a path, query or fragment.
+// of `schemes`, already carries a path, query or fragment, or is unencrypted to another machine
+// (every request to these services carries the key).
 QUrl cloudEndpoint(const QString& address, const QString& path, const QStringList& schemes);
 
 // "key=value" items joined by "&", each value percent-encoded so that only the unreserved

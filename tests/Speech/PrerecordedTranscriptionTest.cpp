@@ -4,6 +4,8 @@
 #include "Platform/linux/QtHttpClient.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/DeepgramResponse.h"
+#include "Speech/OpenAITranscription.h"
+#include "Speech/StreamingResult.h"
 #include "support/BackgroundCall.h"
 #include "support/FixtureHttpServer.h"
 #include "support/LogCapture.h"
@@ -181,6 +183,38 @@ TEST_F(PrerecordedTranscriptionTest, TransportFailuresAndABadAddressFail) {
     const auto invalid = transcribe({0.1f}, QStringLiteral("en"), false, std::nullopt, {});
     ASSERT_FALSE(invalid);
     EXPECT_TRUE(invalid.error().startsWith(QStringLiteral("InvalidURL")));
+}
+
+// Every request to the speech services carries the key: over plain http or ws it may only go to
+// this machine, where no one on the way can read it.
+TEST(CloudSpeechAddresses, TheKeyTravelsUnencryptedOnlyToThisMachine) {
+    const struct {
+        const char* web;
+        const char* socket;
+        bool used;
+    } cases[] = {
+        {"https://speech.example.com", "wss://speech.example.com", true},
+        {"https://speech.example.com:8443", "wss://speech.example.com:8443", true},
+        {"http://127.0.0.1:8080", "ws://127.0.0.1:8080", true},
+        {"http://localhost:8080", "ws://localhost:8080", true},
+        {"http://[::1]:8080", "ws://[::1]:8080", true},
+        {"http://speech.example.com", "ws://speech.example.com", false},
+        {"http://192.168.1.20:8080", "ws://192.168.1.20:8080", false},
+        {"http://localhost.example.com", "ws://localhost.example.com", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.web);
+        const QString web = QString::fromLatin1(c.web);
+        EXPECT_EQ(prerecordedRequest(web, {0.1f}, QStringLiteral("en"), false, std::nullopt, {},
+                                     QStringLiteral("k"))
+                      .url.isValid(),
+                  c.used);
+        EXPECT_EQ(transcriptionUploadRequest(web, {0.1f}, QStringLiteral("en"), QStringLiteral("k"), {})
+                      .url.isValid(),
+                  c.used);
+        EXPECT_EQ(streamingURL(QString::fromLatin1(c.socket), QStringLiteral("en"), {}, false, 1).isValid(),
+                  c.used);
+    }
 }
 
 TEST(PrerecordedTranscription, RefusesToWaitOnTheMainThread) {

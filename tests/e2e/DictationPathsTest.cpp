@@ -7,6 +7,7 @@
 #include "Core/AppFolders.h"
 #include "Models/Model.h"
 #include "Modes/ParlavinettoServiceKey.h"
+#include "Speech/CloudSpeechSettings.h"
 #include "Speech/CloudSpeechWiring.h"
 #include "support/DictationRig.h"
 #include "support/DictationSession.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -110,6 +113,36 @@ TEST_F(DictationPaths, TheSpeechServicesPrerecordedRequest) {
     EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("Hello from the service."));
     EXPECT_EQ(DictationSession::metadataOf(folder).value("modelKey", ""), "pv-deepgram-nova-2");
     EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Hello from the service."));
+}
+
+TEST_F(DictationPaths, APlainAddressByNameGetsNoSpeechServiceKey) {
+    // The machine's own name stands for another host: it reaches the fixture server here, but by a
+    // name that could point anywhere.
+    const QString name = QHostInfo::localHostName();
+    if (name.isEmpty() || name == QStringLiteral("localhost") ||
+        !QHostInfo::fromName(name).addresses().contains(QHostAddress(QHostAddress::LocalHost))) {
+        GTEST_SKIP() << "the machine's name does not lead to 127.0.0.1";
+    }
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    session.http.setReply("POST", "/v1/listen",
+                          Reply::text(200, prerecorded("Hello from the service."), "application/json"));
+    ASSERT_TRUE(session.useMode(modeOn(Model::pvDeepgramNova2().id)));
+    CloudSpeechSettings::speechServiceAddress.write(
+        QStringLiteral("http://%1:%2").arg(name).arg(session.http.port()));
+    const QStringList before = DictationSession::recordingFolders();
+    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
+
+    ASSERT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
+    EXPECT_TRUE(session.waitForLog(QStringLiteral("Alert: Could not transcribe audio"), 120s))
+        << session.app().output().toStdString();
+    const auto requests = session.http.requests();
+    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(),
+                             [](const auto& request) { return request.target.startsWith("/v1/listen"); }));
+    EXPECT_FALSE(session.app().output().contains(QStringLiteral("dg-e2e-key")));
+    QStringList kept = DictationSession::recordingFolders();
+    kept.removeIf([&](const QString& folder) { return before.contains(folder); });
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QFile::exists(QDir(kept.front()).filePath(QStringLiteral("output.wav"))));
 }
 
 TEST_F(DictationPaths, AnOpenAICompatibleUploadWithTheUsersOwnModel) {

@@ -9,9 +9,14 @@
 
 namespace {
 
-HttpRequest getRequest(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) {
+// None when the address is not usable, or would send the key unencrypted to another machine.
+std::optional<HttpRequest> getRequest(const std::optional<QUrl>& url,
+                                      const QList<QPair<QByteArray, QByteArray>>& headers) {
+    if (!url || (!headers.isEmpty() && !ProviderAddresses::mayCarryKey(*url))) {
+        return std::nullopt;
+    }
     HttpRequest request;
-    request.url = url;
+    request.url = *url;
     request.headers = headers;
     // A key never follows a redirect to another host.
     request.redirects =
@@ -39,31 +44,29 @@ std::optional<HttpRequest> ProviderConnection::connectionRequest(const QString& 
                                                                  const QString& key) {
     const QByteArray bearer = "Bearer " + key.toUtf8();
     if (providerID == IntelligenceProvider::openai().id) {
-        const auto url =
-            ProviderAddresses::endpoint(ProviderAddressKeys::openai, QStringLiteral("/v1/models"));
-        return url ? std::optional(getRequest(*url, {{"Authorization", bearer}})) : std::nullopt;
+        return getRequest(
+            ProviderAddresses::endpoint(ProviderAddressKeys::openai, QStringLiteral("/v1/models")),
+            {{"Authorization", bearer}});
     }
     if (providerID == IntelligenceProvider::groq().id) {
-        const auto url =
-            ProviderAddresses::endpoint(ProviderAddressKeys::groq, QStringLiteral("/openai/v1/models"));
-        return url ? std::optional(getRequest(*url, {{"Authorization", bearer}})) : std::nullopt;
+        return getRequest(
+            ProviderAddresses::endpoint(ProviderAddressKeys::groq, QStringLiteral("/openai/v1/models")),
+            {{"Authorization", bearer}});
     }
     if (providerID == IntelligenceProvider::ollama().id) {
-        const auto url =
-            ProviderAddresses::endpoint(ProviderAddressKeys::ollama, QStringLiteral("/api/tags"));
-        return url ? std::optional(getRequest(*url, {})) : std::nullopt;
+        return getRequest(
+            ProviderAddresses::endpoint(ProviderAddressKeys::ollama, QStringLiteral("/api/tags")), {});
     }
     if (providerID == IntelligenceProvider::anthropic().id) {
-        const auto url =
-            ProviderAddresses::endpoint(ProviderAddressKeys::anthropic, QStringLiteral("/v1/messages"));
-        if (!url) {
-            return std::nullopt;
+        std::optional<HttpRequest> request = getRequest(
+            ProviderAddresses::endpoint(ProviderAddressKeys::anthropic, QStringLiteral("/v1/messages")),
+            {{"x-api-key", key.toUtf8()},
+             {"content-type", "application/json"},
+             {"anthropic-version", "2023-06-01"}});
+        if (request) {
+            request->method = "POST";
+            request->body = anthropicProbeBody();
         }
-        HttpRequest request = getRequest(*url, {{"x-api-key", key.toUtf8()},
-                                                {"content-type", "application/json"},
-                                                {"anthropic-version", "2023-06-01"}});
-        request.method = "POST";
-        request.body = anthropicProbeBody();
         return request;
     }
     return std::nullopt;
@@ -126,14 +129,14 @@ std::vector<ModelID> ProviderConnection::parseOllamaModels(const QByteArray& bod
 std::shared_ptr<HttpTask>
 ProviderConnection::fetchOllamaModels(HttpClient* client, std::chrono::milliseconds timeout,
                                       std::function<void(const std::vector<ModelID>&)> completion) {
-    const auto url = ProviderAddresses::endpoint(ProviderAddressKeys::ollama, QStringLiteral("/api/tags"));
-    if (!url || !client) {
+    std::optional<HttpRequest> request =
+        getRequest(ProviderAddresses::endpoint(ProviderAddressKeys::ollama, QStringLiteral("/api/tags")), {});
+    if (!request || !client) {
         MainQueue::async([completion] { completion({}); });
         return nullptr;
     }
-    HttpRequest request = getRequest(*url, {});
-    request.timeout = timeout;
-    return client->send(request, [completion](const HttpResponse& response) {
+    request->timeout = timeout;
+    return client->send(*request, [completion](const HttpResponse& response) {
         if (response.errorDescription) {
             Logging::error({QStringLiteral("Request failed ") + *response.errorDescription});
             completion({});

@@ -28,8 +28,8 @@ namespace ProviderConnection {
 
 inline constexpr std::chrono::milliseconds defaultTimeout{60000};
 
-// The probe request of the provider with this key; none for an unknown provider or a base
-// address that cannot be used.
+// The probe request of the provider with this key; none for an unknown provider, a base address
+// that cannot be used, or one that would send the key unencrypted to another machine.
 std::optional<HttpRequest> connectionRequest(const QString& providerID, const QString& key);
 
 struct Outcome {

@@ -216,6 +216,38 @@ TEST_F(ProviderConnectionTest, TheTagListingParsesWhatItCan) {
     }
 }
 
+// A key goes unencrypted only to this machine; Ollama's listing carries none and is made anywhere.
+TEST(ProviderConnection, AKeyIsSentOverPlainHttpOnlyToThisMachine) {
+    const struct {
+        const char* base;
+        bool keyed; // the probes of OpenAI, Groq and Anthropic
+    } table[] = {
+        {"https://api.example.test", true}, {"http://127.0.0.1:8080", true},
+        {"http://localhost:8080", true},    {"http://[::1]:8080", true},
+        {"http://api.example.test", false}, {"http://10.0.0.7:8080", false},
+    };
+    const std::vector<const DefaultsKey<QString>*> addresses{
+        &ProviderAddressKeys::openai, &ProviderAddressKeys::groq, &ProviderAddressKeys::anthropic,
+        &ProviderAddressKeys::ollama};
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.base);
+        for (const auto* address : addresses) {
+            address->write(QString::fromLatin1(c.base));
+        }
+        for (const char* provider : {"openai", "groq", "anthropic"}) {
+            EXPECT_EQ(
+                ProviderConnection::connectionRequest(QString::fromLatin1(provider), QStringLiteral("sk-k"))
+                    .has_value(),
+                c.keyed)
+                << provider;
+        }
+        EXPECT_TRUE(ProviderConnection::connectionRequest(QStringLiteral("ollama"), QString()).has_value());
+    }
+    for (const auto* address : addresses) {
+        address->write(address->defaultValue());
+    }
+}
+
 TEST(ProviderAddresses, OnlyABareWebAddressIsUsed) {
     const std::vector<std::pair<QString, QString>> table{
         {"https://api.example.test", "https://api.example.test/v1/models"},
