@@ -2,6 +2,7 @@
 
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
+#include "Core/ProviderAddresses.h"
 #include "Modes/ChatStreamReader.h"
 #include "Modes/ModeManager.h"
 #include "Platform/MainQueue.h"
@@ -61,9 +62,8 @@ Result<Endpoint, QString> providerEndpoint(const IntelligenceProvider& provider,
 // only for this machine.
 Result<Endpoint, QString> serviceEndpoint(const IntelligenceProvider& provider, const QString& address) {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const bool secure = url.scheme() == QLatin1String("https");
-    const bool plainOnThisMachine = url.scheme() == QLatin1String("http") && isLoopback(url.host());
-    if (!url.isValid() || !(secure || plainOnThisMachine) || !isValidHost(url.host()) ||
+    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    if (!url.isValid() || !web || !ProviderAddresses::mayCarryKey(url) || !isValidHost(url.host()) ||
         !url.userInfo().isEmpty() || !(url.path().isEmpty() || url.path() == QLatin1String("/")) ||
         url.hasQuery() || url.hasFragment()) {
         return fail(
