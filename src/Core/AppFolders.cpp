@@ -88,6 +88,7 @@ Result<void, QString> moveAppFolder(const QString& toPath, const FolderMoveSteps
         return refuse(toPath + QStringLiteral(" is not a folder"));
     }
     const QString destination = QDir(toPath).filePath(folderName);
+    bool moved = false;
     if (pathExists(destination)) {
         if (!QFileInfo(destination).isDir()) {
             return refuse(destination + QStringLiteral(" is a file, not a folder"));
@@ -97,12 +98,30 @@ Result<void, QString> moveAppFolder(const QString& toPath, const FolderMoveSteps
         if (inside.startsWith(QDir::cleanPath(*current) + u'/')) {
             return refuse(QStringLiteral("it cannot be moved into itself"));
         }
-        if (const auto moved = moveFolder(*current, destination, steps); !moved) {
-            return refuse(moved.error());
+        if (const auto result = moveFolder(*current, destination, steps); !result) {
+            return refuse(result.error());
+        }
+        moved = true;
+    }
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString& key = AppFolderKeys::appFolderDirectory.name();
+    const std::optional<nlohmann::json> previous = defaults.value(key);
+    if (AppFolderKeys::appFolderDirectory.write(toPath, defaults)) {
+        return {};
+    }
+    // Unsaved, the new place would hold only for this run: the next start would look for the
+    // folder where it was, and find it gone. The folder goes back, as if nothing had been tried.
+    const QString unsaved = QStringLiteral("the new location of the app folder could not be saved");
+    if (moved) {
+        if (const auto back = moveFolder(destination, *current, steps); !back) {
+            return refuse(QStringLiteral("%1, and the folder could not be moved back from %2: %3")
+                              .arg(unsaved, destination, back.error()));
         }
     }
-    if (!AppFolderKeys::appFolderDirectory.write(toPath)) {
-        return fail(QStringLiteral("The new location of the app folder could not be saved"));
+    if (previous) {
+        defaults.setValue(key, *previous);
+    } else {
+        defaults.removeValue(key);
     }
-    return {};
+    return refuse(unsaved);
 }

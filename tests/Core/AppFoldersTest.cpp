@@ -157,6 +157,31 @@ TEST_F(AppFoldersTest, MovesThatCannotWorkAreRefusedAndChangeNothing) {
     EXPECT_EQ(readFile(scratchPath(QStringLiteral("blocked/parlavinetto"))), "a file in the way");
 }
 
+TEST_F(AppFoldersTest, AMoveWhoseNewPlaceCannotBeStoredGoesBack) {
+    const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
+    ASSERT_TRUE(recordings.ok());
+    writeFile(recordings.value() + QStringLiteral("/1700000000/result.txt"), "hello");
+    const QString before = appFolderPath();
+    const QString target = scratchPath(QStringLiteral("target"));
+    QDir().mkpath(target);
+    // The user defaults' folder is taken by a file, so no change of them can be written.
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString defaultsFile = defaults.filePath();
+    defaults.open(scratchPath(QStringLiteral("config/defaults.json")));
+    writeFile(scratchPath(QStringLiteral("config")), "a file in the way");
+
+    Result<void, QString> result;
+    const std::string out = capturedStdout([&] { result = moveAppFolder(target); });
+    const bool stored = AppFolderKeys::appFolderDirectory.isStored();
+    defaults.open(defaultsFile);
+
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(stored) << "the next start would look for the folder where it no longer is";
+    EXPECT_EQ(appFolderPath(), before);
+    EXPECT_EQ(readFile(before + QStringLiteral("/recordings/1700000000/result.txt")), "hello") << out;
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/parlavinetto")));
+}
+
 TEST_F(AppFoldersTest, SupportFolderIsUnderTheDataHome) {
     const QString folder = applicationSupportFolderURL();
     EXPECT_EQ(folder, TestEnvironment::home() + QStringLiteral("/.local/share/parlavinetto"));
