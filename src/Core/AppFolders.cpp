@@ -88,40 +88,43 @@ Result<void, QString> moveAppFolder(const QString& toPath, const FolderMoveSteps
         return refuse(toPath + QStringLiteral(" is not a folder"));
     }
     const QString destination = QDir(toPath).filePath(folderName);
-    bool moved = false;
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString& key = AppFolderKeys::appFolderDirectory.name();
+    const std::optional<nlohmann::json> previous = defaults.value(key);
+    bool storeFailed = false;
+    // Unsaved, the new place would hold only for this run: the next start would look for the
+    // folder where it was, and find it gone.
+    const auto storeNewPlace = [&]() -> Result<void, QString> {
+        if (AppFolderKeys::appFolderDirectory.write(toPath, defaults)) {
+            return {};
+        }
+        storeFailed = true;
+        return fail(QStringLiteral("the new location of the app folder could not be saved"));
+    };
+    Result<void, QString> result;
     if (pathExists(destination)) {
         if (!QFileInfo(destination).isDir()) {
             return refuse(destination + QStringLiteral(" is a file, not a folder"));
         }
+        result = storeNewPlace();
     } else {
         const QString inside = QDir::cleanPath(chosen.absoluteFilePath()) + u'/';
         if (inside.startsWith(QDir::cleanPath(*current) + u'/')) {
             return refuse(QStringLiteral("it cannot be moved into itself"));
         }
-        if (const auto result = moveFolder(*current, destination, steps); !result) {
-            return refuse(result.error());
-        }
-        moved = true;
+        result = moveFolder(*current, destination, steps, storeNewPlace);
     }
-    UserDefaults& defaults = UserDefaults::standard();
-    const QString& key = AppFolderKeys::appFolderDirectory.name();
-    const std::optional<nlohmann::json> previous = defaults.value(key);
-    if (AppFolderKeys::appFolderDirectory.write(toPath, defaults)) {
+    if (result) {
         return {};
     }
-    // Unsaved, the new place would hold only for this run: the next start would look for the
-    // folder where it was, and find it gone. The folder goes back, as if nothing had been tried.
-    const QString unsaved = QStringLiteral("the new location of the app folder could not be saved");
-    if (moved) {
-        if (const auto back = moveFolder(destination, *current, steps); !back) {
-            return refuse(QStringLiteral("%1, and the folder could not be moved back from %2: %3")
-                              .arg(unsaved, destination, back.error()));
+    // Back at its old place, the folder is found there again; one that could not be moved back
+    // is found at the new place for the rest of this run.
+    if (storeFailed && QFileInfo(*current).isDir()) {
+        if (previous) {
+            defaults.setValue(key, *previous);
+        } else {
+            defaults.removeValue(key);
         }
     }
-    if (previous) {
-        defaults.setValue(key, *previous);
-    } else {
-        defaults.removeValue(key);
-    }
-    return refuse(unsaved);
+    return refuse(result.error());
 }

@@ -42,8 +42,8 @@ QString applicationSupportFolderURL();
 // Moves the application folder into `toPath` (see moveFolder: a failure leaves it whole where it
 // was), or adopts the "parlavinetto" folder already there. Refused when `toPath` or the
 // "parlavinetto" in it is a file, or when `toPath` lies inside the application folder. On success
-// the path is stored, exactly as given; on failure nothing changes and the reason is returned. A
-// moved folder whose new place cannot be stored is moved back; only when even that fails does it
-// stay at the new place, which this run then uses.
+// the path is stored, exactly as given (before anything of the old folder is removed); on failure
+// nothing changes and the reason is returned. A moved folder whose new place cannot be stored is
+// moved back; only when even that fails does it stay at the new place, which this run then uses.
 Result<void, QString> moveAppFolder(const QString& toPath,
                                     const FolderMoveSteps& steps = FolderMoveSteps::fileSystem());

@@ -41,10 +41,21 @@ FolderMoveSteps FolderMoveSteps::fileSystem() {
             }};
 }
 
-Result<void, QString> moveFolder(const QString& from, const QString& to, const FolderMoveSteps& steps) {
+Result<void, QString> moveFolder(const QString& from, const QString& to, const FolderMoveSteps& steps,
+                                 const FolderPlaced& placed) {
     const std::error_code renamed = steps.rename(from, to);
     if (!renamed) {
-        return {};
+        if (!placed) {
+            return {};
+        }
+        auto kept = placed();
+        if (!kept) {
+            if (const std::error_code back = steps.rename(to, from)) {
+                return fail(QStringLiteral("%1, and the folder could not be moved back from %2: %3")
+                                .arg(kept.error(), to, describe(back)));
+            }
+        }
+        return kept;
     }
     if (renamed != std::errc::cross_device_link) {
         return fail(describe(renamed));
@@ -56,9 +67,15 @@ Result<void, QString> moveFolder(const QString& from, const QString& to, const F
         (void)steps.remove(temporary);
         return fail(QStringLiteral("the copy failed: ") + describe(copied));
     }
-    if (const std::error_code placed = steps.rename(temporary, to)) {
+    if (const std::error_code moved = steps.rename(temporary, to)) {
         (void)steps.remove(temporary);
-        return fail(describe(placed));
+        return fail(describe(moved));
+    }
+    if (placed) {
+        if (auto kept = placed(); !kept) {
+            (void)steps.remove(to);
+            return kept;
+        }
     }
     if (const std::error_code removal = steps.remove(from)) {
         // The moved folder is whole; only leftovers of the old one remain.

@@ -25,5 +25,10 @@ struct FolderMoveSteps {
     static FolderMoveSteps fileSystem();
 };
 
+// `placed`, when given, runs once the folder is whole at `to` and before anything of `from` is
+// removed (so that a crash during the removal finds the new place already recorded); when it
+// fails, the move is undone (renamed back, or the copy removed) and its reason returned.
+using FolderPlaced = std::function<Result<void, QString>()>;
 Result<void, QString> moveFolder(const QString& from, const QString& to,
-                                 const FolderMoveSteps& steps = FolderMoveSteps::fileSystem());
+                                 const FolderMoveSteps& steps = FolderMoveSteps::fileSystem(),
+                                 const FolderPlaced& placed = {});

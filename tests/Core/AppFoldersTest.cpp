@@ -157,29 +157,73 @@ TEST_F(AppFoldersTest, MovesThatCannotWorkAreRefusedAndChangeNothing) {
     EXPECT_EQ(readFile(scratchPath(QStringLiteral("blocked/parlavinetto"))), "a file in the way");
 }
 
+// The real steps, except that the application folder itself cannot be renamed, as across file
+// systems; `removing` runs before the old folder goes.
+FolderMoveSteps acrossFileSystems(
+    const QString& appFolder, std::function<void()> removing = [] {}) {
+    FolderMoveSteps real = FolderMoveSteps::fileSystem();
+    return {[real, appFolder](const QString& from, const QString& to) {
+                return from == appFolder ? std::make_error_code(std::errc::cross_device_link)
+                                         : real.rename(from, to);
+            },
+            real.copy,
+            [real, appFolder, removing](const QString& path) {
+                if (path == appFolder) {
+                    removing();
+                }
+                return real.remove(path);
+            }};
+}
+
 TEST_F(AppFoldersTest, AMoveWhoseNewPlaceCannotBeStoredGoesBack) {
     const auto recordings = appSubfolderURL(QStringLiteral("recordings"));
     ASSERT_TRUE(recordings.ok());
     writeFile(recordings.value() + QStringLiteral("/1700000000/result.txt"), "hello");
     const QString before = appFolderPath();
+    struct Case {
+        const char* name;
+        FolderMoveSteps steps;
+    };
+    const Case cases[] = {{"on one file system", FolderMoveSteps::fileSystem()},
+                          {"across file systems", acrossFileSystems(before)}};
+    for (const Case& c : cases) {
+        const QString target = scratchPath(QString::fromUtf8(c.name));
+        QDir().mkpath(target);
+        // The user defaults' folder is taken by a file, so no change of them can be written.
+        UserDefaults& defaults = UserDefaults::standard();
+        const QString defaultsFile = defaults.filePath();
+        const QString blocked = scratchPath(QStringLiteral("config"));
+        defaults.open(blocked + QStringLiteral("/defaults.json"));
+        writeFile(blocked, "a file in the way");
+
+        Result<void, QString> result;
+        const std::string out = capturedStdout([&] { result = moveAppFolder(target, c.steps); });
+        const bool stored = AppFolderKeys::appFolderDirectory.isStored();
+        defaults.open(defaultsFile);
+        QFile::remove(blocked);
+
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_FALSE(stored) << c.name << ": the next start would look for the folder where it no longer is";
+        EXPECT_EQ(appFolderPath(), before) << c.name;
+        EXPECT_EQ(readFile(before + QStringLiteral("/recordings/1700000000/result.txt")), "hello")
+            << c.name << out;
+        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << c.name;
+    }
+}
+
+TEST_F(AppFoldersTest, AcrossFileSystemsTheNewPlaceIsStoredBeforeTheOldFolderGoes) {
+    ASSERT_TRUE(appSubfolderURL(QStringLiteral("settings")).ok());
     const QString target = scratchPath(QStringLiteral("target"));
     QDir().mkpath(target);
-    // The user defaults' folder is taken by a file, so no change of them can be written.
-    UserDefaults& defaults = UserDefaults::standard();
-    const QString defaultsFile = defaults.filePath();
-    defaults.open(scratchPath(QStringLiteral("config/defaults.json")));
-    writeFile(scratchPath(QStringLiteral("config")), "a file in the way");
+    QByteArray storedWhileRemoving;
+    const auto steps = acrossFileSystems(
+        appFolderPath(), [&] { storedWhileRemoving = readFile(UserDefaults::standard().filePath()); });
 
-    Result<void, QString> result;
-    const std::string out = capturedStdout([&] { result = moveAppFolder(target); });
-    const bool stored = AppFolderKeys::appFolderDirectory.isStored();
-    defaults.open(defaultsFile);
+    ASSERT_TRUE(moveAppFolder(target, steps).ok());
 
-    EXPECT_FALSE(result.ok());
-    EXPECT_FALSE(stored) << "the next start would look for the folder where it no longer is";
-    EXPECT_EQ(appFolderPath(), before);
-    EXPECT_EQ(readFile(before + QStringLiteral("/recordings/1700000000/result.txt")), "hello") << out;
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/parlavinetto")));
+    // A crash while the old folder is being removed must find the whole copy on the next start.
+    EXPECT_TRUE(storedWhileRemoving.contains(QFile::encodeName(target))) << storedWhileRemoving.toStdString();
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/parlavinetto/settings")).isDir());
 }
 
 TEST_F(AppFoldersTest, SupportFolderIsUnderTheDataHome) {
