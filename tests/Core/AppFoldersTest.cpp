@@ -189,18 +189,13 @@ TEST_F(AppFoldersTest, AMoveWhoseNewPlaceCannotBeStoredGoesBack) {
     for (const Case& c : cases) {
         const QString target = scratchPath(QString::fromUtf8(c.name));
         QDir().mkpath(target);
-        // The user defaults' folder is taken by a file, so no change of them can be written.
-        UserDefaults& defaults = UserDefaults::standard();
-        const QString defaultsFile = defaults.filePath();
-        const QString blocked = scratchPath(QStringLiteral("config"));
-        defaults.open(blocked + QStringLiteral("/defaults.json"));
-        writeFile(blocked, "a file in the way");
-
         Result<void, QString> result;
-        const std::string out = capturedStdout([&] { result = moveAppFolder(target, c.steps); });
-        const bool stored = AppFolderKeys::appFolderDirectory.isStored();
-        defaults.open(defaultsFile);
-        QFile::remove(blocked);
+        std::string out;
+        bool stored = true;
+        TestEnvironment::withUnwritableDefaults([&] {
+            out = capturedStdout([&] { result = moveAppFolder(target, c.steps); });
+            stored = AppFolderKeys::appFolderDirectory.isStored();
+        });
 
         EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_FALSE(stored) << c.name << ": the next start would look for the folder where it no longer is";

@@ -37,9 +37,13 @@ void keepAddressesLocal(UserDefaults& defaults) {
     CloudState::serviceAddress.write(unansweredAddress, defaults);
 }
 
-QString home() { return currentHome; }
+QString home() {
+    return currentHome;
+}
 
-QString documentsFolder() { return currentHome + QStringLiteral("/Documents"); }
+QString documentsFolder() {
+    return currentHome + QStringLiteral("/Documents");
+}
 
 QString dataPath(const QString& relativePath) {
     return QStringLiteral(PARLAVINETTO_TEST_DATA_DIR "/") + relativePath;
@@ -57,6 +61,21 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void processEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void withUnwritableDefaults(const std::function<void()>& work) {
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString file = defaults.filePath();
+    const QString blocked = currentHome + QStringLiteral("/unwritable-config");
+    defaults.open(blocked + QStringLiteral("/defaults.json"));
+    QFile blocker(blocked);
+    (void)blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    work();
+    QFile::remove(blocked);
+    defaults.open(file);
+}
 
 } // namespace TestEnvironment

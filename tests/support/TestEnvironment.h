@@ -34,4 +34,8 @@ bool waitUntil(const std::function<bool()>& condition,
 // Runs queued main-queue work that is already due.
 void processEvents();
 
+// Runs `work` while no change of the standard user defaults can be written (their folder is taken
+// by a file); afterwards the store reads its own file again.
+void withUnwritableDefaults(const std::function<void()>& work);
+
 } // namespace TestEnvironment

@@ -124,6 +124,16 @@ TEST_F(AppFolderGroupTest, ARefusedOrFailedMoveLeavesTheFolderWholeAndSaysWhy) {
          "The folder was not moved: a dictation is running."},
         {"the copy fails", [&](const QString& path) { return relocateAppFolder(path, idle, failingCopy); },
          "The folder was not moved: the copy failed: "},
+        {"the new place cannot be stored",
+         [&](const QString& path) {
+             Result<void, QString> moved;
+             TestEnvironment::withUnwritableDefaults([&] {
+                 moved = relocateAppFolder(path, idle);
+                 EXPECT_FALSE(AppFolderKeys::appFolderDirectory.isStored());
+             });
+             return moved;
+         },
+         "The folder was not moved: the new location of the app folder could not be saved."},
     };
     for (const Case& c : cases) {
         settings.moveAppFolder = c.move;
