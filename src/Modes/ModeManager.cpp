@@ -185,12 +185,15 @@ void ModeManager::reloadModes() {
     }
     if (loaded.empty()) {
         setActiveMode(QString(), true);
-        return;
+    } else {
+        const QString activeKey = activeMode().key;
+        const bool listed =
+            std::any_of(loaded.begin(), loaded.end(), [&](const Mode& m) { return m.key == activeKey; });
+        setActiveMode(listed ? activeKey : loaded.front().key, true);
     }
-    const QString activeKey = activeMode().key;
-    const bool listed =
-        std::any_of(loaded.begin(), loaded.end(), [&](const Mode& m) { return m.key == activeKey; });
-    setActiveMode(listed ? activeKey : loaded.front().key, true);
+    // The files may be others now (the application folder moved): what shows or edits a mode
+    // reads it again instead of writing its old copy over them.
+    postNotification(AppEvent::modeStateUpdated);
 }
 
 std::optional<Mode> ModeManager::loadMode(const QString& key) {

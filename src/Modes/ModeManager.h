@@ -8,8 +8,9 @@
 // settings are user defaults), switches modes by application or website, and assembles prompts.
 //
 // Changes are announced on the event bus: `modeStateUpdated` after a mode file was written or
-// deleted, `modeActiveUpdate` (object true) when the active mode was switched with notification.
-// Events are posted after the manager's lock is released, so observers may call back in.
+// deleted and after the folder was read again by reloadModes, `modeActiveUpdate` (object true) when the
+// active mode was switched with notification. Events are posted after the manager's lock is released, so
+// observers may call back in.
 //
 // Threads: meant for the main thread. The caches are guarded by a lock so that prompt assembly,
 // which runs off the main thread, may read the active mode at the same time.

@@ -1,11 +1,16 @@
 #include "Views/ModeEditor/ModeWorkingCopy.h"
 
+#include "App/AppFolderRelocation.h"
 #include "Core/AppFolders.h"
+#include "Core/FileOperations.h"
+#include "Core/SettingsManager.h"
+#include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "support/ScriptedAxManager.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <csignal>
@@ -122,6 +127,25 @@ TEST_F(ModeWorkingCopyTest, AModeChangedElsewhereIsTakenOverNotOverwritten) {
     EXPECT_EQ(stored.activationSites, QStringList{QStringLiteral("mail.example.org")});
     // Its own write is not mistaken for a change made elsewhere.
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(ModeWorkingCopyTest, AnAppFolderTakenOverElsewhereKeepsItsOwnModeFiles) {
+    ModeWorkingCopy copy(manager, original);
+    QTemporaryDir elsewhere;
+    Mode theirs = original;
+    theirs.prompt = QStringLiteral("Their own prompt.");
+    const QString theirFile = elsewhere.path() + QStringLiteral("/parlavinetto/modes/email.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(theirFile).absolutePath()));
+    ASSERT_TRUE(saveJSON(theirs.toJson(), theirFile));
+    SettingsManager settings;
+    HistoryManager history;
+    ASSERT_TRUE(relocateAppFolder(elsewhere.path(), {[] { return false; }, settings, manager, history}));
+
+    copy.change([](Mode& mode) { mode.diarize = true; });
+    const Mode stored = *manager.loadMode(original.key);
+    EXPECT_TRUE(stored.diarize);
+    EXPECT_EQ(stored.prompt, "Their own prompt.")
+        << "the editor's copy of the old folder's mode went over it";
 }
 
 TEST_F(ModeWorkingCopyTest, AModeWithExamplesIsTakenOverOnlyWhenItsFileChanged) {
