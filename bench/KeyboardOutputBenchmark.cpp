@@ -19,6 +19,7 @@ public:
         ++events;
         return true;
     }
+    std::vector<int> heldModifierKeys() override { return {}; }
     std::atomic<long> events{0};
 };
 

@@ -90,10 +90,19 @@ void KeyboardOutput::postShortcut(quint16 keyCode) const {
     if (!sink_) {
         return;
     }
+    // The application must see Control alone with the key: a modifier the user still holds (from
+    // the shortcut that ended the dictation, or while typing) would make it another shortcut.
+    const std::vector<int> held = sink_->heldModifierKeys();
+    for (const int key : held) {
+        sink_->postKey(key, false);
+    }
     sink_->postKey(controlKeyCode, true);
     sink_->postKey(keyCode, true);
     sink_->postKey(keyCode, false);
     sink_->postKey(controlKeyCode, false);
+    for (const int key : held) {
+        sink_->postKey(key, true);
+    }
 }
 
 void KeyboardOutput::postPasteShortcut() const {

@@ -133,6 +133,33 @@ TEST_F(KeyboardOutputTest, PasteUsesTheKeyThatTypesVInTheCurrentLayout) {
     }
 }
 
+TEST_F(KeyboardOutputTest, PasteLetsGoOfTheModifiersTheUserHoldsAndPressesThemAgainAfter) {
+    const struct {
+        const char* description;
+        std::vector<int> held;
+        std::vector<Event> expected;
+    } cases[] = {
+        {"nothing held", {}, {down(59), down(9), up(9), up(59)}},
+        {"Shift held", {56}, {up(56), down(59), down(9), up(9), up(59), down(56)}},
+        {"Option and right Command held",
+         {58, 54},
+         {up(54), up(58), down(59), down(9), up(9), up(59), down(54), down(58)}},
+        {"Control held", {59}, {up(59), down(59), down(9), up(9), up(59), down(59)}},
+    };
+    for (const auto& [description, held, expected] : cases) {
+        for (const int key : held) {
+            sink->holdAsTheUser(key, true);
+        }
+        sink->clear();
+        output.postPasteShortcut();
+        EXPECT_EQ(sink->events(), expected) << description;
+        EXPECT_EQ(sink->heldModifierKeys().size(), held.size()) << description << ": held again afterwards";
+        for (const int key : held) {
+            sink->holdAsTheUser(key, false);
+        }
+    }
+}
+
 TEST_F(KeyboardOutputTest, LayoutKeyCodesMapsTextsToTheirKeys) {
     const auto map = output.layoutKeyCodes();
     EXPECT_EQ(map.value(QStringLiteral("v")), 9);

@@ -326,6 +326,32 @@ TEST_F(DesktopKeyboardTest, OnAnotherLayoutPasteFindsItsVKeyAndTypingKeepsKeyPos
     setPasteboard(nullptr);
 }
 
+TEST_F(DesktopKeyboardTest, PasteArrivesWhileTheUserStillHoldsAModifier) {
+    auto pasteboard = std::make_shared<QtPasteboard>();
+    setPasteboard(pasteboard);
+    KeyboardOutput output(sink, layout);
+    TextDelivery delivery(output);
+    const struct {
+        const char* name;
+        int keyCode;
+    } held[] = {{"Shift", 56}, {"Alt", optionKey}, {"right Alt", 61}, {"Super", 55}};
+    for (const auto& [name, keyCode] : held) {
+        FocusedTextField target;
+        ASSERT_TRUE(target.waitForFocus()) << name;
+        ASSERT_TRUE(sink->postKey(keyCode, true)) << name;
+        delivery.deliverText(QStringLiteral("pasted while held"));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] {
+            return target.text() == QStringLiteral("pasted while held");
+        })) << name
+            << ": " << target.text().toStdString();
+        EXPECT_EQ(sink->heldModifierKeys(), std::vector<int>{keyCode}) << name << " is held again afterwards";
+        ASSERT_TRUE(sink->postKey(keyCode, false)) << name;
+        pauseFor(100ms);
+        EXPECT_TRUE(sink->heldModifierKeys().empty()) << name;
+    }
+    setPasteboard(nullptr);
+}
+
 TEST_F(DesktopKeyboardTest, KeyMonitorSeesTheCopyKeyPressedInAnotherWindow) {
     auto monitor = XInputKeyMonitor::create();
     ASSERT_TRUE(monitor && monitor->start());

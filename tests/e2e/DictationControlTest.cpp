@@ -53,6 +53,8 @@ protected:
         EXPECT_FALSE(session.app().output().contains(QStringLiteral("Status image IconComplete")));
     }
 
+    void releaseSpaceFirstAndExpect(const QString& text);
+
     DictationSession session;
     QString speech;
 };
@@ -68,6 +70,25 @@ TEST_F(DictationControl, PushToTalkRecordsWhileTheKeysAreHeld) {
     ASSERT_TRUE(DictationSession::releaseKeys(QStringLiteral("ctrl+alt+space")));
     EXPECT_TRUE(session.waitForFieldText(QStringLiteral("Held to talk.")))
         << session.app().output().toStdString();
+}
+
+// Space goes up first; the answer is delivered while Ctrl and Alt are still down.
+void DictationControl::releaseSpaceFirstAndExpect(const QString& text) {
+    AppSwitches::pushToTalkEnabled.write(true);
+    session.http.setReply("POST", "/v1/listen", prerecordedAnswer(text.toUtf8()));
+    ASSERT_TRUE(launch());
+
+    ASSERT_TRUE(DictationSession::holdKeys(QStringLiteral("ctrl+alt+space")));
+    ASSERT_TRUE(session.waitForImage(QStringLiteral("IconRecording")));
+    ASSERT_TRUE(DictationSession::speak(speech));
+    ASSERT_TRUE(DictationSession::releaseKeys(QStringLiteral("space")));
+    EXPECT_TRUE(session.waitForFieldText(text, 30s)) << session.field().reportedText().toStdString() << "\n"
+                                                     << session.app().output().toStdString();
+    EXPECT_TRUE(DictationSession::releaseKeys(QStringLiteral("ctrl+alt")));
+}
+
+TEST_F(DictationControl, PushToTalkPastesWhileCtrlAndAltAreStillHeld) {
+    releaseSpaceFirstAndExpect(QStringLiteral("Space let go first."));
 }
 
 TEST_F(DictationControl, EscThrowsTheRecordingAwayAndWhileProcessingPastesNothing) {

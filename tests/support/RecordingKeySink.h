@@ -1,7 +1,8 @@
 #pragma once
 
 // Key sink double: records every posted key event with the time it arrived; thread-safe, since
-// typing posts from a thread of its own. Keys listed as missing are refused.
+// typing posts from a thread of its own. Keys listed as missing are refused. A modifier key is
+// held from its posted key-down to its key-up, or while the test holds it as the user.
 
 #include "Platform/KeySink.h"
 
@@ -27,7 +28,31 @@ public:
             return false;
         }
         events_.push_back({carbonKeyCode, keyDown, std::chrono::steady_clock::now()});
+        if (keyDown) {
+            held_.insert(carbonKeyCode);
+        } else {
+            held_.remove(carbonKeyCode);
+        }
         return true;
+    }
+    std::vector<int> heldModifierKeys() override {
+        const std::lock_guard lock(mutex_);
+        std::vector<int> held;
+        for (const int key : modifierKeyCodes) {
+            if (held_.contains(key)) {
+                held.push_back(key);
+            }
+        }
+        return held;
+    }
+    // As if the user pressed or let go of a key on the keyboard: nothing is recorded.
+    void holdAsTheUser(int carbonKeyCode, bool down) {
+        const std::lock_guard lock(mutex_);
+        if (down) {
+            held_.insert(carbonKeyCode);
+        } else {
+            held_.remove(carbonKeyCode);
+        }
     }
 
     std::vector<Event> events() const {
@@ -51,4 +76,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<Event> events_;
     QSet<int> missing_;
+    QSet<int> held_;
 };

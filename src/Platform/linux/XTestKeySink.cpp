@@ -31,3 +31,17 @@ bool XTestKeySink::postKey(int carbonKeyCode, bool keyDown) {
     XFlush(connection_->display());
     return true;
 }
+
+std::vector<int> XTestKeySink::heldModifierKeys() {
+    const std::lock_guard lock(mutex_);
+    char keys[32] = {};
+    XQueryKeymap(connection_->display(), keys);
+    std::vector<int> held;
+    for (const int carbonKeyCode : modifierKeyCodes) {
+        const auto keycode = keymap_.keycode(carbonKeyCode);
+        if (keycode && *keycode >= 0 && *keycode < 256 && (keys[*keycode / 8] & (1 << (*keycode % 8))) != 0) {
+            held.push_back(carbonKeyCode);
+        }
+    }
+    return held;
+}

@@ -17,6 +17,7 @@ public:
     static std::unique_ptr<XTestKeySink> create();
 
     bool postKey(int carbonKeyCode, bool keyDown) override;
+    std::vector<int> heldModifierKeys() override;
 
 private:
     explicit XTestKeySink(std::unique_ptr<X11Connection> connection);
