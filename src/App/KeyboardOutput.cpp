@@ -133,6 +133,13 @@ void KeyboardOutput::typeText(const QString& text) const {
         start = end;
     }
     std::thread([sink = sink_, keys = std::move(keys)] {
+        // A modifier the user still holds would turn the keys into shortcuts. It is not pressed
+        // again afterwards: the user may let go while the text is typed, and the key would stick.
+        if (sink && !keys.empty()) {
+            for (const int held : sink->heldModifierKeys()) {
+                sink->postKey(held, false);
+            }
+        }
         for (const KeyCharacter& key : keys) {
             auto post = [&sink](quint16 code, bool down) {
                 if (sink) {

@@ -4,8 +4,9 @@
 // (Control with the key that types "v" in the current layout) or the text itself, key by key.
 // Keys are key positions of the US keyboard (KeySink); the typing table says which key and
 // whether Shift types a character on the US layout, so on another layout the application gets
-// what that layout puts on those keys. Characters without a key are skipped. The paste shortcut
-// lets go of the modifiers the user still holds and presses them again right after its events.
+// what that layout puts on those keys. Characters without a key are skipped. Modifiers the user
+// still holds are let go of first, so that they do not turn the keys into other shortcuts; the
+// paste shortcut presses them again right after its four events.
 //
 // postPasteShortcut() posts on the caller's thread. typeText() returns at once and types on a
 // thread of its own, 5 ms after every event; two typings started together interleave.

@@ -160,6 +160,14 @@ TEST_F(KeyboardOutputTest, PasteLetsGoOfTheModifiersTheUserHoldsAndPressesThemAg
     }
 }
 
+TEST_F(KeyboardOutputTest, TypingLetsGoOfTheModifiersTheUserHoldsFirst) {
+    sink->holdAsTheUser(59, true);
+    sink->holdAsTheUser(58, true);
+    EXPECT_EQ(typeAndWait(QStringLiteral("a"), 4), (std::vector<Event>{up(58), up(59), down(0), up(0)}));
+    EXPECT_TRUE(sink->heldModifierKeys().empty())
+        << "typing takes long enough for the user to let go meanwhile; a key pressed again would stick";
+}
+
 TEST_F(KeyboardOutputTest, LayoutKeyCodesMapsTextsToTheirKeys) {
     const auto map = output.layoutKeyCodes();
     EXPECT_EQ(map.value(QStringLiteral("v")), 9);

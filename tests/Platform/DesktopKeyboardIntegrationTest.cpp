@@ -352,6 +352,20 @@ TEST_F(DesktopKeyboardTest, PasteArrivesWhileTheUserStillHoldsAModifier) {
     setPasteboard(nullptr);
 }
 
+TEST_F(DesktopKeyboardTest, TypedTextArrivesWhileTheUserStillHoldsControlAndAlt) {
+    FocusedTextField target;
+    ASSERT_TRUE(target.waitForFocus());
+    ASSERT_TRUE(sink->postKey(controlKey, true));
+    ASSERT_TRUE(sink->postKey(optionKey, true));
+    KeyboardOutput output(sink, layout);
+    output.typeText(QStringLiteral("typed while held"));
+    EXPECT_TRUE(
+        TestEnvironment::waitUntil([&] { return target.text() == QStringLiteral("typed while held"); }, 10s))
+        << target.text().toStdString();
+    sink->postKey(optionKey, false);
+    sink->postKey(controlKey, false);
+}
+
 TEST_F(DesktopKeyboardTest, KeyMonitorSeesTheCopyKeyPressedInAnotherWindow) {
     auto monitor = XInputKeyMonitor::create();
     ASSERT_TRUE(monitor && monitor->start());

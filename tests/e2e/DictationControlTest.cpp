@@ -4,6 +4,7 @@
 // leaves the focus and the clipboard alone). The speech service is the fixture, so the text that must land is
 // known.
 
+#include "App/TextDelivery.h"
 #include "Core/AppSwitches.h"
 #include "Models/Model.h"
 #include "Platform/linux/X11Workspace.h"
@@ -89,6 +90,11 @@ void DictationControl::releaseSpaceFirstAndExpect(const QString& text) {
 
 TEST_F(DictationControl, PushToTalkPastesWhileCtrlAndAltAreStillHeld) {
     releaseSpaceFirstAndExpect(QStringLiteral("Space let go first."));
+}
+
+TEST_F(DictationControl, PushToTalkTypesWhileCtrlAndAltAreStillHeld) {
+    TextDelivery::simulateKeypressesEnabled.write(true);
+    releaseSpaceFirstAndExpect(QStringLiteral("Typed, space let go first."));
 }
 
 TEST_F(DictationControl, EscThrowsTheRecordingAwayAndWhileProcessingPastesNothing) {
