@@ -71,6 +71,28 @@ protected:
         return folders.isEmpty() ? QString() : folders.front();
     }
 
+    // A cloud dictation whose chat rewrite answers `answer` only after `delay`: the keys, the
+    // service replies and the mode are set, the program launched and the speech dictated; true
+    // once the rewrite has been asked for.
+    bool dictateWithASlowRewrite(const QByteArray& transcript, const QByteArray& answer,
+                                 std::chrono::milliseconds delay) {
+        session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+        session.storeKey(ParlavinettoServiceKey::keyringAccount, QStringLiteral("pk-e2e-chat"));
+        session.http.setReply("POST", "/v1/listen",
+                              Reply::text(200, prerecorded(transcript), "application/json"));
+        Reply slowRewrite =
+            Reply::chunked(200, {"data: {\"choices\":[{\"delta\":{\"content\":\"" + answer + "\"}}]}\n\n",
+                                 "data: [DONE]\n\n"});
+        slowRewrite.delay = delay;
+        session.http.setReply("POST", "/v1/chat/completions", slowRewrite);
+        Mode rewrite = modeOn(Model::pvDeepgramNova2().id);
+        rewrite.languageModelEnabled = true;
+        rewrite.languageModelID = Model::pvGpt4oMini().id;
+        return session.useMode(rewrite) && session.launch() && session.dictate(speech) &&
+               TestEnvironment::waitUntil(
+                   [&] { return session.http.requestCount("POST", "/v1/chat/completions") > 0; }, 60s);
+    }
+
     DictationSession session;
     QString speech;
 };
@@ -302,22 +324,7 @@ TEST_F(DictationPaths, AChatAnswerThatBreaksOffIsNotDeliveredAsTheWholeAnswer) {
 // A logout while the chat model still rewrites the dictation: the application quits cleanly and
 // the recording stays in the history with its transcript.
 TEST_F(DictationPaths, ALogoutWhileTheChatModelRewritesQuitsCleanlyAndKeepsTheRecording) {
-    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
-    session.storeKey(ParlavinettoServiceKey::keyringAccount, QStringLiteral("pk-e2e-chat"));
-    session.http.setReply("POST", "/v1/listen",
-                          Reply::text(200, prerecorded("Transcribed at the quit."), "application/json"));
-    Reply slowRewrite = Reply::chunked(
-        200, {"data: {\"choices\":[{\"delta\":{\"content\":\"Late.\"}}]}\n\n", "data: [DONE]\n\n"});
-    slowRewrite.delay = 10000ms;
-    session.http.setReply("POST", "/v1/chat/completions", slowRewrite);
-    Mode rewrite = modeOn(Model::pvDeepgramNova2().id);
-    rewrite.languageModelEnabled = true;
-    rewrite.languageModelID = Model::pvGpt4oMini().id;
-    ASSERT_TRUE(session.useMode(rewrite));
-    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
-    ASSERT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [&] { return session.http.requestCount("POST", "/v1/chat/completions") > 0; }, 60s))
+    ASSERT_TRUE(dictateWithASlowRewrite("Transcribed at the quit.", "Late.", 10000ms))
         << session.app().output().toStdString();
 
     ASSERT_TRUE(session.app().sendSignal(SIGTERM));
@@ -330,25 +337,10 @@ TEST_F(DictationPaths, ALogoutWhileTheChatModelRewritesQuitsCleanlyAndKeepsTheRe
 // nothing and takes nothing over: it is refused with an alert, and the dictation ends with its own
 // answer in the field and in its recording.
 TEST_F(DictationPaths, AFileHandedOverWhileTheChatModelRewritesIsRefused) {
-    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
-    session.storeKey(ParlavinettoServiceKey::keyringAccount, QStringLiteral("pk-e2e-chat"));
-    session.http.setReply("POST", "/v1/listen",
-                          Reply::text(200, prerecorded("Dictated first."), "application/json"));
-    Reply slowRewrite = Reply::chunked(
-        200, {"data: {\"choices\":[{\"delta\":{\"content\":\"Rewritten.\"}}]}\n\n", "data: [DONE]\n\n"});
-    slowRewrite.delay = 8000ms;
-    session.http.setReply("POST", "/v1/chat/completions", slowRewrite);
-    Mode rewrite = modeOn(Model::pvDeepgramNova2().id);
-    rewrite.languageModelEnabled = true;
-    rewrite.languageModelID = Model::pvGpt4oMini().id;
-    ASSERT_TRUE(session.useMode(rewrite));
     const QString audio =
         DictationRig::writeAudioFile(SpeechSamples::tone(1.0, 440.0, 0.3f), QStringLiteral("talk.wav"));
     ASSERT_FALSE(audio.isEmpty());
-    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
-    ASSERT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [&] { return session.http.requestCount("POST", "/v1/chat/completions") > 0; }, 60s))
+    ASSERT_TRUE(dictateWithASlowRewrite("Dictated first.", "Rewritten.", 8000ms))
         << session.app().output().toStdString();
 
     EXPECT_EQ(session.app().runAgain({QStringLiteral("talk.wav")}, TestEnvironment::home()), 0);
