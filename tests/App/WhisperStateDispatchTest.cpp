@@ -138,8 +138,11 @@ void runCases(const std::vector<Case>& cases) {
         } else {
             ASSERT_TRUE(rig.start());
             if (c.expected == Path::streamed) {
-                // The stream is connected: its results are the transcript.
-                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return wiring.streams->count() == 1; }));
+                // The stream is connected: its results are the transcript. Its events are heard
+                // once it has been asked to connect.
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+                    return wiring.streams->count() == 1 && wiring.streams->record(0).connectCalls > 0;
+                }));
                 wiring.streams->client(0)->deliver(
                     WebSocketEvent{WebSocketEvent::Type::connected, {}, {}, 0});
                 rig.whisperState->setResultText(QStringLiteral("streamed "));
