@@ -11,11 +11,6 @@
 
 namespace {
 const QString folderName = QStringLiteral("parlavinetto");
-
-bool isSinglePathComponent(const QString& name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(QChar(0));
-}
 } // namespace
 
 QString appFolderBaseURL() {

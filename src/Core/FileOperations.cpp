@@ -11,12 +11,23 @@
 namespace fs = std::filesystem;
 
 namespace {
-fs::path toFsPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+fs::path toFsPath(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
 
-QString fromFsPath(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
+QString fromFsPath(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
 
-QString describe(const std::error_code& error) { return QString::fromStdString(error.message()); }
+QString describe(const std::error_code& error) {
+    return QString::fromStdString(error.message());
+}
 } // namespace
+
+bool isSinglePathComponent(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(u'\0'));
+}
 
 bool pathExists(const QString& path) {
     std::error_code error;

@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
+// Whether `name` can only name an entry directly in a folder: not empty, not "." or "..", and
+// without a slash or NUL.
+bool isSinglePathComponent(const QString& name);
+
 // True when anything, a dangling symbolic link included, exists at the path.
 bool pathExists(const QString& path);
 

@@ -68,8 +68,7 @@ std::optional<QString> ModelManager::configurationFilePath(const QString& folder
 
 // The file of that name directly in `folder`, or none when the name would reach elsewhere.
 std::optional<QString> ModelManager::fileInFolder(const QString& folder, const QString& name) {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
-        name.contains(u'/') || name.contains(QChar(u'\0'))) {
+    if (!isSinglePathComponent(name)) {
         return std::nullopt;
     }
     const QString path = QDir(folder).filePath(name);

@@ -34,12 +34,6 @@ bool isAbsoluteAddress(const QUrl& url) {
     return url.isValid() && !url.isRelative() && !url.host().isEmpty();
 }
 
-bool hasSafeFileName(const Model& model) {
-    const QString name = model.fileName();
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(u'/') && !name.contains(QChar(u'\0'));
-}
-
 QString failureDescription(const HttpDownloadResult& result) {
     if (result.response.errorDescription) {
         return *result.response.errorDescription;
@@ -90,7 +84,7 @@ void ModelManager::downloadModel(const Model& model) {
         Logging::debug({QStringLiteral("Already downloading ") + model.name});
         return;
     }
-    if (!hasSafeFileName(model)) {
+    if (!isSinglePathComponent(model.fileName())) {
         logError(QStringLiteral("Could not download model ") + model.id +
                  QStringLiteral(": invalid file name"));
         recordFailure(model.id, QStringLiteral("The model's file name is not valid."));
@@ -328,7 +322,7 @@ void ModelManager::deleteModel(const Model& model) {
     if (const auto task = taskFor(model.id)) {
         task->cancel();
     }
-    if (hasSafeFileName(model)) {
+    if (isSinglePathComponent(model.fileName())) {
         deleteFile(model.localURL());
     }
     removeDownloadState(model.id);

@@ -42,12 +42,6 @@ const QString& modeFileSuffix() {
     return suffix;
 }
 
-// Whether the text can be the name of a file directly in the modes folder.
-bool namesAFileInTheFolder(const QString& name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(QChar(u'\0'));
-}
-
 QString couldNotGetURL(const QString& key) {
     return QStringLiteral("Could not get Mode file URL for key ") + key;
 }
@@ -88,7 +82,7 @@ std::optional<QString> ModeManager::modeFileURL(const QString& key) {
     if (!folder) {
         return std::nullopt;
     }
-    if (!namesAFileInTheFolder(key)) {
+    if (!isSinglePathComponent(key)) {
         return std::nullopt;
     }
     return folder.value() + u'/' + key + modeFileSuffix();
@@ -108,7 +102,7 @@ std::optional<Mode> ModeManager::readStoredMode(const QString& path) {
     case ModeFileContent::Kind::object:
         break;
     }
-    if (!content.hasKey || !namesAFileInTheFolder(content.mode.key)) {
+    if (!content.hasKey || !isSinglePathComponent(content.mode.key)) {
         // Without a key of its own the mode would take "default" and be written over that mode;
         // with one that names no file it would run as the default mode and never be saved or deleted.
         content.mode.key = fileName.chopped(modeFileSuffix().size());
@@ -123,7 +117,7 @@ std::optional<QString> ModeManager::storedFilePath(const Mode& mode) {
     }
     const auto folder = appSubfolderURL(QStringLiteral("modes"));
     const QString& name = mode.storedFileName;
-    if (!folder || !namesAFileInTheFolder(name) || !name.endsWith(modeFileSuffix())) {
+    if (!folder || !isSinglePathComponent(name) || !name.endsWith(modeFileSuffix())) {
         return std::nullopt;
     }
     return folder.value() + u'/' + name;
