@@ -1,18 +1,11 @@
 #include "Views/Recording/MarkdownConverter.h"
 
+#include "Views/Kit/MarkdownDocument.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
-#include <memory>
-#include <mutex>
 
 namespace {
-
-struct ParserDeleter {
-    void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
-};
-struct NodeDeleter {
-    void operator()(cmark_node* node) const { cmark_node_free(node); }
-};
 
 QString literal(cmark_node* node) {
     const char* text = cmark_node_get_literal(node);
@@ -141,11 +134,6 @@ private:
     bool lineBreaks_;
 };
 
-void registerExtensions() {
-    static std::once_flag once;
-    std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
-}
-
 } // namespace
 
 QString MarkdownConverter::escape(const QString& text, bool inAttribute) {
@@ -168,15 +156,6 @@ QString MarkdownConverter::escape(const QString& text, bool inAttribute) {
 }
 
 QString MarkdownConverter::convert(const QString& markdown, bool lineBreaks) {
-    registerExtensions();
-    const std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_SOURCEPOS));
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
-        }
-    }
-    const QByteArray text = markdown.toUtf8();
-    cmark_parser_feed(parser.get(), text.constData(), static_cast<size_t>(text.size()));
-    const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
-    return document ? Converter(lineBreaks).visitChildren(document.get()) : QString();
+    const MarkdownDocument document(markdown);
+    return document.root() ? Converter(lineBreaks).visitChildren(document.root()) : QString();
 }
