@@ -89,6 +89,41 @@ TEST(RecordingRowRules, PreviewAndHighlight) {
     EXPECT_FALSE(RecordingRowRules::isSelected(a, b, {b}));
 }
 
+TEST(RecordingRowRules, ThePreviewIsOneLineOfPlainText) {
+    struct Case {
+        const char* name;
+        std::optional<QString> llmResult;
+        QString result;
+        QString preview;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a heading, a blank line and emphasis",
+              QStringLiteral("# Weekly summary\n\nThis is **bold**, *this* is not."), "",
+              "Weekly summary This is bold, this is not."},
+             {"lists and a quote", QStringLiteral("- one\n- two\n\n> quoted\n\n1. first"), "",
+              "one two quoted first"},
+             {"links, code and strikethrough",
+              QStringLiteral("See [the notes](https://example.com) and `make` ~~not~~ now"), "",
+              "See the notes and make not now"},
+             {"a table", QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |"), "", "a b 1 2"},
+             {"a code block", QStringLiteral("```\nline one\nline two\n```"), "", "line one line two"},
+             {"line breaks inside a paragraph", QStringLiteral("first\nsecond  \nthird"), "",
+              "first second third"},
+             {"markup is shown as text", QStringLiteral("<b>hi</b>"), "", "<b>hi</b>"},
+             {"an empty answer stays empty", QString(), "text", ""},
+             {"a transcript keeps its characters", std::nullopt, QStringLiteral("# not a *heading*"),
+              "# not a *heading*"},
+             {"a transcript on several lines", std::nullopt, QStringLiteral("one\n\n two\tthree "),
+              "one two three"},
+             {"a transcript of blanks", std::nullopt, QStringLiteral(" \n "), "No result"},
+         }) {
+        RecordingMetadata metadata;
+        metadata.llmResult = c.llmResult;
+        metadata.result = c.result;
+        EXPECT_EQ(RecordingRowRules::previewText(metadata), c.preview) << c.name;
+    }
+}
+
 TEST(HistoryDetailRules, ModesOfferedAndChosen) {
     struct Case {
         std::optional<QString> llmResult;
