@@ -1,5 +1,7 @@
 #include "Views/History/HistoryListRules.h"
 
+#include "Views/History/RecordingRowRules.h"
+
 namespace HistoryListRules {
 
 std::vector<const Recording*> filteredRecordings(const std::vector<Recording>& recordings,
@@ -7,8 +9,12 @@ std::vector<const Recording*> filteredRecordings(const std::vector<Recording>& r
     std::vector<const Recording*> kept;
     kept.reserve(recordings.size());
     for (const Recording& recording : recordings) {
-        if (searchText.isEmpty() || recording.metadata.result.contains(searchText, Qt::CaseInsensitive) ||
-            recording.metadata.rawResult.contains(searchText, Qt::CaseInsensitive)) {
+        const RecordingMetadata& metadata = recording.metadata;
+        if (searchText.isEmpty() || metadata.result.contains(searchText, Qt::CaseInsensitive) ||
+            metadata.rawResult.contains(searchText, Qt::CaseInsensitive) ||
+            (metadata.llmResult &&
+             (metadata.llmResult->contains(searchText, Qt::CaseInsensitive) ||
+              RecordingRowRules::plainLine(*metadata.llmResult).contains(searchText, Qt::CaseInsensitive)))) {
             kept.push_back(&recording);
         }
     }

@@ -14,8 +14,9 @@
 
 namespace HistoryListRules {
 
-// The loaded recordings in their order; with a search text, those whose result or raw result
-// contains it, ignoring case. The text is not trimmed.
+// The loaded recordings in their order; with a search text, those whose result, raw result or
+// language model's answer (as written, or as the row shows it, without its Markdown) contains
+// it, ignoring case. The text is not trimmed.
 std::vector<const Recording*> filteredRecordings(const std::vector<Recording>& recordings,
                                                  const QString& searchText);
 

@@ -14,23 +14,29 @@ RecordingSegment segment(const char* text, float start, float end,
     return {QString::fromUtf8(text), start, end, std::nullopt, speaker};
 }
 
-Recording recordingWith(const QString& result, const QString& rawResult) {
+Recording recordingWith(const QString& result, const QString& rawResult,
+                        const std::optional<QString>& llmResult = std::nullopt) {
     Recording recording(QStringLiteral("/nowhere"), QStringLiteral("/nowhere/meta.json"), QString());
     recording.metadata.result = result;
     recording.metadata.rawResult = rawResult;
+    recording.metadata.llmResult = llmResult;
     return recording;
 }
 
-TEST(HistoryListRules, SearchLooksAtResultAndRawTextIgnoringCase) {
-    std::vector<Recording> recordings{recordingWith("hello world", "hello world"),
-                                      recordingWith("Meeting notes.", "meeting notes full stop"),
-                                      recordingWith("no match", "nothing"), recordingWith("Ölkanne", "")};
+TEST(HistoryListRules, SearchLooksAtResultRawTextAndAnswerIgnoringCase) {
+    std::vector<Recording> recordings{
+        recordingWith("hello world", "hello world"),
+        recordingWith("Meeting notes.", "meeting notes full stop"), recordingWith("no match", "nothing"),
+        recordingWith("Ölkanne", ""),
+        recordingWith("summarise", "summarise", QStringLiteral("# Weekly summary\n\nThis is **bold**."))};
     struct Case {
         QString search;
         std::vector<size_t> kept;
     };
-    const std::vector<Case> cases{{"", {0, 1, 2, 3}}, {"Hello", {0}}, {"FULL STOP", {1}}, {" ", {0, 1, 2}},
-                                  {"ölk", {3}},       {"absent", {}}, {"notes", {1}}};
+    const std::vector<Case> cases{{"", {0, 1, 2, 3, 4}}, {"Hello", {0}},  {"FULL STOP", {1}},
+                                  {" ", {0, 1, 2, 4}},   {"ölk", {3}},    {"absent", {}},
+                                  {"notes", {1}},        {"weekly", {4}}, {"summary this is bold", {4}},
+                                  {"**bold**", {4}}};
     for (const Case& c : cases) {
         std::vector<size_t> kept;
         for (const Recording* recording : HistoryListRules::filteredRecordings(recordings, c.search)) {
