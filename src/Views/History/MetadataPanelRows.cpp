@@ -10,6 +10,19 @@ QString yesNo(bool value) {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+// The catalogue's name of the language (the streaming model's languages included); an id the
+// catalogue lacks is shown as it stands, where the catalogue's own lookup would give German.
+QString languageName(const QString& id) {
+    for (const auto* list : {&Language::allLanguages(), &Language::streamingLanguages()}) {
+        for (const Language& language : *list) {
+            if (language.id == id) {
+                return language.name;
+            }
+        }
+    }
+    return id.trimmed().isEmpty() ? QStringLiteral("Unknown") : id;
+}
+
 } // namespace
 
 std::vector<Row> recordingRows(const Recording& recording) {
@@ -29,7 +42,7 @@ std::vector<Row> configurationRows(const RecordingMetadata& metadata) {
     if (metadata.languageModelName) {
         rows.push_back({QStringLiteral("Language Model"), *metadata.languageModelName, true});
     }
-    rows.push_back({QStringLiteral("Language"), Language::getLanguage(metadata.languageSelected).name, true});
+    rows.push_back({QStringLiteral("Language"), languageName(metadata.languageSelected), true});
     rows.push_back({QStringLiteral("English Translation Enabled"), yesNo(metadata.translationEnabled), true});
     rows.push_back({QStringLiteral("Realtime Enabled"), yesNo(metadata.realtimeEnabled), true});
     rows.push_back(

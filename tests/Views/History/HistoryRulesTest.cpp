@@ -277,6 +277,26 @@ TEST(MetadataPanelRows, RowsFollowWhatTheMetadataHolds) {
     EXPECT_EQ(value("Language Model"), QString());
 }
 
+TEST(MetadataPanelRows, TheLanguageRowNamesOnlyLanguagesTheCatalogueKnows) {
+    struct Case {
+        const char* id;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"en", "English"}, Case{"de", "German"}, Case{"auto", "Automatic"},
+                          Case{"de-CH", "German (Swiss)"}, Case{"nl-BE", "Flemish"}, Case{"xx", "xx"},
+                          Case{"EN", "EN"}, Case{"", "Unknown"}, Case{" ", "Unknown"}}) {
+        RecordingMetadata metadata;
+        metadata.languageSelected = QString::fromUtf8(c.id);
+        QString shown = QStringLiteral("(no row)");
+        for (const auto& row : MetadataPanelRows::configurationRows(metadata)) {
+            if (row.label == QStringLiteral("Language")) {
+                shown = row.value;
+            }
+        }
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.id;
+    }
+}
+
 TEST(WaveformBars, BarCountsFollowTheWidth) {
     for (const auto& [width, bars] : std::vector<std::pair<double, int>>{
              {550, 110}, {650, 130}, {651, 162}, {800, 200}, {4.9, 0}, {5, 1}, {0, 0}, {-10, 0}}) {
