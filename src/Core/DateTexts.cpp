@@ -43,22 +43,34 @@ void useCurrentTimeZone(icu::DateFormat& format) {
                              : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData())));
 }
 
+// A format the function `make` creates, in the user's current time zone; none when it cannot be
+// made.
+std::unique_ptr<icu::DateFormat> zonedFormat(const std::function<icu::DateFormat*(UErrorCode&)>& make) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> format(make(status));
+    if (!format || U_FAILURE(status)) {
+        return nullptr;
+    }
+    useCurrentTimeZone(*format);
+    return format;
+}
+
+// The moment, in milliseconds since 1970, through the format.
+QString formattedMoment(const icu::DateFormat& format, double moment) {
+    icu::UnicodeString text;
+    format.format(moment, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
 // The moment of `isoDate` through the format `make` creates; none when the text does not parse.
 std::optional<QString> formatted(const QString& isoDate,
                                  const std::function<icu::DateFormat*(UErrorCode&)>& make) {
     const std::optional<double> moment = parseISODate(isoDate);
-    if (!moment) {
+    const auto format = moment ? zonedFormat(make) : nullptr;
+    if (!format) {
         return std::nullopt;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateFormat> format(make(status));
-    if (!format || U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    useCurrentTimeZone(*format);
-    icu::UnicodeString text;
-    format->format(*moment, text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return formattedMoment(*format, *moment);
 }
 
 icu::DateFormat* withPattern(const char* pattern, UErrorCode& status) {
@@ -72,9 +84,24 @@ QString formatTimeOfDay(const QString& isoDate) {
     return text ? text->toLower() : isoDate;
 }
 
-QString formatDayMonth(const QString& isoDate) {
-    return formatted(isoDate, [](UErrorCode& status) { return withPattern("d MMMM", status); })
+QString formatDayMonth(const QString& isoDate, std::int64_t nowMilliseconds) {
+    const std::optional<double> moment = parseISODate(isoDate);
+    const auto years =
+        moment ? zonedFormat([](UErrorCode& status) { return withPattern("y", status); }) : nullptr;
+    if (!years) {
+        return isoDate;
+    }
+    const bool thisYear =
+        formattedMoment(*years, *moment) == formattedMoment(*years, double(nowMilliseconds));
+    return formatted(isoDate,
+                     [thisYear](UErrorCode& status) {
+                         return withPattern(thisYear ? "d MMMM" : "d MMMM y", status);
+                     })
         .value_or(isoDate);
+}
+
+QString formatDayMonth(const QString& isoDate) {
+    return formatDayMonth(isoDate, QDateTime::currentMSecsSinceEpoch());
 }
 
 QString formatDateTime(const QString& isoDate) {

@@ -6,10 +6,14 @@
 // thread.
 
 #include <QString>
+#include <cstdint>
 
 // The time of day with the pattern "h:mm a", lower-cased: "3:07 pm".
 QString formatTimeOfDay(const QString& isoDate);
-// Day and month with the pattern "d MMMM": "5 March".
+// Day and month with the pattern "d MMMM" ("5 March") for a date of the current year, else with
+// its year, "d MMMM y" ("5 March 2024"); both years as the user's time zone has them.
 QString formatDayMonth(const QString& isoDate);
+// The same as of the moment `nowMilliseconds` (since 1970).
+QString formatDayMonth(const QString& isoDate, std::int64_t nowMilliseconds);
 // Date and time in the medium date style and the short time style of the locale.
 QString formatDateTime(const QString& isoDate);

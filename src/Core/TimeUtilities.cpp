@@ -1,6 +1,7 @@
 #include "Core/TimeUtilities.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,9 +40,17 @@ QString formatDuration(std::int64_t milliseconds) {
     return QStringLiteral("%1m %2s").arg(padded(minutes), padded(rest));
 }
 
-QString formatPlaybackTime(std::int64_t milliseconds) {
+QString formatPlaybackTime(std::int64_t milliseconds, std::int64_t scaleMilliseconds) {
     const std::int64_t seconds = milliseconds / 1000;
-    return QStringLiteral("%1:%2")
-        .arg((seconds % 3600) / 60, 2, 10, QChar(u'0'))
-        .arg(seconds % 60, 2, 10, QChar(u'0'));
+    const QString minutesAndSeconds = QStringLiteral("%1:%2")
+                                          .arg((seconds % 3600) / 60, 2, 10, QChar(u'0'))
+                                          .arg(seconds % 60, 2, 10, QChar(u'0'));
+    if (std::max(milliseconds, scaleMilliseconds) < 3'600'000) {
+        return minutesAndSeconds;
+    }
+    return QString::number(seconds / 3600) + u':' + minutesAndSeconds;
+}
+
+QString formatPlaybackTime(std::int64_t milliseconds) {
+    return formatPlaybackTime(milliseconds, milliseconds);
 }

@@ -17,6 +17,9 @@ std::uint64_t secondsToNanoseconds(double seconds);
 // right-aligned in two columns (60,000 ms is " 1m  0s", 3,605,000 ms " 1h  0m  5s").
 QString formatDuration(std::int64_t milliseconds);
 
-// "mm:ss" of the minutes within the hour and the seconds within the minute; whole hours are
-// dropped (3,725,000 ms is "02:05").
+// A position in a recording as the player shows it: "mm:ss" while the recording (its length is
+// `scaleMilliseconds`) is shorter than an hour, "h:mm:ss" once it reaches one, so that the two
+// times of one recording read alike (5,000 ms of a 62-minute recording is "0:00:05").
+QString formatPlaybackTime(std::int64_t milliseconds, std::int64_t scaleMilliseconds);
+// A length shown on its own scale: 65,000 ms is "01:05", 3,725,000 ms "1:02:05".
 QString formatPlaybackTime(std::int64_t milliseconds);

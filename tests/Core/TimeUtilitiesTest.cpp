@@ -52,13 +52,31 @@ TEST(TimeUtilitiesTest, DurationTexts) {
     }
 }
 
-TEST(TimeUtilitiesTest, PlaybackTimesDropWholeHours) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "00:00"}, {65'000, "01:05"}, {599'999, "09:59"}, {3'599'000, "59:59"}, {3'725'000, "02:05"},
+TEST(TimeUtilitiesTest, PlaybackTimesShowHoursOnceTheRecordingReachesAnHour) {
+    struct Case {
+        std::int64_t milliseconds;
+        std::int64_t scale;
+        const char* expected;
     };
-    for (const auto& [milliseconds, expected] : cases) {
-        EXPECT_EQ(formatPlaybackTime(milliseconds).toStdString(), expected) << milliseconds;
+    const Case cases[] = {
+        {0, 0, "00:00"},
+        {65'000, 65'000, "01:05"},
+        {599'999, 599'999, "09:59"},
+        {3'599'999, 3'599'999, "59:59"},
+        {3'600'000, 3'600'000, "1:00:00"},
+        {3'725'000, 3'725'000, "1:02:05"},
+        {36'000'000 + 61'000, 36'000'000 + 61'000, "10:01:01"},
+        // The elapsed time of a recording takes the recording's scale.
+        {5'000, 3'725'000, "0:00:05"},
+        {125'000, 3'725'000, "0:02:05"},
+        {5'000, 3'599'999, "00:05"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatPlaybackTime(c.milliseconds, c.scale).toStdString(), c.expected)
+            << c.milliseconds << " of " << c.scale;
     }
+    EXPECT_EQ(formatPlaybackTime(3'725'000), QStringLiteral("1:02:05"));
+    EXPECT_EQ(formatPlaybackTime(65'000), QStringLiteral("01:05"));
 }
 
 class DateTextsTest : public testing::Test {
@@ -71,6 +89,10 @@ protected:
         qputenv("TZ", savedZone);
         QLocale::setDefault(QLocale::system());
     }
+    // Milliseconds since 1970 of a moment in universal time.
+    static std::int64_t at(const char* isoDate) {
+        return QDateTime::fromString(QString::fromLatin1(isoDate), Qt::ISODate).toMSecsSinceEpoch();
+    }
     QByteArray savedZone;
 };
 
@@ -78,20 +100,53 @@ TEST_F(DateTextsTest, UniversalTimeShownInTheCurrentZone) {
     qputenv("TZ", "UTC");
     EXPECT_EQ(formatTimeOfDay(QStringLiteral("2024-03-05T14:07:09")), QStringLiteral("2:07 pm"));
     EXPECT_EQ(formatTimeOfDay(QStringLiteral("2024-03-05T00:30:00")), QStringLiteral("12:30 am"));
-    EXPECT_EQ(formatDayMonth(QStringLiteral("2024-03-05T14:07:09")), QStringLiteral("5 March"));
+    EXPECT_EQ(formatDayMonth(QStringLiteral("2024-03-05T14:07:09"), at("2024-06-01T12:00:00Z")),
+              QStringLiteral("5 March"));
     EXPECT_EQ(formatDateTime(QStringLiteral("2024-03-05T14:07:09")).toStdString(),
               QStringLiteral("Mar 5, 2024, 2:07\u202FPM").toStdString());
 
     qputenv("TZ", "America/New_York");
     EXPECT_EQ(formatTimeOfDay(QStringLiteral("2024-03-05T14:07:09")), QStringLiteral("9:07 am"));
-    EXPECT_EQ(formatDayMonth(QStringLiteral("2024-03-05T03:00:00")), QStringLiteral("4 March"))
+    EXPECT_EQ(formatDayMonth(QStringLiteral("2024-03-05T03:00:00"), at("2024-06-01T12:00:00Z")),
+              QStringLiteral("4 March"))
         << "the day is the local one";
+}
+
+TEST_F(DateTextsTest, DatesOutsideTheCurrentYearShowTheirYear) {
+    struct Case {
+        const char* zone;
+        const char* date;
+        const char* now;
+        const char* shown;
+    };
+    for (const Case& c : {
+             Case{"UTC", "2025-12-27T10:00:00", "2026-03-01T12:00:00Z", "27 December 2025"},
+             Case{"UTC", "2026-12-27T10:00:00", "2026-03-01T12:00:00Z", "27 December"},
+             Case{"UTC", "2027-01-02T10:00:00", "2026-03-01T12:00:00Z", "2 January 2027"},
+             // Both years are the user's: late on New Year's Eve in New York is still the old year.
+             Case{"America/New_York", "2025-12-31T23:30:00", "2026-01-01T02:00:00Z", "31 December"},
+             Case{"UTC", "2025-12-31T23:30:00", "2026-01-01T02:00:00Z", "31 December 2025"},
+             Case{"America/New_York", "2026-01-01T02:00:00", "2026-01-01T12:00:00Z", "31 December 2025"},
+         }) {
+        qputenv("TZ", c.zone);
+        EXPECT_EQ(formatDayMonth(QString::fromLatin1(c.date), at(c.now)), QString::fromUtf8(c.shown))
+            << c.zone << " " << c.date;
+    }
+    qputenv("TZ", "UTC");
+    const QString thisYear = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-06-15T12:00:00"));
+    EXPECT_EQ(formatDayMonth(thisYear), QStringLiteral("15 June"));
+    const QString lastYear =
+        QDateTime::currentDateTimeUtc().addYears(-1).toString(QStringLiteral("yyyy-06-15T12:00:00"));
+    EXPECT_EQ(formatDayMonth(lastYear), QStringLiteral("15 June ") + lastYear.left(4));
 }
 
 TEST_F(DateTextsTest, TheLocaleChoosesNamesAndOrder) {
     qputenv("TZ", "Europe/Rome");
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    EXPECT_EQ(formatDayMonth(QStringLiteral("2024-03-05T14:07:09")), QStringLiteral("5 marzo"));
+    EXPECT_EQ(formatDayMonth(QStringLiteral("2024-03-05T14:07:09"), at("2024-06-01T12:00:00Z")),
+              QStringLiteral("5 marzo"));
+    EXPECT_EQ(formatDayMonth(QStringLiteral("2024-03-05T14:07:09"), at("2025-06-01T12:00:00Z")),
+              QStringLiteral("5 marzo 2024"));
     EXPECT_EQ(formatDateTime(QStringLiteral("2024-03-05T14:07:09")), QStringLiteral("5 mar 2024, 15:07"));
 }
 
