@@ -6,8 +6,10 @@
 
 #include "Platform/linux/AtspiAxBackend.h"
 
+#include <QRectF>
 #include <QString>
 #include <chrono>
+#include <vector>
 
 class AccessibleControls {
 public:
@@ -24,10 +26,22 @@ public:
     bool setText(const QString& name, const QString& text);
     // The element's value (a switch's state reads as 1 or 0), or none.
     std::optional<AXObject> value(const QString& name, const QString& role = {});
+    // Whether the element takes input; none when there is no such element.
+    std::optional<bool> isEnabled(const QString& name, const QString& role = {});
+    // Where every element with this name or text (a label's) lies on the screen, in tree order;
+    // waits for the first to appear, and is empty when none does. Hidden elements count too.
+    std::vector<QRectF> frames(const QString& nameOrText,
+                               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    // Whether the element with this name is on screen now (its window and it are shown); false
+    // when there is none.
+    bool isShown(const QString& name, const QString& role = {});
 
 private:
+    bool matches(const AXUIElement& element, const QString& name, const QString& role);
     AXUIElement search(const AXUIElement& element, const QString& name, const QString& role, int depth,
                        int& visited);
+    void searchAllTexts(const AXUIElement& element, const QString& text, int depth, int& visited,
+                        std::vector<AXUIElement>& found);
 
     AtspiAxBackend backend_;
     qint64 processId_;

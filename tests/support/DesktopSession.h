@@ -4,8 +4,11 @@
 // shared display, speak into the virtual microphone, change the sound server's devices, and look
 // at the recordings the application saved.
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace DesktopSession {
 
@@ -20,6 +23,12 @@ bool pressKeys(const QString& keys);
 // Brings the shown window of this title to the front and right-clicks at the point (in the
 // window's own coordinates).
 bool rightClickInWindow(const QString& title, int x, int y);
+// Moves the pointer to the point of the screen and clicks there with the left button.
+bool clickAt(QPoint screenPoint);
+// Where the shown window of this title lies on the screen, as the X server has it.
+std::optional<QRect> windowGeometry(const QString& title);
+// Gives the shown window of this title the size and place (its frame's top left corner).
+bool placeWindow(const QString& title, const QRect& frame);
 // Plays the WAV file into the session's microphone and waits until it has been played.
 bool playIntoMicrophone(const QString& path);
 // Runs pactl with the arguments; true when it succeeded.

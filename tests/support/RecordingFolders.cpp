@@ -54,6 +54,9 @@ QString make(const Spec& spec) {
     metadata.llmResult = spec.llmResult;
     metadata.modeName = QStringLiteral("Default");
     metadata.segments = spec.segments;
+    if (spec.edit) {
+        spec.edit(metadata);
+    }
     QFile text(QDir(folder).filePath(QStringLiteral("result.txt")));
     if (text.open(QIODevice::WriteOnly)) {
         text.write(spec.result.toUtf8());

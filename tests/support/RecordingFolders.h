@@ -7,6 +7,7 @@
 #include "History/RecordingMetadata.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Spec {
     std::optional<QString> llmResult;
     std::vector<RecordingSegment> segments;
     double audioSeconds; // of a tone; 0 writes no output.wav
+    // Changes the metadata before it is written (its duration is the tone's until then).
+    std::function<void(RecordingMetadata&)> edit;
 };
 
 QString recordingsFolder();
