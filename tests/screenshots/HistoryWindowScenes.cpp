@@ -1,13 +1,20 @@
 // The history window: the list with the newest recording's text, each view of the detail
-// (segments by speaker, the language model's answer, the metadata sidebar) and an empty history.
+// (segments by speaker, the language model's answer, the metadata sidebar), an empty history,
+// one recording, a thousand, a recording of over an hour, the longest texts at the opening size
+// and at the minimum size, and a search that finds nothing.
 
 #include "App/AppDelegate.h"
 #include "History/HistoryManager.h"
 #include "ScreenshotScenes.h"
 #include "Views/History/HistoryDetailView.h"
+#include "Views/History/HistoryListView.h"
 #include "Views/History/HistoryWindow.h"
 #include "support/RecordingFolders.h"
 #include "support/TestEnvironment.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -40,6 +47,13 @@ void someRecordings() {
                             QStringLiteral("Hi all, the build is fixed now. Thanks for your patience!"),
                             {},
                             3.0});
+    RecordingFolders::make({1733100000,
+                            QStringLiteral("summarise the week"),
+                            {},
+                            QStringLiteral("# Weekly summary\n\nThis is **bold**, the rest is *plain*.\n\n"
+                                           "- one\n- two"),
+                            {},
+                            2.0});
     for (int i = 0; i < 6; ++i) {
         RecordingFolders::make({1733000000 + i * 3600,
                                 QStringLiteral("Note %1: pick up the parcel at the post office "
@@ -52,21 +66,67 @@ void someRecordings() {
     }
 }
 
-ScreenshotShot historyWindow(ScreenshotContext& context, int row, bool sidebar) {
+// The longest texts a recording can hold: a 3,000-character answer, 60-character names, a long
+// prompt and a language the catalogue does not know.
+void longRecording() {
+    const QString paragraph =
+        QStringLiteral("The quarterly planning meeting covered the budget, the hiring plan for the "
+                       "support team and the move of the release date by two weeks. ");
+    QString answer = QStringLiteral("## Summary of a very long meeting with many participants\n\n");
+    while (answer.size() < 3000) {
+        answer += paragraph;
+    }
+    RecordingFolders::Spec spec(1733140000, answer.mid(60), {}, answer, {}, 4.0);
+    spec.edit = [](RecordingMetadata& metadata) {
+        metadata.duration = 3'725'000;
+        metadata.processingTime = 61'000;
+        metadata.modeName = QStringLiteral("Customer support answers in a friendly but firm tone, v2");
+        metadata.modelName = QStringLiteral("Large speech model for noisy rooms with many speakers (C)");
+        metadata.languageModelName = QStringLiteral("A language model with a remarkably long display name x");
+        metadata.languageSelected = QStringLiteral("xx");
+        metadata.appVersion = QStringLiteral("1.0.0-a-long-prerelease-tag");
+        QString prompt;
+        for (int i = 0; i < 40; ++i) {
+            prompt += QStringLiteral("Rewrite the transcript as a short, polite answer to the customer. ");
+        }
+        metadata.prompt = prompt;
+    };
+    RecordingFolders::make(spec);
+}
+
+std::unique_ptr<HistoryWindow> openWindow(ScreenshotContext& context) {
     HistoryManager& history = context.rig().delegate->historyManager();
-    someRecordings();
     auto window = std::make_unique<HistoryWindow>(history, quietDesktop());
     window->present();
     history.loadRecordings();
-    TestEnvironment::waitUntil([&] { return window->detail()->recording().has_value(); });
+    TestEnvironment::waitUntil([&] { return !history.recordings().empty(); },
+                               std::chrono::milliseconds(2000));
+    TestEnvironment::waitUntil([&] { return window->detail()->recording().has_value(); },
+                               std::chrono::milliseconds(2000));
+    return window;
+}
+
+ScreenshotShot historyWindow(ScreenshotContext& context, int row, bool sidebar) {
+    HistoryManager& history = context.rig().delegate->historyManager();
+    someRecordings();
+    auto window = openWindow(context);
     if (row > 0) {
         history.selectRecording(history.recordings()[size_t(row)]);
         TestEnvironment::waitUntil(
             [&] { return window->detail()->recording()->id == history.recordings()[size_t(row)].id; });
     }
     window->detail()->setSidebarShown(sidebar);
-    if (sidebar) {
-        window->resize(1200, 780);
+    return {std::move(window)};
+}
+
+// The window with the longest texts and the sidebar, at its opening size or its smallest.
+ScreenshotShot longTexts(ScreenshotContext& context, bool smallest) {
+    someRecordings();
+    longRecording();
+    auto window = openWindow(context);
+    window->detail()->setSidebarShown(true);
+    if (smallest) {
+        window->resize(window->minimumSizeHint());
     }
     return {std::move(window)};
 }
@@ -79,14 +139,47 @@ const ScreenshotScenes::Registration answer{
     "history-ai", [](ScreenshotContext& context) { return historyWindow(context, 2, false); }};
 const ScreenshotScenes::Registration details{
     "history-details", [](ScreenshotContext& context) { return historyWindow(context, 1, true); }};
-const ScreenshotScenes::Registration empty{"history-empty", [](ScreenshotContext& context) {
-                                               HistoryManager& history =
-                                                   context.rig().delegate->historyManager();
-                                               auto window =
-                                                   std::make_unique<HistoryWindow>(history, quietDesktop());
-                                               window->present();
-                                               history.loadRecordings();
-                                               return ScreenshotShot{std::move(window)};
-                                           }};
+const ScreenshotScenes::Registration empty{
+    "history-empty", [](ScreenshotContext& context) { return ScreenshotShot{openWindow(context)}; }};
+const ScreenshotScenes::Registration one{
+    "history-one", [](ScreenshotContext& context) {
+        RecordingFolders::make({1733130000, QStringLiteral("The only recording so far."), {}, {}, {}, 2.0});
+        return ScreenshotShot{openWindow(context)};
+    }};
+const ScreenshotScenes::Registration thousand{
+    "history-thousand", [](ScreenshotContext& context) {
+        RecordingFolders::makeMany(1000, 1733000000);
+        auto window = openWindow(context);
+        HistoryManager& history = context.rig().delegate->historyManager();
+        // Scrolled to the end: everything loads, and the count line shows under the last row.
+        QScrollBar* bar = window->list()->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        TestEnvironment::waitUntil(
+            [&] { return history.allPulled() && window->list()->rows().size() == 1000; },
+            std::chrono::milliseconds(20000));
+        TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        bar->setValue(bar->maximum());
+        return ScreenshotShot{std::move(window)};
+    }};
+const ScreenshotScenes::Registration hour{
+    "history-hour", [](ScreenshotContext& context) {
+        RecordingFolders::Spec spec(1733130000, QStringLiteral("A long interview."), {}, {}, {}, 3.0);
+        spec.edit = [](RecordingMetadata& metadata) { metadata.duration = 3'725'000; };
+        RecordingFolders::make(spec);
+        auto window = openWindow(context);
+        window->detail()->setSidebarShown(true);
+        return ScreenshotShot{std::move(window)};
+    }};
+const ScreenshotScenes::Registration longest{
+    "history-long", [](ScreenshotContext& context) { return longTexts(context, false); }};
+const ScreenshotScenes::Registration smallest{
+    "history-minimum", [](ScreenshotContext& context) { return longTexts(context, true); }};
+const ScreenshotScenes::Registration noMatch{"history-search-none", [](ScreenshotContext& context) {
+                                                 someRecordings();
+                                                 auto window = openWindow(context);
+                                                 window->list()->searchField()->setText(
+                                                     QStringLiteral("no such words"));
+                                                 return ScreenshotShot{std::move(window)};
+                                             }};
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +45,7 @@ QWidget* centred(QWidget* content, QWidget* parent) {
 
 HistoryDetailView::HistoryDetailView(HistoryDesktop desktop, QWidget* parent)
     : QWidget(parent), desktop_(std::move(desktop)) {
-    setMinimumWidth(400);
+    // No minimum of its own: the text column's and, while it shows, the sidebar's add up to it.
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* main = new QWidget(this);
@@ -147,13 +148,18 @@ void HistoryDetailView::setRecording(const Recording& recording) {
         playbackError_->hide();
     }
     recording_ = recording;
+    const auto options = HistoryDetailRules::displayModeOptions(recording.metadata);
     if (!first && otherRecording) {
         displayMode_ = HistoryDetailRules::displayModeFor(recording.metadata);
+    } else if (std::find(options.begin(), options.end(), displayMode_) == options.end()) {
+        // Shown again after an empty detail: a view this recording does not offer falls back.
+        displayMode_ = DisplayMode::voice;
     }
     findChild<QWidget*>(QStringLiteral("detailMain"))->setEnabled(true);
     title_->setText(recording.datetimeISOString);
     playerBar_->setRecording(recording);
     metadata_->setRecording(recording);
+    metadata_->setVisible(sidebarShown_);
     refreshModes();
     rebuildText();
 }
@@ -162,9 +168,11 @@ void HistoryDetailView::clearRecording() {
     stopPlayback();
     recording_.reset();
     title_->clear();
+    metadata_->hide();
     findChild<QWidget*>(QStringLiteral("detailMain"))->setEnabled(false);
     rebuildText();
     modeSwitch_->setOptions({}, displayMode_);
+    playerBar_->clearRecording();
 }
 
 void HistoryDetailView::refreshModes() {
@@ -238,7 +246,7 @@ void HistoryDetailView::rebuildText() {
 
 void HistoryDetailView::setSidebarShown(bool shown) {
     sidebarShown_ = shown;
-    metadata_->setVisible(shown);
+    metadata_->setVisible(shown && recording_);
     const QSignalBlocker blocker(sidebarToggle_);
     sidebarToggle_->setChecked(shown);
     playerBar_->setSidebarShown(shown);

@@ -37,6 +37,20 @@ ContextMenu contextMenu(qsizetype selectedCount) {
     return {!several, several ? QStringLiteral("Delete Recordings") : QStringLiteral("Delete Recording")};
 }
 
+std::optional<QString> emptyStateText(size_t loadedCount, size_t shownCount) {
+    if (loadedCount == 0) {
+        return QStringLiteral("No recordings yet");
+    }
+    if (shownCount == 0) {
+        return QStringLiteral("No recordings match");
+    }
+    return std::nullopt;
+}
+
+bool isSearchEnabled(size_t loadedCount, const QString& searchText) {
+    return loadedCount > 0 || !searchText.isEmpty();
+}
+
 QString deleteQuestion(qsizetype count) {
     if (count == 1) {
         return QStringLiteral("Delete this recording? Its audio and text are removed from disk.");

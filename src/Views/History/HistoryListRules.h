@@ -33,6 +33,12 @@ struct ContextMenu {
 };
 ContextMenu contextMenu(qsizetype selectedCount);
 
+// What the list says where it has no rows: "No recordings yet" while nothing is loaded, "No
+// recordings match" when the search keeps none; none while it shows rows.
+std::optional<QString> emptyStateText(size_t loadedCount, size_t shownCount);
+// The search field is of use while there are recordings to search, or a text to clear.
+bool isSearchEnabled(size_t loadedCount, const QString& searchText);
+
 // The question asked before deleting `count` recordings.
 QString deleteQuestion(qsizetype count);
 

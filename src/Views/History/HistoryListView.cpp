@@ -20,10 +20,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr int leastWidth = 250;
+
+} // namespace
 
 HistoryListView::HistoryListView(HistoryManager& history, HistoryDesktop desktop, QWidget* parent)
     : QWidget(parent), history_(history), desktop_(std::move(desktop)) {
-    setMinimumWidth(250);
+    setMinimumWidth(leastWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -50,6 +57,17 @@ HistoryListView::HistoryListView(HistoryManager& history, HistoryDesktop desktop
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(8);
     contentLayout->addWidget(rowsHolder);
+    emptyState_ = new QLabel(content);
+    emptyState_->setObjectName(QStringLiteral("emptyState"));
+    emptyState_->setTextFormat(Qt::PlainText);
+    emptyState_->setAlignment(Qt::AlignCenter);
+    emptyState_->setWordWrap(true);
+    emptyState_->setContentsMargins(8, 24, 8, 24);
+    QPalette emptyPalette = emptyState_->palette();
+    emptyPalette.setColor(QPalette::WindowText, KitColors::secondary(palette()));
+    emptyState_->setPalette(emptyPalette);
+    emptyState_->hide();
+    contentLayout->addWidget(emptyState_);
     progress_ = new QProgressBar(content);
     progress_->setRange(0, 0);
     progress_->setTextVisible(false);
@@ -110,8 +128,18 @@ void HistoryListView::rebuild() {
         rowsLayout_->addWidget(row);
         rows_.push_back(row);
     }
+    const auto empty = HistoryListRules::emptyStateText(recordings.size(), rows_.size());
+    emptyState_->setText(empty.value_or(QString()));
+    emptyState_->setAccessibleName(empty.value_or(QString()));
+    emptyState_->setVisible(empty.has_value());
+    search_->setEnabled(HistoryListRules::isSearchEnabled(recordings.size(), search_->text()));
+    // As wide as the widest row's date, time and duration, beside the scroll bar.
+    setMinimumWidth(std::max(leastWidth, scroll_->widget()->minimumSizeHint().width() +
+                                             scroll_->verticalScrollBar()->sizeHint().width() +
+                                             2 * scroll_->frameWidth()));
     updateSelection();
     updateFooter();
+    Q_EMIT rowsChanged();
     QTimer::singleShot(0, this, &HistoryListView::checkPaging);
 }
 

@@ -29,6 +29,8 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     const std::vector<RecordingRowView*>& rows() const { return rows_; }
     QLabel* countLabel() const { return count_; }
+    // What the list says while it has no rows; hidden otherwise.
+    QLabel* emptyState() const { return emptyState_; }
     bool isLoadingMore() const { return isLoadingMore_; }
 
     // The context menu's actions, as the menu runs them.
@@ -38,6 +40,8 @@ public:
 Q_SIGNALS:
     // Everything has been loaded after reaching the end of the list.
     void allLoaded();
+    // The rows were built anew (the recordings or the search changed).
+    void rowsChanged();
 
 private:
     void rebuild();
@@ -55,6 +59,7 @@ private:
     QLineEdit* search_;
     QScrollArea* scroll_;
     QVBoxLayout* rowsLayout_;
+    QLabel* emptyState_;
     QProgressBar* progress_;
     QLabel* count_;
     std::vector<RecordingRowView*> rows_;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The history window: the list of recordings beside the detail of the selected one. Created
-// once; closing hides it, and the search text and the sidebar setting survive a reopening.
+// once; closing hides it, and the search text and the sidebar setting survive a reopening. Its
+// frame is kept under the name "History" from one start to the next.
 
 #include "Views/History/HistoryDesktop.h"
 
@@ -10,6 +11,8 @@
 class HistoryDetailView;
 class HistoryListView;
 class HistoryManager;
+class QSplitter;
+class WindowFrameMemory;
 
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -23,8 +26,11 @@ public:
 
 private:
     void showSelected();
+    void makeRoomForSidebar();
 
     HistoryManager& history_;
+    QSplitter* splitter_;
     HistoryListView* list_;
     HistoryDetailView* detail_;
+    WindowFrameMemory* frame_;
 };

@@ -13,18 +13,21 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
+// Wide enough for the longest time a recording of up to 99 hours shows.
 QLabel* timeLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedWidth(44);
     QFont font = label->font();
     font.setPixelSize(12);
     font.setStyleHint(QFont::Monospace);
     label->setFont(font);
+    label->setFixedWidth(
+        std::max(44, label->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 4));
     return label;
 }
 
@@ -114,13 +117,23 @@ QString RecordingAudioPlayerBar::totalText() const {
 }
 
 void RecordingAudioPlayerBar::setRecording(const Recording& recording) {
-    total_->setText(formatPlaybackTime(recording.metadata.duration));
+    durationMilliseconds_ = recording.metadata.duration;
+    total_->setText(formatPlaybackTime(durationMilliseconds_));
     waveform_->setRecording(recording);
+    setPlaybackTime(playbackTime_);
+}
+
+void RecordingAudioPlayerBar::clearRecording() {
+    durationMilliseconds_ = 0;
+    total_->setText(formatPlaybackTime(0));
+    waveform_->clear();
+    setPlaybackTime(0);
+    setDisplayModes({}, DisplayMode::voice, true);
 }
 
 void RecordingAudioPlayerBar::setPlaybackTime(double seconds) {
     playbackTime_ = seconds;
-    elapsed_->setText(formatPlaybackTime(qint64(seconds) * 1000));
+    elapsed_->setText(formatPlaybackTime(qint64(seconds) * 1000, durationMilliseconds_));
     waveform_->setPlaybackTime(seconds);
 }
 

@@ -23,6 +23,8 @@ public:
     explicit RecordingAudioPlayerBar(QWidget* parent = nullptr);
 
     void setRecording(const Recording& recording);
+    // Nothing to play: no waveform, no times, no views.
+    void clearRecording();
     void setPlaybackTime(double seconds);
     void setPlaybackActive(bool active);
     void setDisplayModes(const std::vector<DisplayMode>& options, DisplayMode current, bool disabled);
@@ -49,6 +51,7 @@ protected:
 
 private:
     double playbackTime_ = 0;
+    qint64 durationMilliseconds_ = 0;
     bool playbackActive_ = false;
     QLabel* elapsed_;
     QLabel* total_;

@@ -39,17 +39,28 @@ void fill(QVBoxLayout* layout, const std::vector<MetadataPanelRows::Row>& rows, 
             divider->setEnabled(false);
             layout->addWidget(divider);
         }
+        // The label keeps its line; a value longer than the rest of it wraps, flush right.
         auto* line = new QWidget(parent);
         auto* lineLayout = new QHBoxLayout(line);
-        lineLayout->setContentsMargins(0, 0, 0, 0);
+        lineLayout->setContentsMargins(0, 2, 0, 2);
         QLabel* label = plainLabel(row.label, line);
+        label->setObjectName(QStringLiteral("label"));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         QLabel* value = plainLabel(row.value, line);
         value->setObjectName(QStringLiteral("value"));
-        value->setAccessibleName(row.label);
+        // A screen reader says which value it is: "Language: English".
+        value->setAccessibleName(row.label + QStringLiteral(": ") + row.value.trimmed());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        wrapping.setHeightForWidth(true);
+        value->setSizePolicy(wrapping);
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        value->setMinimumWidth(value->fontMetrics().averageCharWidth() * 8);
         lineLayout->addWidget(label);
-        lineLayout->addStretch();
-        lineLayout->addWidget(value);
+        lineLayout->addSpacing(12);
+        lineLayout->addWidget(value, 1);
         layout->addWidget(line);
     }
 }
@@ -57,23 +68,40 @@ void fill(QVBoxLayout* layout, const std::vector<MetadataPanelRows::Row>& rows, 
 } // namespace
 
 RecordingMetadataView::RecordingMetadataView(QWidget* parent) : QWidget(parent) {
-    setMinimumWidth(350);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(plainLabel(QStringLiteral("Recording"), this));
-    auto* recordingCard = new SettingsCard(this);
+    // As wide as its own column, whatever the values hold: a long one wraps.
+    setFixedWidth(350);
+    setAccessibleName(QStringLiteral("Recording details"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Where the window is too low for the cards, the panel scrolls; else the prompt card takes
+    // the height that is left.
+    auto* panelScroll = new QScrollArea(this);
+    panelScroll->setObjectName(QStringLiteral("metadataScroll"));
+    panelScroll->setWidgetResizable(true);
+    panelScroll->setFrameShape(QFrame::NoFrame);
+    panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panel = new QWidget(panelScroll);
+    auto* layout = new QVBoxLayout(panel);
+    panelScroll->setWidget(panel);
+    outer->addWidget(panelScroll);
+    layout->addWidget(plainLabel(QStringLiteral("Recording"), panel));
+    auto* recordingCard = new SettingsCard(panel);
     recordingRows_ = new QVBoxLayout;
     recordingCard->contentLayout()->addLayout(recordingRows_);
     layout->addWidget(recordingCard);
     layout->addSpacing(20);
-    layout->addWidget(plainLabel(QStringLiteral("Configuration"), this));
-    auto* configurationCard = new SettingsCard(this);
+    layout->addWidget(plainLabel(QStringLiteral("Configuration"), panel));
+    auto* configurationCard = new SettingsCard(panel);
     configurationRows_ = new QVBoxLayout;
     configurationCard->contentLayout()->addLayout(configurationRows_);
     layout->addWidget(configurationCard);
     layout->addSpacing(8);
-    layout->addWidget(plainLabel(QStringLiteral("Prompt"), this));
-    auto* promptCard = new SettingsCard(this);
+    layout->addWidget(plainLabel(QStringLiteral("Prompt"), panel));
+    auto* promptCard = new SettingsCard(panel);
+    // It takes what is left of the height, at least 120, whatever the prompt's length.
+    promptCard->setMinimumHeight(120);
     auto* scroll = new QScrollArea(promptCard);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
@@ -87,7 +115,8 @@ RecordingMetadataView::RecordingMetadataView(QWidget* parent) : QWidget(parent) 
 }
 
 void RecordingMetadataView::setRecording(const Recording& recording) {
-    fill(recordingRows_, MetadataPanelRows::recordingRows(recording), this);
-    fill(configurationRows_, MetadataPanelRows::configurationRows(recording.metadata), this);
+    fill(recordingRows_, MetadataPanelRows::recordingRows(recording), recordingRows_->parentWidget());
+    fill(configurationRows_, MetadataPanelRows::configurationRows(recording.metadata),
+         configurationRows_->parentWidget());
     prompt_->setText(recording.metadata.prompt);
 }

@@ -39,6 +39,18 @@ void RecordingWaveformView::setRecording(const Recording& recording) {
     update();
 }
 
+void RecordingWaveformView::clear() {
+    ++generation_;
+    redrawTimer_.stop();
+    audioURL_.clear();
+    durationMilliseconds_ = 0;
+    heights_.clear();
+    hovered_.reset();
+    setFixedWidth(0);
+    updateGeometry();
+    update();
+}
+
 void RecordingWaveformView::setPlaybackTime(double seconds) {
     playbackTime_ = seconds;
     update();
@@ -52,6 +64,9 @@ void RecordingWaveformView::setAvailableWidth(double width) {
 }
 
 void RecordingWaveformView::loadHeights() {
+    if (audioURL_.isEmpty()) {
+        return;
+    }
     const int generation = ++generation_;
     ++readsStarted_;
     const int count = WaveformBars::segmentCount(availableWidth_);

@@ -20,6 +20,8 @@ public:
     ~RecordingWaveformView() override;
 
     void setRecording(const Recording& recording);
+    // No recording: no bars, and nothing read.
+    void clear();
     void setPlaybackTime(double seconds);
     // The width the player measured, which decides the number of bars.
     void setAvailableWidth(double width);

@@ -16,12 +16,15 @@
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
@@ -76,6 +79,16 @@ protected:
         QTest::mouseClick(rows()[size_t(row)], Qt::LeftButton, modifiers, QPoint(20, 10));
         TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(20));
     }
+    // The value of a row of the metadata panel, by its label.
+    QString metadataValue(const QString& label) const {
+        for (QLabel* value :
+             window->detail()->metadataView()->findChildren<QLabel*>(QStringLiteral("value"))) {
+            if (value->accessibleName().startsWith(label + QStringLiteral(": "))) {
+                return value->text();
+            }
+        }
+        return QStringLiteral("(no row)");
+    }
     QString shownText() const {
         auto* text = window->detail()->textArea()->findChild<QLabel*>(QStringLiteral("shownText"));
         return text ? text->text() : QStringLiteral("(segments)");
@@ -114,7 +127,7 @@ TEST_F(HistoryWindowTest, AWindowClosedWhileAllRecordingsLoadIsNotCalledBackWhen
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return history.recordings().size() == 120; }));
 }
 
-TEST_F(HistoryWindowTest, SearchFindsResultAndRawText) {
+TEST_F(HistoryWindowTest, SearchFindsResultRawTextAndAnswer) {
     RecordingFolders::make({3, QStringLiteral("Buy milk."), QStringLiteral("buy milk full stop")});
     RecordingFolders::make({2, QStringLiteral("Call Anna"), {}, QStringLiteral("Please call Anna")});
     RecordingFolders::make({1, QStringLiteral("Milkshake recipe")});
@@ -125,7 +138,7 @@ TEST_F(HistoryWindowTest, SearchFindsResultAndRawText) {
     };
     for (const Case& c : std::vector<Case>{{"MILK", {"Buy milk.", "Milkshake recipe"}},
                                            {"full stop", {"Buy milk."}},
-                                           {"please", {}},
+                                           {"please", {"Please call Anna"}},
                                            {"", {"Buy milk.", "Please call Anna", "Milkshake recipe"}}}) {
         window->list()->searchField()->clear();
         QTest::keyClicks(window->list()->searchField(), QString::fromUtf8(c.typed));
@@ -319,6 +332,250 @@ TEST_F(HistoryWindowTest, AnEmptyHistoryShowsNoRowsAndAnEmptyDetail) {
     EXPECT_TRUE(rows().empty());
     EXPECT_FALSE(window->list()->countLabel()->isVisible());
     EXPECT_FALSE(window->detail()->recording().has_value());
+}
+
+// The controls a user could act on in the detail: none of them may work without a recording.
+QList<QWidget*> detailControls(HistoryDetailView* detail) {
+    QList<QWidget*> controls;
+    for (QAbstractButton* button : detail->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(detail)) {
+            controls << button;
+        }
+    }
+    return controls;
+}
+
+QRect inWindow(const QWidget* widget, const QWidget* window) {
+    return {widget->mapTo(window, QPoint(0, 0)), widget->size()};
+}
+
+// Whether the label shows all of its text: one line as wide as it, or wrapped lines that all fit
+// and no word wider than the label.
+bool showsAllOfItsText(const QLabel* label) {
+    const int width = label->contentsRect().width();
+    if (!label->wordWrap()) {
+        return label->fontMetrics().horizontalAdvance(label->text()) <= width;
+    }
+    for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts)) {
+        if (label->fontMetrics().horizontalAdvance(word) > width) {
+            return false;
+        }
+    }
+    return label->heightForWidth(label->width()) <= label->height();
+}
+
+TEST_F(HistoryWindowTest, TheSidebarHasAColumnOfItsOwnWithEveryValueReadable) {
+    RecordingFolders::Spec spec(1, QStringLiteral("what was said"), {}, QStringLiteral("Rewritten."), {},
+                                2.0);
+    spec.edit = [](RecordingMetadata& metadata) {
+        metadata.duration = 3'725'000;
+        metadata.modeName = QStringLiteral("Customer support answers in a friendly but firm tone, v2");
+        metadata.modelName = QStringLiteral("Nova 2 (Cloud)");
+        metadata.languageModelName = QStringLiteral("A language model with a remarkably long display name x");
+        metadata.prompt = QStringLiteral("Rewrite the transcript as a polite answer. ").repeated(60);
+    };
+    RecordingFolders::make(spec);
+    open();
+    window->resize(900, 752);
+    TestEnvironment::processEvents();
+    HistoryDetailView* detail = window->detail();
+    QToolButton* toggle = nullptr;
+    for (QToolButton* button : detail->playerBar()->findChildren<QToolButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Details")) {
+            toggle = button;
+        }
+    }
+    ASSERT_NE(toggle, nullptr);
+    for (const bool smallest : {false, true}) {
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(detail->metadataView()->isVisible());
+        TestEnvironment::processEvents();
+        if (smallest) {
+            window->resize(window->minimumSizeHint());
+            TestEnvironment::processEvents();
+        }
+        const QRect panel = inWindow(detail->metadataView(), window.get());
+        EXPECT_TRUE(window->rect().contains(panel)) << smallest;
+        for (QWidget* other :
+             {static_cast<QWidget*>(window->list()), detail->findChild<QWidget*>("detailMain")}) {
+            EXPECT_FALSE(inWindow(other, window.get()).intersects(panel)) << smallest;
+        }
+        const auto labels = detail->metadataView()->findChildren<QLabel*>();
+        ASSERT_GT(labels.size(), 20);
+        for (const QLabel* label : labels) {
+            if (!label->isVisible() || label->text().isEmpty() || label->accessibleName() == "Prompt") {
+                continue;
+            }
+            const QRect place = inWindow(label, window.get());
+            EXPECT_TRUE(place.left() >= panel.left() && place.right() <= panel.right())
+                << label->text().toStdString() << (smallest ? " at the smallest size" : "");
+            EXPECT_TRUE(showsAllOfItsText(label))
+                << label->text().toStdString() << (smallest ? " at the smallest size" : "");
+            if (!smallest) {
+                EXPECT_TRUE(window->rect().contains(place)) << label->text().toStdString();
+            }
+        }
+        EXPECT_EQ(metadataValue(QStringLiteral("Duration")), QStringLiteral(" 1h  2m  5s"));
+        // The list beside it: every row within its column, its texts whole or elided.
+        const QRect viewport = inWindow(window->list()->scrollArea()->viewport(), window.get());
+        for (RecordingRowView* row : rows()) {
+            EXPECT_LE(inWindow(row, window.get()).right(), viewport.right()) << smallest;
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                EXPECT_TRUE(showsAllOfItsText(label) || label->text().endsWith(QStringLiteral("…")))
+                    << label->text().toStdString() << (smallest ? " at the smallest size" : "");
+            }
+        }
+        // The click meant for the sidebar's button reaches it, and closes the sidebar.
+        const QPoint centre = toggle->mapTo(window.get(), toggle->rect().center());
+        QWidget* hit = window->childAt(centre);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit, toggle) << smallest;
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(window.get(), centre));
+        EXPECT_FALSE(detail->metadataView()->isVisible()) << smallest;
+    }
+}
+
+TEST_F(HistoryWindowTest, EmptyStatesSaySoAndLeaveNothingToActOn) {
+    // No recordings: the list says so, and neither the search nor the detail can be used.
+    window = std::make_unique<HistoryWindow>(history, recordingDesktop(log));
+    window->present();
+    history.loadRecordings();
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto* emptyState = window->list()->findChild<QLabel*>(QStringLiteral("emptyState"));
+    ASSERT_NE(emptyState, nullptr);
+    ASSERT_TRUE(emptyState->isVisible());
+    EXPECT_EQ(emptyState->text(), QStringLiteral("No recordings yet"));
+    EXPECT_FALSE(window->list()->searchField()->isEnabled());
+    ASSERT_FALSE(detailControls(window->detail()).isEmpty());
+    for (QWidget* control : detailControls(window->detail())) {
+        EXPECT_FALSE(control->isEnabled()) << control->accessibleName().toStdString();
+    }
+    window->detail()->setSidebarShown(true);
+    EXPECT_FALSE(window->detail()->metadataView()->isVisible()) << "there is no recording to describe";
+
+    // A dictation arrives: its row replaces the message, and the detail shows it.
+    const QString saved = RecordingFolders::make({200, QStringLiteral("Just dictated")});
+    postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(saved)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return window->detail()->recording().has_value(); }));
+    EXPECT_FALSE(emptyState->isVisible());
+    EXPECT_TRUE(window->list()->searchField()->isEnabled());
+    EXPECT_TRUE(window->detail()->metadataView()->isVisible());
+    window->detail()->setSidebarShown(false);
+
+    // A search that keeps no row: the list says so and the detail empties, until it is cleared.
+    QTest::keyClicks(window->list()->searchField(), QStringLiteral("no such words"));
+    EXPECT_TRUE(rows().empty());
+    ASSERT_TRUE(emptyState->isVisible());
+    EXPECT_EQ(emptyState->text(), QStringLiteral("No recordings match"));
+    EXPECT_FALSE(window->detail()->recording().has_value());
+    EXPECT_EQ(window->detail()->playerBar()->totalText(), QStringLiteral("00:00")) << "nothing of it is left";
+    EXPECT_TRUE(window->detail()->playerBar()->waveform()->heights().empty());
+    for (QWidget* control : detailControls(window->detail())) {
+        EXPECT_FALSE(control->isEnabled()) << control->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(window->list()->searchField()->isEnabled()) << "the search can still be changed";
+    window->list()->searchField()->clear();
+    EXPECT_FALSE(emptyState->isVisible());
+    ASSERT_TRUE(window->detail()->recording().has_value());
+    EXPECT_EQ(window->detail()->recording()->metadata.result, QStringLiteral("Just dictated"));
+}
+
+TEST_F(HistoryWindowTest, AfterEveryRecordingIsDeletedTheNextOneShowsInAViewItOffers) {
+    RecordingFolders::make({2, QStringLiteral("answered"), {}, QStringLiteral("The answer.")});
+    RecordingFolders::make({1, QStringLiteral("plain")});
+    open();
+    click(1);
+    click(0);
+    ASSERT_EQ(window->detail()->displayMode(), DisplayMode::ai);
+    click(1, Qt::ShiftModifier);
+    window->list()->deleteSelected();
+    ASSERT_TRUE(rows().empty());
+
+    const QString saved = RecordingFolders::make({200, QStringLiteral("Just dictated")});
+    postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(saved)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return window->detail()->recording().has_value(); }));
+    EXPECT_EQ(window->detail()->displayMode(), DisplayMode::voice);
+    EXPECT_EQ(shownText(), QStringLiteral("Just dictated"));
+}
+
+TEST_F(HistoryWindowTest, RowsAreOneLineOfPlainTextEachAsHighAsTheOthers) {
+    RecordingFolders::make({3,
+                            QStringLiteral("summarise"),
+                            {},
+                            QStringLiteral("# Weekly summary\n\nThis is **bold**,\nand this is *not*.")});
+    RecordingFolders::make({2, QStringLiteral("A plain one.")});
+    RecordingFolders::make({1, QStringLiteral("first line\nsecond line\n\nthird line")});
+    open();
+    EXPECT_EQ(previews(), (QStringList{"Weekly summary This is bold, and this is not.", "A plain one.",
+                                       "first line second line third line"}));
+    for (RecordingRowView* row : rows()) {
+        EXPECT_EQ(row->height(), rows().front()->height()) << row->previewText().toStdString();
+        auto* preview = row->findChild<QLabel*>(QStringLiteral("preview"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_FALSE(preview->text().contains(u'\n'));
+    }
+    // A date of another year says which.
+    const int lastYear = QDate::currentDate().year() - 1;
+    RecordingFolders::make(
+        {QDateTime(QDate(lastYear, 12, 27), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch(),
+         QStringLiteral("From last December")});
+    RecordingFolders::make({QDateTime::currentSecsSinceEpoch() - 60, QStringLiteral("From today")});
+    history.loadRecordings();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return rows().size() == 5; }));
+    const auto dateOf = [&](const char* preview) {
+        for (RecordingRowView* row : rows()) {
+            if (row->previewText() == QString::fromUtf8(preview)) {
+                return row->findChildren<QLabel*>().value(1)->text();
+            }
+        }
+        return QStringLiteral("(no row)");
+    };
+    EXPECT_FALSE(dateOf("From today").contains(QString::number(lastYear + 1)))
+        << dateOf("From today").toStdString();
+    EXPECT_TRUE(dateOf("From last December").endsWith(QStringLiteral(" ") + QString::number(lastYear)))
+        << dateOf("From last December").toStdString();
+
+    // A preview longer than its row ends in an ellipsis.
+    window->resize(700, 600);
+    TestEnvironment::processEvents();
+    auto* preview = rows().front()->findChild<QLabel*>(QStringLiteral("preview"));
+    EXPECT_TRUE(preview->text().endsWith(QStringLiteral("…"))) << preview->text().toStdString();
+}
+
+TEST_F(HistoryWindowTest, ThePlayerShowsHoursOfARecordingOfAnHourOrMore) {
+    RecordingFolders::Spec longOne(2, QStringLiteral("an interview"), {}, {}, {}, 2.0);
+    longOne.edit = [](RecordingMetadata& metadata) { metadata.duration = 3'725'000; };
+    RecordingFolders::make(longOne);
+    RecordingFolders::make({1, QStringLiteral("a note"), {}, {}, {}, 65.0});
+    open();
+    RecordingAudioPlayerBar* bar = window->detail()->playerBar();
+    const auto fits = [&](const QString& text) {
+        for (QLabel* label : bar->findChildren<QLabel*>()) {
+            if (label->text() == text && label->isVisible()) {
+                return label->width() >= label->fontMetrics().horizontalAdvance(text);
+            }
+        }
+        return false;
+    };
+    struct Case {
+        int row;
+        double seekTo;
+        QString elapsed;
+        QString total;
+    };
+    for (const Case& c : {Case{0, 0, "0:00:00", "1:02:05"}, Case{0, 125.4, "0:02:05", "1:02:05"},
+                          Case{1, 0, "00:00", "01:05"}, Case{1, 61.9, "01:01", "01:05"}}) {
+        click(c.row);
+        window->detail()->seek(c.seekTo);
+        EXPECT_EQ(bar->elapsedText(), c.elapsed) << c.row << " at " << c.seekTo;
+        EXPECT_EQ(bar->totalText(), c.total) << c.row;
+        EXPECT_TRUE(fits(c.elapsed)) << c.elapsed.toStdString();
+        EXPECT_TRUE(fits(c.total)) << c.total.toStdString();
+    }
+    // The metadata panel says the same length in words.
+    window->detail()->setSidebarShown(true);
+    click(0);
+    EXPECT_EQ(metadataValue(QStringLiteral("Duration")), QStringLiteral(" 1h  2m  5s"));
 }
 
 } // namespace
