@@ -59,7 +59,7 @@ bool AppDelegate::isDictationRunning() const {
 
 Result<void, QString> AppDelegate::moveAppFolder(const QString& toPath) {
     return relocateAppFolder(toPath, {[this] { return isDictationRunning(); }, *settingsManager_,
-                                      *modeManager_, *historyManager_});
+                                      *modeManager_, *historyManager_, *modelManager_});
 }
 
 bool AppDelegate::isAccessibilityTrusted() const {

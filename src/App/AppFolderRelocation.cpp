@@ -4,6 +4,7 @@
 #include "Core/Logging.h"
 #include "Core/SettingsManager.h"
 #include "History/HistoryManager.h"
+#include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 
 Result<void, QString> relocateAppFolder(const QString& toPath, const AppFolderStores& stores,
@@ -17,9 +18,8 @@ Result<void, QString> relocateAppFolder(const QString& toPath, const AppFolderSt
         return moved;
     }
     stores.settings.loadSettings();
-    // As at launch: a folder without modes gets the default one.
-    stores.modes.validateModes();
-    stores.modes.reloadModes();
+    stores.modes.reloadModesOfNewFolder();
     stores.history.loadRecordings();
+    stores.models.loadCustomModels();
     return {};
 }

@@ -346,6 +346,21 @@ void ModeManager::createDefaultMode() {
     setActiveMode(mode.key, true);
 }
 
+void ModeManager::reloadModesOfNewFolder() {
+    const QString chosen = ModeSettings::activeModeKey.read();
+    const auto isStored = [this](const Mode& mode) { return mode.key != parlaModeKey_; };
+    const std::vector<Mode> found = loadModes();
+    if (std::none_of(found.begin(), found.end(), isStored)) {
+        createDefaultMode();
+    }
+    validateModes();
+    const std::vector<Mode> listed = loadModes();
+    if (std::any_of(listed.begin(), listed.end(), [&](const Mode& mode) { return mode.key == chosen; })) {
+        ModeSettings::activeModeKey.write(chosen);
+    }
+    reloadModes();
+}
+
 void ModeManager::validateModes() {
     if (loadModes().empty()) {
         createDefaultMode();

@@ -78,6 +78,10 @@ public:
     virtual void setActiveMode(const QString& key, bool notify = true);
     virtual void createDefaultMode();
     virtual void validateModes();
+    // For an application folder that took the place of the old one: a folder without modes of
+    // its own (the Parla mode is no file) gets the default mode, the stored modes are validated,
+    // and the active mode stays the one the user chose wherever the new folder lists it.
+    virtual void reloadModesOfNewFolder();
     virtual Mode createMode(const QString& name);
     virtual Mode createMode(const Mode& from);
     virtual QString makeModeKey(const QString& name);

@@ -139,7 +139,8 @@ TEST_F(ModeWorkingCopyTest, AnAppFolderTakenOverElsewhereKeepsItsOwnModeFiles) {
     ASSERT_TRUE(saveJSON(theirs.toJson(), theirFile));
     SettingsManager settings;
     HistoryManager history;
-    ASSERT_TRUE(relocateAppFolder(elsewhere.path(), {[] { return false; }, settings, manager, history}));
+    ASSERT_TRUE(
+        relocateAppFolder(elsewhere.path(), {[] { return false; }, settings, manager, history, models}));
 
     copy.change([](Mode& mode) { mode.diarize = true; });
     const Mode stored = *manager.loadMode(original.key);

@@ -104,11 +104,11 @@ TEST_F(AppFolderGroupTest, ARefusedOrFailedMoveLeavesTheFolderWholeAndSaysWhy) {
         std::function<Result<void, QString>(const QString&)> move;
         const char* reason;
     };
-    const AppFolderStores refusing{[] { return true; }, settings.rig.delegate->settingsManager(),
-                                   settings.rig.delegate->modeManager(),
-                                   settings.rig.delegate->historyManager()};
-    const AppFolderStores idle{[] { return false; }, settings.rig.delegate->settingsManager(),
-                               settings.rig.delegate->modeManager(), settings.rig.delegate->historyManager()};
+    AppDelegate& delegate = *settings.rig.delegate;
+    const AppFolderStores refusing{[] { return true; }, delegate.settingsManager(), delegate.modeManager(),
+                                   delegate.historyManager(), delegate.modelManager()};
+    const AppFolderStores idle{[] { return false; }, delegate.settingsManager(), delegate.modeManager(),
+                               delegate.historyManager(), delegate.modelManager()};
     // As across file systems, with a copy that fails half way.
     FolderMoveSteps failingCopy = FolderMoveSteps::fileSystem();
     const auto realRename = failingCopy.rename;
