@@ -7,6 +7,7 @@
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsRow.h"
 #include "Views/Kit/WindowAlert.h"
+#include "Views/Kit/WrappingLabel.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,7 +15,7 @@
 AppFolderGroup::AppFolderGroup(Move move, DesktopActions desktop, QWidget* parent)
     : SettingsGroup(QStringLiteral("App folder location"), parent), move_(std::move(move)),
       path_(new ElidedLabel(appFolderPath())), selection_(new FolderSelectionView(std::move(desktop))),
-      outcome_(SettingsRow::label(QString())) {
+      outcome_(new WrappingLabel) {
     addRow(SettingsRow::make({path_, selection_,
                               new InfoButtonView(QStringLiteral(
                                   "The folder where all parlavinetto configuration, recordings and modes "

@@ -3,7 +3,8 @@
 // The "App folder location" group of the configuration page: where the application folder is,
 // and "Change folder..." to move it. A chosen folder is confirmed in a dialog first; the move
 // itself is the caller's (refused while a dictation runs, safe on failure), and its outcome is
-// shown under the row: the new place, or why the folder stayed where it was.
+// shown under the row, wrapped however long the path: the new place, or why the folder stayed
+// where it was.
 
 #include "Core/Result.h"
 #include "Views/Kit/DesktopActions.h"
@@ -16,6 +17,7 @@
 
 class ElidedLabel;
 class FolderSelectionView;
+class WrappingLabel;
 
 class AppFolderGroup : public SettingsGroup {
     Q_OBJECT
@@ -39,7 +41,7 @@ private:
     Move move_;
     ElidedLabel* path_;
     FolderSelectionView* selection_;
-    QLabel* outcome_;
+    WrappingLabel* outcome_;
     QPointer<QMessageBox> confirmation_;
     std::optional<QString> selectedFolder_;
 };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,39 @@ TEST_F(AppFolderGroupTest, AConfirmedMoveTakesTheFolderThereAndSaysSo) {
     EXPECT_EQ(group->shownPath(), target + QStringLiteral("/parlavinetto"));
     EXPECT_EQ(group->outcome(),
               QStringLiteral("The parlavinetto folder is now ") + target + QStringLiteral("/parlavinetto."));
+}
+
+// A long path in the outcome wraps inside the page: every control stays in the window.
+TEST_F(AppFolderGroupTest, TheOutcomeOfAMoveToALongPathKeepsThePageInsideItsWindow) {
+    const QString longTarget = TestEnvironment::home() + u'/' + QString(90, u'd') + u'/' + QString(90, u'e');
+    ASSERT_TRUE(QDir().mkpath(longTarget));
+    settings.chosenFolder = longTarget;
+    page->resize(700, 600);
+    chooseAndAnswer(QStringLiteral("Confirm"));
+    ASSERT_EQ(group->outcome(), QStringLiteral("The parlavinetto folder is now ") + longTarget +
+                                    QStringLiteral("/parlavinetto."));
+    QApplication::processEvents();
+
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QWidget* viewport = scroll->viewport();
+    EXPECT_LE(scroll->widget()->width(), viewport->width()) << "the page is no wider than its window";
+    int controls = 0;
+    for (const QWidget* control : page->findChildren<QAbstractButton*>()) {
+        if (!control->isVisibleTo(page.get())) {
+            continue;
+        }
+        ++controls;
+        const QRect shown(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        EXPECT_LE(shown.right(), viewport->width()) << control->accessibleName().toStdString();
+    }
+    EXPECT_GT(controls, 10);
+    const auto labels = group->findChildren<QLabel*>();
+    const auto outcome = std::find_if(labels.begin(), labels.end(),
+                                      [&](const QLabel* label) { return label->text() == group->outcome(); });
+    ASSERT_NE(outcome, labels.end());
+    EXPECT_LE((*outcome)->width(), viewport->width());
+    EXPECT_GE((*outcome)->height(), 2 * (*outcome)->fontMetrics().height()) << "the whole text, wrapped";
 }
 
 TEST_F(AppFolderGroupTest, CancellingTheChooserOrTheConfirmationMovesNothing) {
