@@ -22,7 +22,7 @@ SettingsScrollView::SettingsScrollView(QWidget* content, QWidget* parent)
     : QScrollArea(parent), content_(content) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
@@ -34,7 +34,6 @@ SettingsScrollView::SettingsScrollView(QWidget* content, QWidget* parent)
     row->setSpacing(0);
     auto* column = new Column(page);
     column->setMaximumWidth(columnWidth);
-    column->setMinimumWidth(0);
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(padding, padding, padding, padding);

@@ -2,7 +2,8 @@
 
 // The frame of every settings-like page: the page's content in a column 550 pixels wide
 // (padding included), centred in whatever width the window gives, in a vertical scroll view.
-// A window narrower than the column gets a narrower column rather than a sideways scroll bar.
+// A window narrower than the column gets a narrower column, down to the narrowest the content
+// can be; a window narrower still scrolls sideways, so nothing is cut.
 
 #include <QScrollArea>
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -38,6 +39,26 @@ TEST(SettingsKit, ThePageIsACentredColumnOfAtMost550Pixels) {
         EXPECT_LE(std::abs(left - right), 1) << "centred at " << c.windowWidth;
         EXPECT_EQ(content->width(), c.columnWidth - 2 * SettingsScrollView::padding) << "padding included";
     }
+}
+
+// Content that cannot be narrower than the window is never squeezed or cut: it scrolls sideways.
+TEST(SettingsKit, ContentWiderThanTheWindowScrollsSideways) {
+    auto* content = new QWidget;
+    content->setMinimumWidth(480);
+    SettingsScrollView page(content);
+    page.resize(300, 400);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_GE(content->width(), 480) << "not squeezed below its minimum";
+    ASSERT_TRUE(page.horizontalScrollBar()->isVisible());
+    page.horizontalScrollBar()->setValue(page.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    const int right = content->mapTo(page.viewport(), QPoint(content->width(), 0)).x();
+    EXPECT_LE(right, page.viewport()->width()) << "its right end can be scrolled to";
+
+    page.resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.horizontalScrollBar()->isVisible()) << "no sideways scroll bar when it fits";
 }
 
 TEST(SettingsKit, AGroupTitleStartsAtTheLeadingEdgeAndTheCardIsAsLargeAsItsContent) {
