@@ -1,6 +1,7 @@
 #include "Views/ModelLibrary/ModelCardElements.h"
 
 #include "Models/ModelManager.h"
+#include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsCard.h"
 #include "Views/Kit/Symbols.h"
@@ -170,11 +171,15 @@ QWidget* makeModelNameColumn(const QString& name, QWidget* below, QWidget* paren
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    QLabel* title = makeCardLabel(name, 14, 1.0, column);
+    // A name longer than the card has room for ends in "…"; the whole name is its tooltip.
+    auto* title = new ElidedLabel(QString(), column);
+    title->setElideMode(Qt::ElideRight);
     title->setObjectName(QStringLiteral("modelName"));
     QFont semibold = title->font();
+    semibold.setPixelSize(14);
     semibold.setWeight(QFont::DemiBold);
     title->setFont(semibold);
+    title->setFullText(name);
     layout->addWidget(title);
     if (below) {
         below->setParent(column);

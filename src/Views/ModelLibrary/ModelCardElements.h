@@ -74,7 +74,8 @@ private:
 // The card frame with its row: content inset 8 above and below and 12 at the sides.
 SettingsCard* makeModelCardFrame(QHBoxLayout*& row, QWidget* parent = nullptr);
 
-// The name column of a card: the stored name, semibold, above `below` (a provider line or a badge).
+// The name column of a card: the stored name, semibold, ending in "…" where the card is too narrow
+// for it, above `below` (a provider line or a badge).
 QWidget* makeModelNameColumn(const QString& name, QWidget* below, QWidget* parent = nullptr);
 
 // A label in the system font at `pixelSize`, in the text colour at `opacity`, plain text.

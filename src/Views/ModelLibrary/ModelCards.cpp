@@ -106,7 +106,9 @@ void ModelCard::onControlClicked() {
     switch (ModelLibraryRules::cardState(shownProgress_)) {
     case CardState::downloaded:
         if (!deleteAlert_) {
-            deleteAlert_ = askToDeleteModel(this, model_.name, [this] { modelManager_.deleteModel(model_); });
+            // Named as on the card, where sibling models share a name and differ by their badge.
+            deleteAlert_ =
+                askToDeleteModel(this, model_.displayName(), [this] { modelManager_.deleteModel(model_); });
         }
         break;
     case CardState::downloading:
@@ -138,7 +140,8 @@ CustomModelCard::CustomModelCard(const Model& model, ModelManager& modelManager,
     row->addWidget(makeDeleteColumn(delete_, model_, this));
     connect(delete_, &DownloadControl::clicked, this, [this, &modelManager] {
         if (!deleteAlert_) {
-            deleteAlert_ = askToDeleteModel(this, model_.name, [this, &modelManager] {
+            const QString named = model_.name + QStringLiteral(" (") + model_.format.name + u')';
+            deleteAlert_ = askToDeleteModel(this, named, [this, &modelManager] {
                 // The pane drops this card when the manager publishes its lists: copy what the call needs.
                 const Model deleted = model_;
                 modelManager.deleteCustomModel(deleted);

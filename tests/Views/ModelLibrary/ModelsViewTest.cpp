@@ -175,7 +175,7 @@ TEST_F(ModelsViewTest, ADeleteAsksFirstAndRemovesTheFile) {
     QTest::mouseClick(modelCard->control(), Qt::LeftButton);
     QMessageBox* alert = openAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("This will permanently delete the Pro model file"));
+    EXPECT_EQ(alert->text(), QStringLiteral("This will permanently delete the Pro (Lite) model file"));
     press(alert, QStringLiteral("Cancel"));
     TestEnvironment::processEvents();
     EXPECT_TRUE(QFile::exists(served().localURL()));
@@ -187,6 +187,55 @@ TEST_F(ModelsViewTest, ADeleteAsksFirstAndRemovesTheFile) {
     TestEnvironment::processEvents();
     EXPECT_FALSE(QFile::exists(served().localURL()));
     EXPECT_EQ(modelCard->control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
+}
+
+// Models that share a name are told apart in the alert as on their cards.
+TEST_F(ModelsViewTest, TheDeleteAlertNamesTheModelAsItsCardDoes) {
+    const struct {
+        const Model& model;
+        const char* named;
+    } cases[] = {{Model::tiny(), "Fast"}, {Model::tinyEn(), "Fast (English)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.id.toStdString());
+        QFile file(c.model.localURL());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("model");
+        file.close();
+        manager->refreshDownloadedModels();
+        ModelCard* modelCard = card<ModelCard>(c.model.id);
+        ASSERT_NE(modelCard, nullptr);
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return modelCard->control()->symbol() == QStringLiteral("minus.circle"); }));
+        QTest::mouseClick(modelCard->control(), Qt::LeftButton);
+        QMessageBox* alert = openAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(
+            alert->text(),
+            QStringLiteral("This will permanently delete the %1 model file").arg(QString::fromUtf8(c.named)));
+        press(alert, QStringLiteral("Cancel"));
+        TestEnvironment::processEvents();
+    }
+}
+
+// A name longer than its card has room for ends in "…" and the card's controls stay in the pane.
+TEST_F(ModelsViewTest, ALongNameEndsInAnEllipsisAndTheDeleteStaysInReach) {
+    const QString name = QStringLiteral("Team model for the quarterly reports of the finance departmen");
+    ASSERT_TRUE(manager->saveModelConfiguration({QStringLiteral("BBBBBBBB-1111-1111-1111-111111111111"), name,
+                                                 QStringLiteral("openai"), QStringLiteral("gpt-4o"),
+                                                 QStringLiteral("sk-team")}));
+    selection.setShowVoiceModels(false);
+    pane->resize(480, 700);
+    TestEnvironment::processEvents();
+    CustomModelCard* custom = card<CustomModelCard>(QStringLiteral("BBBBBBBB-1111-1111-1111-111111111111"));
+    ASSERT_NE(custom, nullptr);
+    auto* shown = custom->findChild<QLabel*>(QStringLiteral("modelName"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->text().endsWith(u'…')) << shown->text().toStdString();
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+    EXPECT_EQ(shown->toolTip(), name);
+    const QRect control(custom->deleteControl()->mapTo(pane.get(), QPoint(0, 0)),
+                        custom->deleteControl()->size());
+    EXPECT_LE(control.right(), pane->width()) << "the delete control is inside the pane";
 }
 
 struct FilterCase {
@@ -262,7 +311,8 @@ TEST_F(ModelsViewTest, AUserAddedModelIsListedFirstAndItsDeleteAsks) {
     QTest::mouseClick(custom->deleteControl(), Qt::LeftButton);
     QMessageBox* alert = openAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("This will permanently delete the Team <i>GPT</i> model file"));
+    EXPECT_EQ(alert->text(),
+              QStringLiteral("This will permanently delete the Team <i>GPT</i> (OpenAI) model file"));
     press(alert, QStringLiteral("Delete"));
     TestEnvironment::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
