@@ -61,7 +61,7 @@ ModelCreateView::ModelCreateView(ModelManager& modelManager, HttpClient* httpCli
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
-    column->addStretch();
+    // Anchored at the top: the result line and its reason grow downwards without moving the rest.
     logo_ = new ModelImageView(ModelLibraryRules::providerLogoName(state_.providerID()), this);
     column->addSpacing(8);
     column->addWidget(logo_, 0, Qt::AlignHCenter);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -202,6 +203,37 @@ TEST_F(ModelCreateViewTest, AFailedTestSaysWhyAndCanBeRepeated) {
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(
         TestEnvironment::waitUntil([&] { return server.requestCount("GET", "/v1/models") == 2; }, 5s));
+}
+
+// The controls stay where they are while the result line and its reason come and go.
+TEST_F(ModelCreateViewTest, TheSheetStaysInPlaceWhenItsResultLineChanges) {
+    Reply failing = Reply::text(401, "{\"error\":\"bad key\"}");
+    failing.delay = 300ms;
+    server.setReply("GET", "/v1/models", failing);
+    open();
+    typeKey(QStringLiteral("sk-bad"));
+    const auto places = [&] {
+        QApplication::processEvents();
+        sheet->layout()->activate();
+        std::vector<int> tops;
+        for (const QWidget* widget : std::initializer_list<const QWidget*>{
+                 sheet->providerMenu(), sheet->keyField(), sheet->primaryButton(), sheet->resultLabel()}) {
+            tops.push_back(widget->mapTo(sheet.get(), QPoint(0, 0)).y());
+        }
+        return tops;
+    };
+    const std::vector<int> before = places();
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_EQ(sheet->resultLabel()->text(), QStringLiteral("Testing…"));
+    EXPECT_EQ(places(), before) << "while testing";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return sheet->state().testPassed().has_value(); }, 10s));
+    ASSERT_EQ(sheet->resultLabel()->text(), QStringLiteral("Connection failed"));
+    EXPECT_EQ(places(), before) << "with the reason under the result";
+    server.setReply("GET", "/v1/models", Reply::text(200, "{}"));
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return sheet->resultLabel()->text() == QStringLiteral("Connection successful"); }, 10s));
+    EXPECT_EQ(places(), before) << "after it passed";
 }
 
 TEST_F(ModelCreateViewTest, AKeyWithAControlCharacterIsRefusedBeforeAnyRequest) {
