@@ -296,7 +296,8 @@ void AppDelegate::captureStartContext(const Mode& mode) {
     }
     if (mode.contextFromClipboard) {
         applicationState_.setActiveClipboardContent(callOnMainThread(this, [this] {
-                                                        return clipboardManager_->recentClipboardText(3);
+                                                        return clipboardManager_->recentClipboardText(
+                                                            ClipboardManager::dictationCopyWindowSeconds);
                                                     }).value_or(QString()));
     }
 }

@@ -21,6 +21,8 @@ public:
 
     static constexpr int pollIntervalMs = 1000;
     static constexpr int copyKeyRecheckMs = 50;
+    // How recent a copy a dictation takes as its clipboard context.
+    static constexpr qint64 dictationCopyWindowSeconds = 3;
 
     // `keyMonitor` may be null (then changes are seen at the next poll); `clock` gives
     // milliseconds since 1970.

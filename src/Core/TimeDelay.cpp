@@ -33,8 +33,8 @@ const std::vector<TimeDelay>& TimeDelay::voiceModelActiveDelayOptions() {
 }
 
 const std::vector<TimeDelay>& TimeDelay::restoreClipboardDelayOptions() {
-    // The first label says 250 milliseconds, yet the option has always stored 0.3.
-    static const std::vector<TimeDelay> options = build({{"250 milliseconds", 0.3},
+    // The first option has always stored 0.3, and its label says so.
+    static const std::vector<TimeDelay> options = build({{"300 milliseconds", 0.3},
                                                          {"500 milliseconds", 0.5},
                                                          {"750 milliseconds", 0.75},
                                                          {"1 second", 1},

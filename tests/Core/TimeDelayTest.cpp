@@ -40,7 +40,7 @@ TEST(TimeDelay, StoredNumbersMatchOnlyExactly) {
     const auto& voice = TimeDelay::voiceModelActiveDelayOptions();
     const auto& clipboard = TimeDelay::restoreClipboardDelayOptions();
     const Case cases[] = {
-        {clipboard, 0.3, "250 milliseconds"},
+        {clipboard, 0.3, "300 milliseconds"},
         {clipboard, 0.25, nullptr},
         {clipboard, 0.75, "750 milliseconds"},
         {clipboard, 0.7500000001, nullptr},
@@ -57,6 +57,36 @@ TEST(TimeDelay, StoredNumbersMatchOnlyExactly) {
         } else {
             ASSERT_TRUE(found) << c.stored;
             EXPECT_EQ(found->label, QString::fromUtf8(c.label));
+        }
+    }
+}
+
+// A label says what choosing the option stores: "<number> <unit>".
+TEST(TimeDelay, EveryLabelNamesTheDurationItStores) {
+    const std::pair<QString, double> units[] = {{QStringLiteral("millisecond"), 0.001},
+                                                {QStringLiteral("second"), 1},
+                                                {QStringLiteral("minute"), 60},
+                                                {QStringLiteral("hour"), 3600}};
+    for (const auto* list :
+         {&TimeDelay::voiceModelActiveDelayOptions(), &TimeDelay::restoreClipboardDelayOptions()}) {
+        for (const TimeDelay& option : *list) {
+            const QStringList words = option.label.split(u' ');
+            ASSERT_EQ(words.size(), 2) << option.label.toStdString();
+            bool isNumber = false;
+            const double count = words[0].toDouble(&isNumber);
+            ASSERT_TRUE(isNumber) << option.label.toStdString();
+            QString unit = words[1];
+            if (unit.endsWith(u's')) {
+                unit.chop(1);
+            }
+            std::optional<double> seconds;
+            for (const auto& [name, factor] : units) {
+                if (name == unit) {
+                    seconds = count * factor;
+                }
+            }
+            ASSERT_TRUE(seconds) << option.label.toStdString();
+            EXPECT_DOUBLE_EQ(*seconds, option.duration) << option.label.toStdString();
         }
     }
 }

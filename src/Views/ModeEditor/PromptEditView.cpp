@@ -1,5 +1,6 @@
 #include "Views/ModeEditor/PromptEditView.h"
 
+#include "Context/ClipboardManager.h"
 #include "Views/Kit/ButtonStyles.h"
 #include "Views/Kit/HeaderPanel.h"
 #include "Views/Kit/InfoButtonView.h"
@@ -95,17 +96,19 @@ QWidget* PromptEditView::makeCopiedTextCard() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new QLabel(tr("Use copied text"), card));
-    texts->addWidget(
-        EditorLabels::secondary(tr("Text copied within 10 seconds of your recording will be used"), card));
+    const qint64 copyWindow = ClipboardManager::dictationCopyWindowSeconds;
+    texts->addWidget(EditorLabels::secondary(
+        tr("Text copied within %1 seconds of your recording will be used").arg(copyWindow), card));
     row->addLayout(texts);
     row->addStretch(1);
     copiedTextSwitch_ = new SwitchButton(tr("Use copied text"), card);
     row->addWidget(copiedTextSwitch_);
-    row->addWidget(new InfoButtonView(tr("If enabled, the text you have copied within the last 3 seconds "
+    row->addWidget(new InfoButtonView(tr("If enabled, the text you have copied within the last %1 seconds "
                                          "will be included with your prompt to "
                                          "the language model.\n\nFor example copy the content of the email "
                                          "you are replying to so the AI has "
-                                         "details from the email."),
+                                         "details from the email.")
+                                          .arg(copyWindow),
                                       card));
     card->contentLayout()->addLayout(row);
     contextTemplate_ =

@@ -1,6 +1,8 @@
 #include "Views/ModeEditor/PromptEditView.h"
 
+#include "Context/ClipboardManager.h"
 #include "EditedModeFixture.h"
+#include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/ResizingTextView.h"
 #include "Views/Kit/SavedIndicator.h"
 #include "Views/Kit/SwitchButton.h"
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -117,6 +120,28 @@ TEST_F(PromptEditViewTest, ThePromptAndTheCopiedTextAreSavedAsTheyAreEdited) {
     EXPECT_FALSE(file()["contextFromClipboard"]);
     EXPECT_FALSE(view->contextTemplateField()->isVisible());
     EXPECT_EQ(file()["contextTemplate"], "Copied: ") << "hiding the field keeps the template";
+}
+
+// The card's subtitle and its information both say how recent a copy a dictation takes.
+TEST_F(PromptEditViewTest, TheCopiedTextCardSaysHowRecentACopyTheDictationTakes) {
+    QWidget* card = view->copiedTextSwitch()->parentWidget();
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const InfoButtonView* info : card->findChildren<InfoButtonView*>()) {
+        texts << info->infoText();
+    }
+    const QRegularExpression seconds(QStringLiteral("(\\d+) seconds"));
+    QStringList said;
+    for (const QString& text : texts) {
+        for (const auto& match : seconds.globalMatch(text)) {
+            said << match.captured(1);
+        }
+    }
+    EXPECT_EQ(said, QStringList(2, QString::number(ClipboardManager::dictationCopyWindowSeconds)))
+        << texts.join(u'|').toStdString();
 }
 
 TEST_F(PromptEditViewTest, AFailedWriteSaysWhyAndNeverSaved) {
