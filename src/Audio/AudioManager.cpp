@@ -79,6 +79,10 @@ void AudioManager::rebuildDeviceList() {
     } else {
         Logging::debug({QStringLiteral("Could not list input devices: ") + sources.error().description});
     }
+    if (const auto selected = getSelectedDevice();
+        selected && selected->name != AudioSettings::selectedDeviceName.read()) {
+        AudioSettings::selectedDeviceName.write(selected->name);
+    }
     audioInputDevicesUpdatedStamp_ = QString::number(currentTimeMillis() / 1000);
     Q_EMIT audioInputDevicesUpdatedStampChanged();
 }

@@ -20,6 +20,8 @@
 namespace AudioSettings {
 inline const DefaultsKey<QString> selectedDeviceID{"selectedDeviceID", QString()};
 inline const DefaultsKey<bool> useDefaultAudioDevice{"useDefaultAudioDevice", true};
+// The description the chosen device had when it was last seen, to name it while it is away.
+inline const DefaultsKey<QString> selectedDeviceName{"selectedDeviceName", QString()};
 } // namespace AudioSettings
 
 struct AudioDevice {

@@ -3,6 +3,7 @@
 #include "Audio/AudioManager.h"
 #include "Audio/Recorder.h"
 #include "Views/Kit/AppearingWidget.h"
+#include "Views/Kit/ElidingComboBox.h"
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
@@ -32,7 +33,7 @@ QLabel* caption(const QString& text) {
 } // namespace
 
 AudioView::AudioView(AudioManager& audioManager, QWidget* parent)
-    : QWidget(parent), audioManager_(audioManager), devices_(new QComboBox),
+    : QWidget(parent), audioManager_(audioManager), devices_(new ElidingComboBox),
       volume_(new QSlider(Qt::Horizontal)) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -121,11 +122,10 @@ AudioView::AudioView(AudioManager& audioManager, QWidget* parent)
             storeVolume();
         }
     });
-    connect(&audioManager_, &AudioManager::audioInputDevicesUpdatedStampChanged, this,
-            &AudioView::rebuildDevices);
+    connect(&audioManager_, &AudioManager::audioInputDevicesUpdatedStampChanged, this, &AudioView::refresh);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this,
             [this](const QString&) { refresh(); });
-    rebuildDevices();
+    refresh();
 }
 
 SwitchButton* AudioView::makeSwitch(const DefaultsKey<bool>& key, const QString& label) {
@@ -148,13 +148,20 @@ SwitchButton* AudioView::switchFor(const QString& key) const {
     return nullptr;
 }
 
-void AudioView::rebuildDevices() {
+void AudioView::showDevices() {
+    const QString selected = AudioSettings::selectedDeviceID.read();
+    std::vector<InputDeviceChoice> choices = inputDeviceChoices(audioManager_.audioInputDevices(), selected,
+                                                                AudioSettings::selectedDeviceName.read());
     const QSignalBlocker quiet(devices_);
-    devices_->clear();
-    for (const AudioDevice& device : audioManager_.audioInputDevices()) {
-        devices_->addItem(device.name, device.uniqueID);
+    if (choices != shownDevices_) {
+        devices_->clear();
+        for (const InputDeviceChoice& choice : choices) {
+            devices_->addItem(choice.label, choice.uniqueID);
+        }
+        shownDevices_ = std::move(choices);
     }
-    refresh();
+    devices_->setCurrentIndex(devices_->findData(selected));
+    devices_->setToolTip(devices_->currentText());
 }
 
 void AudioView::refresh() {
@@ -162,10 +169,7 @@ void AudioView::refresh() {
         const QSignalBlocker quiet(toggle);
         toggle->setChecked(key->read());
     }
-    {
-        const QSignalBlocker quiet(devices_);
-        devices_->setCurrentIndex(devices_->findData(AudioSettings::selectedDeviceID.read()));
-    }
+    showDevices();
     devices_->setEnabled(!AudioSettings::useDefaultAudioDevice.read());
     if (!volume_->isSliderDown()) {
         const QSignalBlocker quiet(volume_);

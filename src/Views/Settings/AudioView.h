@@ -4,15 +4,17 @@
 // input), the options recording reads when it starts (raise the input volume, mute the output
 // while recording, the new audio engine) and the sound effects with their volume. Every control
 // stores its setting when the user changes it, and only then: the device list refreshing every
-// few seconds, or the audio manager updating the chosen device, never writes anything back.
+// few seconds, or the audio manager updating the chosen device, never writes anything back. A
+// chosen device that is not connected shows as such (see InputDeviceChoices).
 // Main thread.
 
 #include "Platform/UserDefaults.h"
+#include "Views/Settings/InputDeviceChoices.h"
 
 #include <QWidget>
 
 class AudioManager;
-class QComboBox;
+class ElidingComboBox;
 class QSlider;
 class SwitchButton;
 
@@ -24,17 +26,19 @@ public:
 
     explicit AudioView(AudioManager& audioManager, QWidget* parent = nullptr);
 
-    QComboBox* devicePicker() const { return devices_; }
+    ElidingComboBox* devicePicker() const { return devices_; }
     QSlider* volumeSlider() const { return volume_; }
     SwitchButton* switchFor(const QString& key) const;
 
 private:
     SwitchButton* makeSwitch(const DefaultsKey<bool>& key, const QString& label);
-    void rebuildDevices();
+    // The picker's entries, rebuilt only when they changed, with the stored choice selected.
+    void showDevices();
     void refresh();
 
     AudioManager& audioManager_;
-    QComboBox* devices_;
+    ElidingComboBox* devices_;
     QSlider* volume_;
     QList<std::pair<const DefaultsKey<bool>*, SwitchButton*>> switches_;
+    std::vector<InputDeviceChoice> shownDevices_;
 };

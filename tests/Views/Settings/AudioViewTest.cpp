@@ -5,6 +5,7 @@
 #include "Views/Settings/AudioView.h"
 
 #include "Audio/AudioManager.h"
+#include "Views/Kit/ElidingComboBox.h"
 #include "Views/Kit/SwitchButton.h"
 #include "support/SettingsWindowRig.h"
 #include "support/TestEnvironment.h"
@@ -104,6 +105,51 @@ TEST_F(AudioViewTest, TheVolumeIsStoredWhenLetGoAndGreyedWithoutSoundEffects) {
     QTest::mouseClick(page->switchFor(QStringLiteral("enableSoundEffects")), Qt::LeftButton);
     EXPECT_TRUE(slider->isEnabled());
     EXPECT_EQ(slider->value(), slider->maximum());
+}
+
+// A chosen microphone that is unplugged stays named in the picker, and inputs that share a
+// description are told apart, as the sound server's devices change under the page.
+TEST_F(AudioViewTest, TheChosenMicrophoneIsNamedWhileAwayAndTwinInputsAreToldApart) {
+    const auto page = openPage();
+    QTest::mouseClick(page->switchFor(QStringLiteral("useDefaultAudioDevice")), Qt::LeftButton);
+    page->devicePicker()->setCurrentIndex(1);
+    Q_EMIT page->devicePicker()->activated(1);
+    AudioManager& audio = settings.rig.delegate->audioManager();
+    const auto serverHas = [&](std::vector<AudioSourceInfo> sources) {
+        settings.rig.backend->setSources(std::move(sources), QStringLiteral("mic"));
+        audio.refreshAudioInputDevices();
+        audio.validateSelectedDevice();
+        TestEnvironment::processEvents();
+    };
+    const auto entries = [&] {
+        QStringList texts;
+        for (int i = 0; i < page->devicePicker()->count(); ++i) {
+            texts << page->devicePicker()->itemText(i);
+        }
+        return texts;
+    };
+    const AudioSourceInfo mic{QStringLiteral("mic"), QStringLiteral("Built-in Microphone"), 1, {}};
+    serverHas({mic, {QStringLiteral("usb"), QStringLiteral("USB Headset"), 2, {}}});
+
+    serverHas({mic});
+    EXPECT_EQ(entries(), (QStringList{"Built-in Microphone", "USB Headset (not connected)"}));
+    EXPECT_EQ(page->devicePicker()->currentText(), QStringLiteral("USB Headset (not connected)"));
+    EXPECT_EQ(AudioSettings::selectedDeviceID.read(), QStringLiteral("usb")) << "the choice stays";
+
+    // A name too long for the picker keeps its end, which says the device is away.
+    const QString longName = QStringLiteral("USB Headset with a Rather Long Product Name of Its Maker");
+    serverHas({mic, {QStringLiteral("usb"), longName, 2, {}}});
+    serverHas({mic});
+    const QString shown = page->devicePicker()->shownText();
+    EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(not connected)"))) << shown.toStdString();
+    EXPECT_EQ(page->devicePicker()->toolTip(), longName + QStringLiteral(" (not connected)"));
+
+    serverHas({mic,
+               {QStringLiteral("usb"), QStringLiteral("USB Headset"), 2, {}},
+               {QStringLiteral("usb.2"), QStringLiteral("USB Headset"), 3, {}}});
+    EXPECT_EQ(entries(), (QStringList{"Built-in Microphone", "USB Headset (usb)", "USB Headset (usb.2)"}));
+    EXPECT_EQ(page->devicePicker()->currentText(), QStringLiteral("USB Headset (usb)"));
 }
 
 } // namespace
