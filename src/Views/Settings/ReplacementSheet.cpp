@@ -71,6 +71,9 @@ ReplacementSheet::ReplacementSheet(ReplacementsModel& model, QWidget* parent)
         });
     }
     connect(&model_, &ReplacementsModel::changed, this, &ReplacementSheet::refresh);
+    // The next replacement begins where the last one did.
+    connect(&model_, &ReplacementsModel::nextDraftStarted, this,
+            [this] { original_->editor()->setFocus(Qt::OtherFocusReason); });
     refresh();
 }
 

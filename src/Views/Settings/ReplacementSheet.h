@@ -4,7 +4,8 @@
 // "Replace this" (one line, no line breaks) and "With this" (several lines, 100 pixels high,
 // scrolling), the trash button while an existing entry is edited, Cancel (Escape) and the
 // primary button (Ctrl+Enter), "Create & draft new" or "Save", usable only while both texts have
-// characters. It works on the page's draft; a failed save shows why under the buttons.
+// characters. It works on the page's draft; a failed save shows why under the buttons. After
+// "Create & draft new" the keys go to "Replace this" again, for the next entry.
 
 #include <QWidget>
 

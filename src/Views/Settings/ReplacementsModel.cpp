@@ -80,6 +80,7 @@ void ReplacementsModel::save() {
             break;
         }
     }
+    bool nextDraft = false;
     if (index >= 0) {
         // An edited entry gets a new identity at the same place.
         changed.replacements[index] = {freshDraft().id, draft_.original, draft_.with};
@@ -90,9 +91,13 @@ void ReplacementsModel::save() {
         changed.replacements.insert(0, draft_);
         if (saveOrRestore(changed, before)) {
             draft_ = freshDraft();
+            nextDraft = true;
         }
     }
     Q_EMIT this->changed();
+    if (nextDraft) {
+        Q_EMIT nextDraftStarted();
+    }
 }
 
 void ReplacementsModel::remove(const Replacement& replacement) {

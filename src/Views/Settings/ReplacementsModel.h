@@ -49,6 +49,8 @@ public:
 Q_SIGNALS:
     // Any change of what the page shows: the list, the draft, the panel, the error.
     void changed();
+    // A created entry was saved and the panel stays open with a fresh draft for the next one.
+    void nextDraftStarted();
 
 private:
     // Saves the settings; on failure the store gets `before` back and error() the reason.

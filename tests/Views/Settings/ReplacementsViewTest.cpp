@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -87,6 +88,27 @@ TEST_F(ReplacementsViewTest, CreatedEntriesGoOnTopAndThePanelStaysOpenForTheNext
         << "newest first, spaces as typed";
     ASSERT_EQ(page.rows().size(), 2);
     EXPECT_EQ(page.rows().at(1)->replacement().original, QStringLiteral("brb"));
+}
+
+// After "Create & draft new", by its button or by Ctrl+Enter, the keys go to "Replace this".
+TEST_F(ReplacementsViewTest, TheNextReplacementBeginsInReplaceThis) {
+    QTest::mouseClick(page.createButton(), Qt::LeftButton);
+    const struct {
+        const char* how;
+        std::function<void()> create;
+    } ways[] = {
+        {"the button", [&] { QTest::mouseClick(sheet().primaryButton(), Qt::LeftButton); }},
+        {"Ctrl+Enter",
+         [&] { QTest::keyClick(sheet().replacementField()->editor(), Qt::Key_Return, Qt::ControlModifier); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        type(sheet().originalField(), QStringLiteral("teh"));
+        type(sheet().replacementField(), QStringLiteral("the"));
+        way.create();
+        ASSERT_EQ(sheet().originalField()->text(), QString()) << "a fresh draft";
+        EXPECT_EQ(page.window()->focusWidget(), sheet().originalField()->editor());
+    }
 }
 
 TEST_F(ReplacementsViewTest, AnEditKeepsThePlaceWithANewIdentityAndADeleteRemovesEveryCopy) {
