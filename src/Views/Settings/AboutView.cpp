@@ -25,7 +25,7 @@ std::optional<QUrl> webAddress(const QString& text) {
 QUrl withSource(QUrl address) {
     QUrlQuery query(address);
     if (!query.hasQueryItem(QStringLiteral("utm_source"))) {
-        query.addQueryItem(QStringLiteral("utm_source"), QStringLiteral("mac-app"));
+        query.addQueryItem(QStringLiteral("utm_source"), QStringLiteral("linux-app"));
         address.setQuery(query);
     }
     return address;

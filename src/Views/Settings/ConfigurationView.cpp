@@ -158,14 +158,15 @@ SettingsGroup* ConfigurationView::applicationGroup(const SettingsContext& contex
             {SettingsRow::label(QStringLiteral("Update application")), SettingsRow::flexibleSpace, check}));
         group->addDivider();
     }
-    group->addRow(
-        switchRow(Switch::launchOnLogin, QStringLiteral("Launch on login"),
-                  QStringLiteral("If enabled, the Application will start when you log in to your Mac.")));
+    group->addRow(switchRow(Switch::launchOnLogin, QStringLiteral("Launch on login"),
+                            QStringLiteral("If enabled, the Application will start when you log in.")));
     group->addDivider();
     group->addRow(
         switchRow(Switch::errorLogging, QStringLiteral("Error logging"),
-                  QStringLiteral("If enabled, errors you encounter will be automatically recorded and "
-                                 "sent to our error tracker to assist with fixing the issue.")));
+                  QStringLiteral("If enabled, errors you encounter will be automatically recorded to "
+                                 "assist with fixing the issue. They are sent to an error tracker only "
+                                 "when its address was set when parlavinetto was built; otherwise they "
+                                 "are only logged.")));
     group->addDivider();
     group->addRow(
         switchRow(Switch::parlaMode, QStringLiteral("Enable Parla mode"),
@@ -195,14 +196,14 @@ SettingsGroup* ConfigurationView::appBehaviourGroup() {
         experimentalMarker()));
     group->addDivider();
     group->addRow(
-        switchRow(Switch::showInDock, QStringLiteral("Show in Dock"),
-                  QStringLiteral("If enabled, the Application will show in the Dock when running.\n\nIf "
-                                 "disabled, the Application will only show in Dock when the settings "
-                                 "window is open.")));
+        switchRow(Switch::showInDock, QStringLiteral("Show in the task bar"),
+                  QStringLiteral("On this desktop the Application lives in the tray: it has no entry of "
+                                 "its own in the task bar, and each of its windows shows there while it "
+                                 "is open, whether this is enabled or not.")));
     group->addDivider();
     group->addRow(
-        switchRow(Switch::menubarClickStartsRecording, QStringLiteral("Start Recording on Menubar Click"),
-                  QStringLiteral("If enabled, left clicking the menubar icon will start a new recording")));
+        switchRow(Switch::menubarClickStartsRecording, QStringLiteral("Start Recording on Tray Icon Click"),
+                  QStringLiteral("If enabled, left clicking the tray icon will start a new recording")));
     group->addDivider();
     group->addRow(
         switchRow(Switch::recordingWindow, QStringLiteral("Recording window enabled"),
@@ -249,8 +250,8 @@ SettingsGroup* ConfigurationView::textInputGroup() {
         QStringLiteral(
             "If enabled, your clipboard will be set back to its original state after results have been "
             "pasted.\n\nNote that timings lower than 1 seconds are subject to not working and should be "
-            "considered experimental. This is due to delays in macOS between triggering paste and when "
-            "the text is actually pasted.")));
+            "considered experimental. This is due to delays on the desktop between triggering paste and "
+            "when the text is actually pasted.")));
     restoreDelayDivider_ = new RowDivider;
     group->card()->contentLayout()->addWidget(restoreDelayDivider_);
     restoreDelay_ = delayPicker(TimeDelay::restoreClipboardDelayOptions(), 150,

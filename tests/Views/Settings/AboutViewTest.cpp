@@ -35,7 +35,7 @@ TEST(AboutView, TheVersionIsTheBuildsAndTheLinksAreThereOnlyWithAnAddress) {
     EXPECT_EQ(labels(rows), (QStringList{"Version: v1.0", "Company: The parlavinetto authors",
                                          "Website: example.org", "Twitter / X: @makers"}));
     const QUrlQuery query(rows[2].address);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("utm_source")), QStringLiteral("mac-app"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("utm_source")), QStringLiteral("linux-app"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("lang")), QStringLiteral("en"));
 }
 

@@ -11,6 +11,7 @@
 #include "Core/AppSwitches.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ModeSettings.h"
+#include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Settings/ShortcutRow.h"
 #include "support/SettingsWindowRig.h"
@@ -18,7 +19,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -263,6 +266,44 @@ TEST_F(ConfigurationViewTest, ARecordedChordIsStoredAndAHeldOneRefusedWithItsRea
     QTest::mouseClick(recorder->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(stored());
     EXPECT_EQ(recorder->shownText(), QStringLiteral("Record Shortcut"));
+}
+
+// The page speaks of what this desktop has: the login session, the tray icon, the task bar.
+TEST_F(ConfigurationViewTest, TheTextsNameWhatThisDesktopHas) {
+    ConfigurationModel::showAdvancedFeatures.write(true);
+    TextDelivery::restoreClipboardEnabled.write(true);
+    const auto page = openPage();
+    QStringList texts;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const InfoButtonView* info : page->findChildren<InfoButtonView*>()) {
+        texts << info->infoText();
+    }
+    const QRegularExpression otherDesktop(QStringLiteral("\\bMac\\b|macOS|\\bDock\\b|menu ?bar"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QString& text : std::as_const(texts)) {
+        EXPECT_FALSE(otherDesktop.match(text).hasMatch()) << text.toStdString();
+    }
+    const struct {
+        Switch which;
+        const char* label;
+        const char* infoSays;
+    } rows[] = {
+        {Switch::launchOnLogin, "Launch on login", "will start when you log in."},
+        {Switch::showInDock, "Show in the task bar", "task bar"},
+        {Switch::menubarClickStartsRecording, "Start Recording on Tray Icon Click", "tray icon"},
+        {Switch::errorLogging, "Error logging", "otherwise they are only logged"},
+    };
+    for (const auto& row : rows) {
+        SwitchButton* toggle = page->switchFor(row.which);
+        ASSERT_NE(toggle, nullptr) << row.label;
+        EXPECT_EQ(toggle->accessibleName(), QString::fromUtf8(row.label));
+        const auto infos = toggle->parentWidget()->findChildren<InfoButtonView*>();
+        ASSERT_EQ(infos.size(), 1) << row.label;
+        EXPECT_TRUE(infos.first()->infoText().contains(QString::fromUtf8(row.infoSays)))
+            << infos.first()->infoText().toStdString();
+    }
 }
 
 } // namespace
