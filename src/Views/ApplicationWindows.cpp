@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/KeyboardManager.h"
 #include "Audio/AudioFileHelpers.h"
+#include "Context/AXEnablerService.h"
 #include "Core/Logging.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
@@ -77,7 +78,8 @@ void ApplicationWindows::openSettingsWindow() {
                             delegate_.settingsManager(), delegate_.modelManager(), delegate_.historyManager(),
                             delegate_.updaterManager(), delegate_.launchOnLogin(),
                             [this](const QString& toPath) { return delegate_.moveAppFolder(toPath); },
-                            [this] { delegate_.openHistoryWindow(); }, desktop_});
+                            [this] { delegate_.openHistoryWindow(); }, desktop_,
+                            &AXEnablerService::isDesktopAccessibilityOn, &AccessibilitySetup::run});
         settingsWindow_->installEventFilter(this);
     }
     settingsWindow_->present();

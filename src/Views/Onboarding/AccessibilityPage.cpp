@@ -1,5 +1,6 @@
 #include "Views/Onboarding/AccessibilityPage.h"
 
+#include "Views/Kit/AccessibilityConsent.h"
 #include "Views/Kit/WindowAlert.h"
 #include "Views/Onboarding/AccessibilitySetup.h"
 #include "Views/Onboarding/OnboardingKit.h"
@@ -13,15 +14,15 @@ AccessibilityPage::AccessibilityPage(const OnboardingContext& context, std::func
     : QWidget(parent), context_(context), onComplete_(std::move(onComplete)),
       mainButton_(new OnboardingButton(state_.mainButtonTitle())),
       setupMessage_(OnboardingKit::messageLabel()) {
-    OnboardingPageLayout layout(this, QStringLiteral("Enable accessibility for automatic paste"),
+    OnboardingPageLayout layout(this, AccessibilityConsent::title,
                                 QStringLiteral("This allows parlavinetto to paste results anywhere"));
     QPushButton* learnMore = OnboardingKit::linkButton(QStringLiteral("Learn more"));
     layout.add(learnMore);
     QLabel* explanation = OnboardingKit::subtitle(
         QStringLiteral("parlavinetto reads and types through the desktop's accessibility service. "
-                       "\"%1\" switches it on with the desktop setting\n%2\nPrograms that were already "
-                       "running may need a new login to join it.")
-            .arg(AccessibilityPageState::turnOnTitle, AccessibilitySetup::commandLine()));
+                       "\"%1\" switches it on with the desktop setting\n%2\n\n%3")
+            .arg(AccessibilityPageState::turnOnTitle, AccessibilitySetup::commandLine(),
+                 AccessibilityConsent::consent));
     QFont font = explanation->font();
     font.setPixelSize(13);
     explanation->setFont(font);

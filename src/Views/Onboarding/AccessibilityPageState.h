@@ -5,13 +5,15 @@
 // switched it on by hand); "Continue" goes on when this process is trusted and warns otherwise,
 // and the warning's "Continue" goes on all the same.
 
+#include "Views/Kit/AccessibilityConsent.h"
+
 #include <QString>
 
 class AccessibilityPageState {
 public:
     enum class ContinueOutcome { advance, warn };
 
-    static inline const QString turnOnTitle = QStringLiteral("Turn on accessibility");
+    static inline const QString& turnOnTitle = AccessibilityConsent::turnOnTitle;
     static inline const QString continueTitle = QStringLiteral("Continue");
 
     bool hasClickedOpen() const { return hasClickedOpen_; }

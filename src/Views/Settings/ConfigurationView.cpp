@@ -9,6 +9,7 @@
 #include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Kit/SymbolView.h"
+#include "Views/Settings/AccessibilityRow.h"
 #include "Views/Settings/AppFolderGroup.h"
 #include "Views/Settings/ShortcutRow.h"
 
@@ -168,6 +169,11 @@ SettingsGroup* ConfigurationView::applicationGroup(const SettingsContext& contex
                                  "when its address was set when parlavinetto was built; otherwise they "
                                  "are only logged.")));
     group->addDivider();
+    if (context.accessibilityState && context.turnOnAccessibility) {
+        accessibility_ = new AccessibilityRow(context.accessibilityState, context.turnOnAccessibility);
+        group->addRow(accessibility_);
+        group->addDivider();
+    }
     group->addRow(
         switchRow(Switch::parlaMode, QStringLiteral("Enable Parla mode"),
                   QStringLiteral("Warning this is an Experimental feature. Enables a mode that pulls "

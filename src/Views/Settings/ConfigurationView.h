@@ -1,6 +1,7 @@
 #pragma once
 
-// The "Configuration" page: the groups Keyboard, Application and Advanced features, and while
+// The "Configuration" page: the groups Keyboard, Application (with the desktop's accessibility
+// switch when the page is given one) and Advanced features, and while
 // "Advanced features shown" is on, App behaviour, App folder location and Text input. Every
 // switch and picker stores its setting at once (see ConfigurationModel); the page follows
 // changes made elsewhere. Main thread.
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <map>
 
+class AccessibilityRow;
 class AppFolderGroup;
 class QComboBox;
 class SettingsGroup;
@@ -32,6 +34,8 @@ public:
     bool showsRestoreDelayRow() const;
     ShortcutRow* shortcutRow(const QString& name) const { return shortcutRows_.value(name); }
     AppFolderGroup* appFolderGroup() const { return appFolder_; }
+    // None when the page was given no accessibility switch.
+    AccessibilityRow* accessibilityRow() const { return accessibility_; }
 
 private:
     SettingsGroup* keyboardGroup(const SettingsContext& context);
@@ -50,6 +54,7 @@ private:
     QList<SettingsGroup*> groups_;
     QList<SettingsGroup*> advancedGroups_;
     AppFolderGroup* appFolder_ = nullptr;
+    AccessibilityRow* accessibility_ = nullptr;
     QComboBox* voiceModelDelay_ = nullptr;
     QComboBox* restoreDelay_ = nullptr;
     QWidget* restoreDelayRow_ = nullptr;

@@ -2,14 +2,15 @@
 
 // What the settings window's pages are given: the application's long-lived managers (owned by
 // the application delegate, outliving the window), the system services it may lack (no updater,
-// no launch at login), how the application folder moves, how the history window opens, and the
-// desktop's folder chooser and browser.
+// no launch at login), how the application folder moves, how the history window opens, the
+// desktop's folder chooser and browser, and the desktop's accessibility switch.
 
 #include "Core/Result.h"
 #include "Views/Kit/DesktopActions.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class AudioManager;
 class HistoryManager;
@@ -33,4 +34,8 @@ struct SettingsContext {
     std::function<Result<void, QString>(const QString& toPath)> moveAppFolder;
     std::function<void()> openRecordingHistory;
     DesktopActions desktop = DesktopActions::system();
+    // The desktop's accessibility service: its state (none when it cannot be read) and the fixed
+    // action that switches it on. Without both the configuration page offers no switch for it.
+    std::function<std::optional<bool>()> accessibilityState = {};
+    std::function<Result<void, QString>()> turnOnAccessibility = {};
 };

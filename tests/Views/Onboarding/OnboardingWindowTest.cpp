@@ -14,6 +14,7 @@
 #include "Models/ModelSources.h"
 #include "Modes/ModeManager.h"
 #include "Platform/linux/QtHttpClient.h"
+#include "Views/Kit/AccessibilityConsent.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Onboarding/AccessibilityPage.h"
 #include "Views/Onboarding/AppMenuPage.h"
@@ -223,6 +224,22 @@ TEST_F(OnboardingWindowTest, WithoutTheAccessibilityServiceContinueWarnsAndTheWa
     QTest::mouseClick(again->buttons().at(0), Qt::LeftButton);
     TestEnvironment::processEvents();
     EXPECT_EQ(tab(), OnboardingFlow::language) << "the warning's Continue goes on without the service";
+}
+
+// Before the user agrees, the page says what is read, where it goes and who takes part when.
+TEST_F(OnboardingWindowTest, TheAccessibilityPageSaysWhatSwitchingItOnMeans) {
+    open();
+    QStringList texts;
+    for (const QLabel* label : page<AccessibilityPage>()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(texts.contains(AccessibilityConsent::title)) << all.toStdString();
+    EXPECT_TRUE(all.contains(AccessibilityConsent::consent)) << all.toStdString();
+    for (const char* said : {"selected text", "focused field", "window text", "cloud service",
+                             "Chromium-family browsers", "Qt applications", "started again"}) {
+        EXPECT_TRUE(AccessibilityConsent::consent.contains(QString::fromUtf8(said))) << said;
+    }
 }
 
 TEST_F(OnboardingWindowTest, LearnMoreOpensTheHelpAndChangesNothing) {

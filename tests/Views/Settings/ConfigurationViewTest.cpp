@@ -11,8 +11,10 @@
 #include "Core/AppSwitches.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ModeSettings.h"
+#include "Views/Kit/AccessibilityConsent.h"
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/SwitchButton.h"
+#include "Views/Settings/AccessibilityRow.h"
 #include "Views/Settings/ShortcutRow.h"
 #include "support/SettingsWindowRig.h"
 #include "support/TestEnvironment.h"
@@ -304,6 +306,61 @@ TEST_F(ConfigurationViewTest, TheTextsNameWhatThisDesktopHas) {
         EXPECT_TRUE(infos.first()->infoText().contains(QString::fromUtf8(row.infoSays)))
             << infos.first()->infoText().toStdString();
     }
+}
+
+// The desktop's accessibility switch, in the onboarding's words: its state read back from the
+// desktop each time the page shows, the fixed action run once per switch-on, a failure said.
+TEST_F(ConfigurationViewTest, TheAccessibilitySwitchShowsTheDesktopsStateAndTurnsItOn) {
+    EXPECT_EQ(openPage()->accessibilityRow(), nullptr) << "not offered without the desktop's switch";
+
+    std::optional<bool> desktop = false;
+    std::optional<QString> refusal;
+    int runs = 0;
+    SettingsContext context = settings.context();
+    context.accessibilityState = [&] { return desktop; };
+    context.turnOnAccessibility = [&]() -> Result<void, QString> {
+        ++runs;
+        if (refusal) {
+            return fail(*refusal);
+        }
+        desktop = true;
+        return {};
+    };
+    ConfigurationView page(context);
+    page.show();
+    AccessibilityRow* row = page.accessibilityRow();
+    ASSERT_NE(row, nullptr);
+    SwitchButton* toggle = row->switchButton();
+    EXPECT_EQ(toggle->accessibleName(), AccessibilityConsent::title);
+    EXPECT_EQ(row->consent(), AccessibilityConsent::consent);
+    const auto labels = row->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == AccessibilityConsent::consent && label->isVisible();
+    })) << "the consent is shown, not only told on request";
+    EXPECT_FALSE(toggle->isChecked());
+
+    refusal = QStringLiteral("gsettings is not installed");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(
+        row->failure(),
+        QStringLiteral("The accessibility service could not be switched on: gsettings is not installed"));
+
+    refusal.reset();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(toggle->isEnabled()) << "it is switched off in the desktop's settings, not here";
+    EXPECT_TRUE(row->failure().isEmpty());
+
+    // Switched off on the desktop while the window was hidden: read back when it shows again.
+    desktop = false;
+    page.hide();
+    page.show();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_EQ(runs, 2) << "showing the page runs nothing";
 }
 
 } // namespace
