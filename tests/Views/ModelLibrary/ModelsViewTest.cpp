@@ -77,6 +77,23 @@ protected:
         return card<ModelCard>(served().id);
     }
 
+    // The card of the model once its file is on disk and the card shows its delete control.
+    ModelCard* cardOnDisk(const Model& model) {
+        QFile file(model.localURL());
+        if (!file.open(QIODevice::WriteOnly)) {
+            return nullptr;
+        }
+        file.write("model");
+        file.close();
+        manager->refreshDownloadedModels();
+        pane->setShowExperimentalModels(true);
+        ModelCard* found = card<ModelCard>(model.id);
+        const bool shown = found && TestEnvironment::waitUntil([&] {
+                               return found->control()->symbol() == QStringLiteral("minus.circle");
+                           });
+        return shown ? found : nullptr;
+    }
+
     static QMessageBox* openAlert() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
@@ -162,15 +179,8 @@ TEST_F(ModelsViewTest, AFailureShowsItsReasonAndOffersTheDownloadAgain) {
 }
 
 TEST_F(ModelsViewTest, ADeleteAsksFirstAndRemovesTheFile) {
-    QFile file(served().localURL());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("model");
-    file.close();
-    manager->refreshDownloadedModels();
-    ModelCard* modelCard = servedCard();
+    ModelCard* modelCard = cardOnDisk(served());
     ASSERT_NE(modelCard, nullptr);
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [&] { return modelCard->control()->symbol() == QStringLiteral("minus.circle"); }));
 
     QTest::mouseClick(modelCard->control(), Qt::LeftButton);
     QMessageBox* alert = openAlert();
@@ -197,15 +207,8 @@ TEST_F(ModelsViewTest, TheDeleteAlertNamesTheModelAsItsCardDoes) {
     } cases[] = {{Model::tiny(), "Fast"}, {Model::tinyEn(), "Fast (English)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.id.toStdString());
-        QFile file(c.model.localURL());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("model");
-        file.close();
-        manager->refreshDownloadedModels();
-        ModelCard* modelCard = card<ModelCard>(c.model.id);
+        ModelCard* modelCard = cardOnDisk(c.model);
         ASSERT_NE(modelCard, nullptr);
-        ASSERT_TRUE(TestEnvironment::waitUntil(
-            [&] { return modelCard->control()->symbol() == QStringLiteral("minus.circle"); }));
         QTest::mouseClick(modelCard->control(), Qt::LeftButton);
         QMessageBox* alert = openAlert();
         ASSERT_NE(alert, nullptr);
