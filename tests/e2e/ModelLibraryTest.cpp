@@ -2,7 +2,8 @@
 // driven over the accessibility bus, with every address pointed at a fixture server on this
 // machine: a voice model downloaded from its card lands in the support folder, and a cloud model
 // added with the sheet passes its connection test, is saved with its key in the session's
-// Secret Service and nowhere in the program's JSON files.
+// Secret Service and nowhere in the program's JSON files; the delete alert of a model that shares
+// its name with another names it as its card does.
 
 #include "Core/AppFolders.h"
 #include "Core/ProviderAddresses.h"
@@ -11,6 +12,8 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "support/AccessibleControls.h"
+#include "support/AccessibleTexts.h"
+#include "support/DesktopSession.h"
 #include "support/FixtureHttpServer.h"
 #include "support/ModelFileReplies.h"
 #include "support/RunningApp.h"
@@ -96,6 +99,33 @@ TEST(ModelLibrary, ADownloadFromACardAndACloudModelAddedWithItsKeyInTheKeyring) 
     EXPECT_FALSE(everyJsonFile().contains(QStringLiteral("sk-e2e-secret")));
     (void)keyring.remove(*savedModelId());
     EXPECT_TRUE(app.isRunning());
+}
+
+TEST(ModelLibrary, TheDeleteAlertNamesTheModelAsItsCardDoes) {
+    DesktopSession::keepModelDownloadsLocal();
+    // Two models are called "Fast": the English one is on disk.
+    const Model& english = Model::tinyEn();
+    const QString modelFile = applicationSupportFolderURL() + u'/' + english.fileName();
+    ASSERT_TRUE(QDir().mkpath(applicationSupportFolderURL()));
+    {
+        QFile file(modelFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("model");
+    }
+    RunningApp app;
+    ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
+    AccessibleControls window(app.processId());
+    ASSERT_TRUE(window.press(QStringLiteral("AI Models")));
+    ASSERT_TRUE(window.press(QStringLiteral("Delete Fast (English)"))) << app.output().toStdString();
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            return accessibleTexts(app.processId())
+                .contains(QStringLiteral("This will permanently delete the Fast (English) model file"));
+        },
+        10s))
+        << accessibleTexts(app.processId()).join(u'|').toStdString();
+    ASSERT_TRUE(window.press(QStringLiteral("Delete"), QStringLiteral("AXButton")));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !QFile::exists(modelFile); }, 10s));
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "Core/AppFolders.h"
 #include "Models/ModelSources.h"
 #include "Platform/UserDefaults.h"
+#include "Views/Kit/AccessibilityConsent.h"
 #include "support/AccessibleControls.h"
+#include "support/AccessibleTexts.h"
 #include "support/DictationRig.h"
 #include "support/FixtureHttpServer.h"
 #include "support/RunningApp.h"
@@ -112,6 +114,11 @@ TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
         AccessibleControls window(app.processId());
 
         ASSERT_TRUE(window.find(QStringLiteral("Enable accessibility for automatic paste")));
+        // Before the user agrees the page says what is read, where it goes, and who takes part when.
+        const QStringList texts = accessibleTexts(app.processId());
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+            return text.contains(AccessibilityConsent::consent);
+        })) << texts.join(u'|').toStdString();
         ASSERT_TRUE(window.press(QStringLiteral("Turn on accessibility")));
         ASSERT_TRUE(window.press(QStringLiteral("Continue")));
         // The test session runs the accessibility bus and XTest: no warning.

@@ -167,3 +167,12 @@ std::optional<AXObject> AccessibleControls::value(const QString& name, const QSt
     }
     return reply.value;
 }
+
+std::optional<QRectF> AccessibleControls::frame(const QString& name, const QString& role) {
+    const AXUIElement element = find(name, role);
+    const auto reply =
+        element ? backend_.copyAttributeValue(element, QStringLiteral("AXFrame")) : AXReply<AXObject>{};
+    const auto* box = reply.value ? std::get_if<AXValueBox>(&reply.value->value) : nullptr;
+    const auto* rect = box ? std::get_if<QRectF>(&box->payload) : nullptr;
+    return rect ? std::optional(*rect) : std::nullopt;
+}

@@ -35,6 +35,8 @@ public:
     // Whether the element with this name is on screen now (its window and it are shown); false
     // when there is none.
     bool isShown(const QString& name, const QString& role = {});
+    // Where the element is on the screen, or none.
+    std::optional<QRectF> frame(const QString& name, const QString& role = {});
 
 private:
     bool matches(const AXUIElement& element, const QString& name, const QString& role);

@@ -3,12 +3,14 @@
 #include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
 #include "Models/Model.h"
+#include "Models/ModelSources.h"
 #include "support/DictationRig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <map>
 
 namespace {
 bool run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {
@@ -26,12 +28,51 @@ bool prepareHomeForDictation() {
     return DictationRig::installWhisperModel(Model::small());
 }
 
+void keepModelDownloadsLocal() {
+    ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    ModelSourceKeys::modelFileServerAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+}
+
 QString appLine(const QString& text) {
     return QStringLiteral("[parlavinetto] ") + text;
 }
 
 bool pressKeys(const QString& keys) {
     return run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+bool typeText(const QString& text) {
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+bool activateWindow(const QString& title) {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("^") + title + u'$',
+                                           QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+}
+
+std::optional<QRect> windowGeometry(const QString& title) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                   QStringLiteral("^") + title + u'$', QStringLiteral("getwindowgeometry"),
+                   QStringLiteral("--shell")});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    std::map<QString, int> values;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const auto parts = QString::fromUtf8(line).split(u'=');
+        if (parts.size() == 2) {
+            values[parts[0]] = parts[1].toInt();
+        }
+    }
+    if (!values.count(QStringLiteral("WIDTH")) || !values.count(QStringLiteral("HEIGHT"))) {
+        return std::nullopt;
+    }
+    return QRect(values[QStringLiteral("X")], values[QStringLiteral("Y")], values[QStringLiteral("WIDTH")],
+                 values[QStringLiteral("HEIGHT")]);
 }
 
 bool rightClickInWindow(const QString& title, int x, int y) {

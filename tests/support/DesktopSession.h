@@ -16,10 +16,20 @@ namespace DesktopSession {
 // model where the default mode's speech model belongs. False when the model could not be written.
 bool prepareHomeForDictation();
 
+// Points the model hub and the model-file server at a port of this machine where nothing listens,
+// so that no model download reaches the network.
+void keepModelDownloadsLocal();
+
 // A line the application's logger prints.
 QString appLine(const QString& text);
 // Presses the keys (xdotool's names, e.g. "ctrl+alt+space") on the shared display.
 bool pressKeys(const QString& keys);
+// Types the text into the window that has the keyboard focus.
+bool typeText(const QString& text);
+// Brings the shown window of this title to the front, with the keyboard focus.
+bool activateWindow(const QString& title);
+// Where the shown window of this title is on the screen, its frame left out; none without one.
+std::optional<QRect> windowGeometry(const QString& title);
 // Brings the shown window of this title to the front and right-clicks at the point (in the
 // window's own coordinates).
 bool rightClickInWindow(const QString& title, int x, int y);
