@@ -1,6 +1,8 @@
-// The model library: the voice and the language pane of the settings window, cards in each
-// download state (one downloading, one on disk, one whose download failed), the custom-model
-// sheet after a failed test, and the download window after a failed download.
+// The model library: the voice and the language pane of the settings window (also with 30 added
+// models of 60-character names, at the screen's size and at the narrowest), cards in each
+// download state (one downloading, one on disk, one whose download failed), the delete alert of a
+// model that shares its name with another, the custom-model sheet after a failed test, and the
+// download window after a failed download.
 
 #include "App/AppDelegate.h"
 #include "Core/Alerts.h"
@@ -9,6 +11,8 @@
 #include "ScreenshotScenes.h"
 #include "ScriptedDownloads.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/ModelLibrary/ModelCardElements.h"
+#include "Views/ModelLibrary/ModelCards.h"
 #include "Views/ModelLibrary/ModelCreateView.h"
 #include "Views/ModelLibrary/ModelDownloadWindow.h"
 #include "Views/ModelLibrary/ModelsView.h"
@@ -65,6 +69,62 @@ const ScreenshotScenes::Registration languagePane{
         settle();
         QWidget* page = wholeSettingsPage(*window);
         return ScreenshotShot{std::move(window), page};
+    }};
+
+// Thirty cloud models the user added, each with a 60-character name.
+void manyLongNamedModels(ScreenshotContext& context) {
+    ModelManager& models = context.rig().delegate->modelManager();
+    for (int i = 0; i < 30; ++i) {
+        QString name = QStringLiteral("Team model %1 for the quarterly reports of the finance")
+                           .arg(i + 1, 2, 10, QLatin1Char('0'));
+        name = name.leftJustified(60, u'x', true);
+        (void)models.saveModelConfiguration(
+            {QStringLiteral("5D2C6F3A-0000-4000-8000-0000000001%1").arg(i, 2, 10, QLatin1Char('0')), name,
+             i % 2 ? QStringLiteral("groq") : QStringLiteral("openai"), QStringLiteral("gpt-4o"), QString()});
+    }
+}
+
+const ScreenshotScenes::Registration manyModels{"models-language-thirty-long-names",
+                                                [](ScreenshotContext& c) {
+                                                    manyLongNamedModels(c);
+                                                    auto window = modelsWindow(c);
+                                                    window->view()->selection().setShowVoiceModels(false);
+                                                    settle();
+                                                    QWidget* page = wholeSettingsPage(*window);
+                                                    return ScreenshotShot{std::move(window), page};
+                                                }};
+
+const ScreenshotScenes::Registration manyModelsNarrow{
+    "models-language-thirty-long-names-narrowest", [](ScreenshotContext& c) {
+        manyLongNamedModels(c);
+        auto window = modelsWindow(c);
+        window->view()->selection().setShowVoiceModels(false);
+        window->resize(window->minimumSizeHint());
+        settle();
+        return ScreenshotShot{std::move(window)};
+    }};
+
+const ScreenshotScenes::Registration deleteAlert{
+    "models-delete-alert", [](ScreenshotContext& c) {
+        QFile onDisk(Model::tinyEn().localURL());
+        if (onDisk.open(QIODevice::WriteOnly)) {
+            onDisk.write("model");
+        }
+        onDisk.close();
+        c.rig().delegate->modelManager().refreshDownloadedModels();
+        auto window = modelsWindow(c);
+        settle();
+        QWidget* grab = window.get();
+        for (ModelCard* card : window->findChildren<ModelCard*>()) {
+            if (card->model().id == Model::tinyEn().id) {
+                card->control()->click();
+                settle();
+                if (card->deleteAlert()) {
+                    grab = card->deleteAlert();
+                }
+            }
+        }
+        return ScreenshotShot{std::move(window), grab};
     }};
 
 const ScreenshotScenes::Registration cardStates{

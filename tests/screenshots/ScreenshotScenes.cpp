@@ -35,13 +35,27 @@ DesktopActions ScreenshotContext::desktop() const {
             [](const QUrl&) {}};
 }
 
-std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, const QString& tabID) {
+std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, const QString& tabID,
+                                                   const std::function<void(SettingsContext&)>& adjust) {
     AppDelegate& delegate = *context.rig().delegate;
-    auto window = std::make_unique<SettingsWindow>(SettingsContext{
-        delegate.audioManager(), delegate.keyboardManager(), delegate.modeManager(),
-        delegate.settingsManager(), delegate.modelManager(), delegate.historyManager(),
-        delegate.updaterManager(), delegate.launchOnLogin(),
-        [&delegate](const QString& path) { return delegate.moveAppFolder(path); }, [] {}, context.desktop()});
+    SettingsContext settings{
+        delegate.audioManager(),
+        delegate.keyboardManager(),
+        delegate.modeManager(),
+        delegate.settingsManager(),
+        delegate.modelManager(),
+        delegate.historyManager(),
+        delegate.updaterManager(),
+        delegate.launchOnLogin(),
+        [&delegate](const QString& path) { return delegate.moveAppFolder(path); },
+        [] {},
+        context.desktop(),
+        [] { return std::optional<bool>(false); },
+        [] { return Result<void, QString>(fail(QStringLiteral("not on this screen"))); }};
+    if (adjust) {
+        adjust(settings);
+    }
+    auto window = std::make_unique<SettingsWindow>(settings);
     window->view()->selection().setSelectedTabID(tabID);
     window->present();
     return window;

@@ -44,8 +44,12 @@ private:
 
 class SettingsWindow;
 
-// The settings window over the context's managers, shown on the tab of the id.
-std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, const QString& tabID);
+struct SettingsContext;
+
+// The settings window over the context's managers, shown on the tab of the id; `adjust` may
+// change what the window is given (its accessibility switch reads off and cannot be turned on).
+std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, const QString& tabID,
+                                                   const std::function<void(SettingsContext&)>& adjust = {});
 // The page's whole scrolled content, for pages longer than the window.
 QWidget* wholeSettingsPage(SettingsWindow& window);
 

@@ -1,6 +1,8 @@
 // The settings window: every tab, the configuration page with and without its advanced groups,
 // the replacement editor creating, editing and failing to save, a refused shortcut, a folder
-// move's outcome and an open help popover.
+// move's outcome (also to a 200-character path, at the screen's size and at the narrowest), the
+// accessibility switch off, on and failed, an open help popover, and the audio page with an
+// unplugged microphone and two inputs of one name.
 
 #include "App/AppDelegate.h"
 #include "App/TextDelivery.h"
@@ -13,7 +15,9 @@
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/ResizingTextView.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/Kit/SwitchButton.h"
 #include "Views/Settings/AboutView.h"
+#include "Views/Settings/AccessibilityRow.h"
 #include "Views/Settings/AppFolderGroup.h"
 #include "Views/Settings/ConfigurationView.h"
 #include "Views/Settings/ReplacementSheet.h"
@@ -27,6 +31,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -55,6 +60,41 @@ ConfigurationView& configurationPage(SettingsWindow& window) {
 
 void showAdvanced() {
     ConfigurationModel::showAdvancedFeatures.write(true);
+}
+
+// A chosen folder 200 characters long, without a space to break at.
+QString longFolder(ScreenshotContext& context) {
+    QString folder = context.home() + u'/';
+    folder += QString(200 - folder.size() - 1, u'x').replace(100, 1, u'/');
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The configuration page with the advanced groups, after the folder chooser answered `folder`
+// and the user confirmed the move.
+std::unique_ptr<SettingsWindow> movedTo(ScreenshotContext& context, const QString& folder) {
+    showAdvanced();
+    auto window = openSettingsWindow(context, "configuration", [folder](SettingsContext& settings) {
+        settings.desktop.chooseFolder = [folder](QWidget*, const QString&) { return std::optional(folder); };
+    });
+    AppFolderGroup* group = configurationPage(*window).appFolderGroup();
+    group->folderSelection()->click();
+    if (QMessageBox* confirmation = group->confirmation()) {
+        for (QAbstractButton* button : confirmation->buttons()) {
+            if (button->text() == QStringLiteral("Confirm")) {
+                button->click();
+            }
+        }
+    }
+    QApplication::processEvents();
+    return window;
+}
+
+// Scrolls the page down to the widget, keeping its leading edge in view.
+void scrollTo(SettingsWindow& window, QWidget* widget) {
+    if (auto* scroll = window.view()->page()->findChild<SettingsScrollView*>()) {
+        scroll->verticalScrollBar()->setValue(widget->mapTo(scroll->widget(), QPoint(0, 0)).y());
+    }
 }
 
 const ScreenshotScenes::Registration modes{"settings-modes",
@@ -135,19 +175,56 @@ const ScreenshotScenes::Registration shortcutRefused{
     }};
 const ScreenshotScenes::Registration folderMoved{
     "settings-configuration-folder-moved", [](ScreenshotContext& c) {
+        auto window = movedTo(c, c.chosenFolder());
+        QWidget* grab = configurationPage(*window).appFolderGroup();
+        return ScreenshotShot{std::move(window), grab};
+    }};
+const ScreenshotScenes::Registration folderMovedLongPath{
+    "settings-configuration-folder-moved-path-without-spaces", [](ScreenshotContext& c) {
+        auto window = movedTo(c, longFolder(c));
+        scrollTo(*window, configurationPage(*window).appFolderGroup());
+        return ScreenshotShot{std::move(window)};
+    }};
+const ScreenshotScenes::Registration folderMovedLongPathNarrow{
+    "settings-configuration-folder-moved-path-without-spaces-narrowest", [](ScreenshotContext& c) {
+        auto window = movedTo(c, longFolder(c));
+        window->resize(window->minimumSizeHint());
+        QApplication::processEvents();
+        scrollTo(*window, configurationPage(*window).appFolderGroup());
+        return ScreenshotShot{std::move(window)};
+    }};
+const ScreenshotScenes::Registration folderConfirmLongPath{
+    "settings-configuration-folder-confirm-path-without-spaces", [](ScreenshotContext& c) {
         showAdvanced();
-        auto window = openSettingsWindow(c, "configuration");
+        const QString folder = longFolder(c);
+        auto window = openSettingsWindow(c, "configuration", [folder](SettingsContext& settings) {
+            settings.desktop.chooseFolder = [folder](QWidget*, const QString&) {
+                return std::optional(folder);
+            };
+        });
         AppFolderGroup* group = configurationPage(*window).appFolderGroup();
         group->folderSelection()->click();
-        if (QMessageBox* confirmation = group->confirmation()) {
-            for (QAbstractButton* button : confirmation->buttons()) {
-                if (button->text() == QStringLiteral("Confirm")) {
-                    button->click();
-                }
-            }
-        }
-        QWidget* grab = group;
+        QWidget* grab = group->confirmation();
         return ScreenshotShot{std::move(window), grab};
+    }};
+const ScreenshotScenes::Registration accessibilityOn{
+    "settings-configuration-accessibility-on", [](ScreenshotContext& c) {
+        auto window = openSettingsWindow(c, "configuration", [](SettingsContext& settings) {
+            settings.accessibilityState = [] { return std::optional<bool>(true); };
+        });
+        return ScreenshotShot{std::move(window)};
+    }};
+const ScreenshotScenes::Registration accessibilityFailed{
+    "settings-configuration-accessibility-failed", [](ScreenshotContext& c) {
+        auto window = openSettingsWindow(c, "configuration", [](SettingsContext& settings) {
+            settings.turnOnAccessibility = [] {
+                return Result<void, QString>(fail(
+                    QStringLiteral("The command gsettings could not be started: No such file or directory")));
+            };
+        });
+        AccessibilityRow* row = configurationPage(*window).accessibilityRow();
+        row->switchButton()->click();
+        return ScreenshotShot{std::move(window), row->parentWidget()};
     }};
 const ScreenshotScenes::Registration folderConfirmation{
     "settings-configuration-folder-confirm", [](ScreenshotContext& c) {
@@ -172,6 +249,25 @@ const ScreenshotScenes::Registration audio{
             {{QStringLiteral("mic"), QStringLiteral("Built-in Microphone"), 1, {}},
              {QStringLiteral("usb"), QStringLiteral("USB Headset Microphone"), 2, {}}},
             QStringLiteral("mic"));
+        c.rig().delegate->audioManager().refreshAudioInputDevices();
+        return tab(c, "audio");
+    }};
+const ScreenshotScenes::Registration audioUnplugged{
+    "settings-audio-unplugged-and-twins", [](ScreenshotContext& c) {
+        c.rig().backend->setSources({{QStringLiteral("alsa_input.usb-0d8c_USB_Audio-00.mono-fallback"),
+                                      QStringLiteral("USB Audio"),
+                                      1,
+                                      {}},
+                                     {QStringLiteral("alsa_input.usb-1b3f_USB_Audio-00.analog-mono"),
+                                      QStringLiteral("USB Audio"),
+                                      2,
+                                      {}}},
+                                    QStringLiteral("alsa_input.usb-0d8c_USB_Audio-00.mono-fallback"));
+        AudioSettings::useDefaultAudioDevice.write(false);
+        AudioSettings::selectedDeviceID.write(
+            QStringLiteral("bluez_input.00_1B_66_A1_B2_C3.headset-head-unit"));
+        AudioSettings::selectedDeviceName.write(
+            QStringLiteral("Travel Headset with a Rather Long Product Name"));
         c.rig().delegate->audioManager().refreshAudioInputDevices();
         return tab(c, "audio");
     }};
