@@ -90,30 +90,6 @@ bool clickAt(QPoint screenPoint) {
                 QString::number(screenPoint.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-std::optional<QRect> windowGeometry(const QString& title) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                   QStringLiteral("^") + title + u'$', QStringLiteral("getwindowgeometry"),
-                   QStringLiteral("--shell")});
-    if (!process.waitForFinished(20000) || process.exitCode() != 0) {
-        return std::nullopt;
-    }
-    QMap<QString, int> values;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split('=');
-        if (parts.size() == 2) {
-            values[QString::fromLatin1(parts[0])] = parts[1].toInt();
-        }
-    }
-    for (const char* key : {"X", "Y", "WIDTH", "HEIGHT"}) {
-        if (!values.contains(QString::fromLatin1(key))) {
-            return std::nullopt;
-        }
-    }
-    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-}
-
 bool placeWindow(const QString& title, const QRect& frame) {
     return run(QStringLiteral("xdotool"),
                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),

@@ -35,8 +35,6 @@ std::optional<QRect> windowGeometry(const QString& title);
 bool rightClickInWindow(const QString& title, int x, int y);
 // Moves the pointer to the point of the screen and clicks there with the left button.
 bool clickAt(QPoint screenPoint);
-// Where the shown window of this title lies on the screen, as the X server has it.
-std::optional<QRect> windowGeometry(const QString& title);
 // Gives the shown window of this title the size and place (its frame's top left corner).
 bool placeWindow(const QString& title, const QRect& frame);
 // Plays the WAV file into the session's microphone and waits until it has been played.
