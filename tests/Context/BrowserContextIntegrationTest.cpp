@@ -18,6 +18,7 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,18 @@ document.addEventListener('keydown', (event) => {
 </script>
 </body></html>
 )";
+
+// The warnings libatspi writes on this process's standard error.
+QStringList atspiWarningsOfThisProcess(const std::string& standardError) {
+    const QString ours = QStringLiteral(":%1): ").arg(QCoreApplication::applicationPid());
+    QStringList warnings;
+    for (const QString& line : QString::fromStdString(standardError).split(u'\n')) {
+        if (line.contains(ours) && line.contains(QLatin1String("AT-SPI"))) {
+            warnings << line;
+        }
+    }
+    return warnings;
+}
 
 const QString accessibilityOff = QStringLiteral(
     "Accessibility is turned off on this desktop: other applications do not show their contents");
@@ -173,12 +186,15 @@ TEST_P(BrowserContextIntegrationTest, AfterTheEnablerTurnsItOnAddressSelectionsA
     EXPECT_EQ(selected, QStringLiteral("Grace Hopper")) << "the selection in the field";
 
     QStringList found;
+    testing::internal::CaptureStderr();
     TestEnvironment::waitUntil(
         [&] {
             found = names();
             return browser->inFront() && found.contains(QStringLiteral("Lovelace"));
         },
         60s);
+    EXPECT_EQ(atspiWarningsOfThisProcess(testing::internal::GetCapturedStderr()), QStringList())
+        << "a capture of the page writes nothing on standard error";
     EXPECT_TRUE(found.contains(QStringLiteral("Ada"))) << found.join(u',').toStdString();
     EXPECT_TRUE(found.contains(QStringLiteral("Lovelace")));
     for (const char* label : {"Reload", "Extensions", "Maximize", "Minimize", "Close", "Back", "Forward",

@@ -106,6 +106,11 @@ template <typename T> GArrayPtr arrayOf(const std::vector<T>& values) {
     return array;
 }
 
+// A match rule of libatspi holds the first 128 roles only: it leaves out any later one, with a
+// warning on standard error. Elements of the later roles (the menu buttons of browsers) are found
+// by the search for keyboard-focusable elements.
+constexpr int rolesOfAMatchRule = 128;
+
 // The matches of one rule: elements in all the states and of one of the roles (any role when
 // there are none). None when the application offers no search.
 std::optional<std::vector<AtspiAccessible*>> matches(AtspiAccessible* accessible,
@@ -158,7 +163,7 @@ AXReply<AXObject> searchPredicateMatches(AtspiAccessible* accessible, const AXOb
     std::vector<AtspiRole> roles;
     for (const QString& key : search->keys) {
         for (AtspiRole role : rolesForKey(key)) {
-            if (std::find(roles.begin(), roles.end(), role) == roles.end()) {
+            if (role < rolesOfAMatchRule && std::find(roles.begin(), roles.end(), role) == roles.end()) {
                 roles.push_back(role);
             }
         }
