@@ -27,23 +27,29 @@ namespace {
 using namespace std::chrono_literals;
 
 // At load the field's "Grace Hopper" is selected; F2 selects a part of the paragraph instead,
-// across its link.
+// across its link, and F8 the end of that paragraph and the start of the next.
 const QByteArray notesPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Meeting notes</title></head>
 <body>
 <h1>Meeting notes</h1>
 <button>Reload list</button>
 <p id="story">Yesterday Ada Lovelace met the team in <a href="#paris">Paris</a> to talk.</p>
+<p id="next">Ping @ada_l about it.</p>
 <input id="subject" aria-label="Subject" value="Lunch with Grace Hopper" size="40">
 <script>
 const field = document.getElementById('subject');
 window.addEventListener('load', () => { field.focus(); field.setSelectionRange(11, 23); });
 document.addEventListener('keydown', (event) => {
-  if (event.key !== 'F2') return;
+  if (event.key !== 'F2' && event.key !== 'F8') return;
   const story = document.getElementById('story');
   const range = document.createRange();
-  range.setStart(story.firstChild, 10);
-  range.setEnd(story.lastChild, 3);
+  if (event.key === 'F2') {
+    range.setStart(story.firstChild, 10);
+    range.setEnd(story.lastChild, 3);
+  } else {
+    range.setStart(story.lastChild, 4);
+    range.setEnd(document.getElementById('next').firstChild, 4);
+  }
   field.blur();
   getSelection().removeAllRanges();
   getSelection().addRange(range);
@@ -111,6 +117,22 @@ protected:
     bool startBrowser() {
         browser = std::make_unique<DesktopBrowser>(GetParam().kind);
         return browser->start(address) && TestEnvironment::waitUntil([&] { return browser->inFront(); }, 60s);
+    }
+
+    // The selected text once it holds `part`, the key having been pressed in the page (or what it
+    // was when waiting ran out).
+    std::optional<QString> selectionAfterKey(const QString& key, const QString& part) {
+        std::optional<QString> selected;
+        TestEnvironment::waitUntil(
+            [&] {
+                if (browser->inFront()) {
+                    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+                }
+                selected = manager.getSelectedText();
+                return selected && selected->contains(part);
+            },
+            30s);
+        return selected;
     }
 
     QStringList names() {
@@ -202,18 +224,13 @@ TEST_P(BrowserContextIntegrationTest, AfterTheEnablerTurnsItOnAddressSelectionsA
         EXPECT_FALSE(found.contains(QLatin1String(label))) << label << " is an interface label";
     }
 
-    TestEnvironment::waitUntil(
-        [&] {
-            if (browser->inFront()) {
-                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F2")});
-            }
-            selected = manager.getSelectedText();
-            return selected && selected->contains(QLatin1String("Ada Lovelace met the team in Paris"));
-        },
-        30s);
+    selected = selectionAfterKey(QStringLiteral("F2"), QStringLiteral("Ada Lovelace met the team in Paris"));
     ASSERT_TRUE(selected) << "the selection in the page";
     EXPECT_EQ(*selected, QStringLiteral("Ada Lovelace met the team in Paris to"));
     EXPECT_FALSE(selected->contains(QChar(0xFFFC)));
+
+    EXPECT_EQ(selectionAfterKey(QStringLiteral("F8"), QStringLiteral("Ping")), QStringLiteral("talk.\nPing"))
+        << "a selection across two paragraphs keeps the break";
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserContextIntegrationTest,

@@ -30,6 +30,20 @@ AtspiAccessible* embeddedAt(AtspiHypertext* hypertext, int offset) {
     return atspi_hyperlink_get_object(link.get(), 0, objectError.out());
 }
 
+AtspiEmbeddedText::Placement placementOfChild(AtspiAccessible* child) {
+    AtspiError roleError;
+    const int role = atspi_accessible_get_role(child, roleError.out());
+    AtspiError attributesError;
+    QString display;
+    if (GHashTable* attributes = atspi_accessible_get_attributes(child, attributesError.out())) {
+        if (const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "display"))) {
+            display = QString::fromUtf8(value);
+        }
+        g_hash_table_unref(attributes);
+    }
+    return AtspiEmbeddedText::placementOf(role, display);
+}
+
 QString childText(AtspiAccessible* child, bool selectedOnly, int depth, Budget& budget) {
     GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(child));
     if (!text) {
@@ -63,7 +77,7 @@ QString expand(AtspiAccessible* accessible, AtspiText* text, int start, int end,
         return raw;
     }
     GObjectPtr<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(accessible));
-    QString result;
+    AtspiEmbeddedText::Joined result;
     int offset = start; // in characters, as AT-SPI counts them
     for (qsizetype i = 0; i < raw.size() && budget.characters > 0; ++offset) {
         const char32_t code = raw.at(i).isHighSurrogate() && i + 1 < raw.size()
@@ -71,17 +85,18 @@ QString expand(AtspiAccessible* accessible, AtspiText* text, int start, int end,
                                   : char32_t(raw.at(i).unicode());
         const qsizetype width = code > 0xFFFF ? 2 : 1;
         if (code != AtspiEmbeddedText::placeholder) {
-            result += raw.mid(i, width);
+            result.addCharacters(raw.mid(i, width));
             --budget.characters;
         } else if (hypertext && depth < AtspiEmbeddedText::maxDepth && budget.objects > 0) {
             --budget.objects;
             if (GObjectPtr<AtspiAccessible> child{embeddedAt(hypertext.get(), offset)}) {
-                result += childText(child.get(), selectedOnly, depth, budget);
+                result.addChild(childText(child.get(), selectedOnly, depth, budget),
+                                placementOfChild(child.get()));
             }
         }
         i += width;
     }
-    return result;
+    return result.text();
 }
 
 } // namespace
@@ -102,6 +117,109 @@ bool onlyPlaceholders(const QString& text) {
         }
     }
     return true;
+}
+
+Placement placementOf(int atspiRole, const QString& display) {
+    if (display.startsWith(QLatin1String("inline")) || display.startsWith(QLatin1String("ruby"))) {
+        return Placement::inLine;
+    }
+    if (display == QLatin1String("table-cell")) {
+        return Placement::cell;
+    }
+    // Boxes of their own (block, list-item, table-row, flex, grid, ...); an element without a box
+    // of its own ("contents", "none") or without the attribute goes by its role.
+    if (!display.isEmpty() && display != QLatin1String("contents") && display != QLatin1String("none")) {
+        return Placement::ownLine;
+    }
+    switch (atspiRole) {
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_HEADING:
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_TABLE:
+    case ATSPI_ROLE_TABLE_ROW:
+    case ATSPI_ROLE_CAPTION:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_BLOCK_QUOTE:
+    case ATSPI_ROLE_ARTICLE:
+    case ATSPI_ROLE_HEADER:
+    case ATSPI_ROLE_FOOTER:
+    case ATSPI_ROLE_LANDMARK:
+    case ATSPI_ROLE_FORM:
+    case ATSPI_ROLE_GROUPING:
+    case ATSPI_ROLE_PANEL:
+    case ATSPI_ROLE_SEPARATOR:
+    case ATSPI_ROLE_FOOTNOTE:
+    case ATSPI_ROLE_DEFINITION:
+    case ATSPI_ROLE_DESCRIPTION_LIST:
+    case ATSPI_ROLE_DESCRIPTION_TERM:
+    case ATSPI_ROLE_DESCRIPTION_VALUE:
+    case ATSPI_ROLE_DOCUMENT_FRAME:
+    case ATSPI_ROLE_DOCUMENT_WEB:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_DOCUMENT_EMAIL:
+        return Placement::ownLine;
+    case ATSPI_ROLE_TABLE_CELL:
+    case ATSPI_ROLE_TABLE_COLUMN_HEADER:
+    case ATSPI_ROLE_TABLE_ROW_HEADER:
+    case ATSPI_ROLE_COLUMN_HEADER:
+    case ATSPI_ROLE_ROW_HEADER:
+        return Placement::cell;
+    default:
+        return Placement::inLine;
+    }
+}
+
+void Joined::addCharacters(const QString& characters) {
+    QStringView rest(characters);
+    if (lineBreakDue_) {
+        // The white space between two blocks is the line break itself.
+        while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'\t')) {
+            rest = rest.mid(1);
+        }
+        if (!rest.isEmpty() && rest.front() != u'\n') {
+            breakLineUnlessAtOne();
+        }
+    }
+    if (rest.isEmpty()) {
+        return;
+    }
+    text_ += rest;
+    lineBreakDue_ = false;
+    afterCell_ = false;
+}
+
+void Joined::addChild(const QString& text, Placement placement) {
+    if (text.isEmpty()) {
+        return;
+    }
+    switch (placement) {
+    case Placement::inLine:
+        addCharacters(text);
+        return;
+    case Placement::ownLine:
+        breakLineUnlessAtOne();
+        text_ += text;
+        lineBreakDue_ = true;
+        afterCell_ = false;
+        return;
+    case Placement::cell:
+        if (lineBreakDue_) {
+            breakLineUnlessAtOne();
+        } else if (afterCell_) {
+            text_ += u'\t';
+        }
+        text_ += text;
+        lineBreakDue_ = false;
+        afterCell_ = true;
+        return;
+    }
+}
+
+void Joined::breakLineUnlessAtOne() {
+    if (!text_.isEmpty() && !text_.endsWith(u'\n')) {
+        text_ += u'\n';
+    }
 }
 
 } // namespace AtspiEmbeddedText
