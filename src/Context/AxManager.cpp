@@ -278,16 +278,25 @@ QStringList AxManager::extractNames(const QString& text) {
 }
 
 std::shared_ptr<UIElement> AxManager::getFocusedElement() {
+    // Only the frontmost application's own focus counts: other applications keep the focused
+    // state of their fields while they are behind, and an application in front that shows nothing
+    // to the accessibility service has no focused element here.
+    const auto workspace = sharedWorkspace();
+    const auto application = workspace ? workspace->frontmostApplication() : std::nullopt;
+    if (!application) {
+        return nullptr;
+    }
     const auto backend = sharedAxBackend();
-    const AXUIElement systemWide = backend ? backend->createSystemWide() : nullptr;
-    const auto reply = AxAccess::copyAttribute(systemWide, QStringLiteral("AXFocusedUIElement"));
+    const AXUIElement applicationElement =
+        backend ? backend->createApplication(application->processIdentifier) : nullptr;
+    const auto reply = AxAccess::copyAttribute(applicationElement, QStringLiteral("AXFocusedUIElement"));
     if (reply.error != kAXErrorSuccess) {
         printLine(QStringLiteral("Error: %1").arg(reply.error));
         reportWhenAccessibilityIsOff();
         return nullptr;
     }
     const auto focused = convertAXValue<AXUIElement>(unpackAttributeValue(*reply.value));
-    if (!focused || !*focused) {
+    if (!focused || !*focused || AxAccess::pid(*focused) != application->processIdentifier) {
         return nullptr;
     }
     return UIElement::fromElement(*focused);

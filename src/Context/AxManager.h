@@ -45,7 +45,8 @@ public:
     // Personal, place and organisation names and pronouns in the text, as the installed name tagger
     // finds them, in order; the words of one name stay together. Empty without a tagger.
     virtual QStringList extractNames(const QString& text);
-    // The element with the keyboard focus, fully read.
+    // The element with the keyboard focus in the frontmost application, fully read; none when that
+    // application shows no focused element, whatever other applications show.
     virtual std::shared_ptr<UIElement> getFocusedElement();
     // The one-line description of the focused element when it is a text field or text area.
     virtual std::optional<QString> getFocusedElementDescription();

@@ -5,6 +5,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/LogCapture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +24,7 @@ protected:
         backend->applications[77] = application;
         backend->systemWide = backend->addElement(QStringLiteral("system-wide"));
         focused = backend->addElement(QStringLiteral("focused"));
+        backend->element(focused).pid = 77;
         backend->set(application, QStringLiteral("AXFocusedUIElement"), focused);
         backend->set(backend->systemWide, QStringLiteral("AXFocusedUIElement"), focused);
         backend->set(focused, QStringLiteral("AXRole"), QStringLiteral("AXTextArea"));
@@ -132,16 +134,61 @@ TEST_F(AxManagerFocusTest, FocusedElementAndItsDescription) {
 }
 
 TEST_F(AxManagerFocusTest, FocusedElementReadErrorsArePrinted) {
-    backend->setError(backend->systemWide, QStringLiteral("AXFocusedUIElement"), kAXErrorNoValue);
+    backend->setError(application, QStringLiteral("AXFocusedUIElement"), kAXErrorNoValue);
     CaptureStdout();
     EXPECT_FALSE(manager.getFocusedElement());
     EXPECT_FALSE(manager.getFocusedElementDescription());
     EXPECT_EQ(GetCapturedStdout(), "Error: -25212\nError: -25212\n");
 
-    backend->set(backend->systemWide, QStringLiteral("AXFocusedUIElement"), QStringLiteral("not an element"));
+    backend->set(application, QStringLiteral("AXFocusedUIElement"), QStringLiteral("not an element"));
     CaptureStdout();
     EXPECT_FALSE(manager.getFocusedElement());
     EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+// A browser behind the application in front still calls its field focused, and the desktop-wide
+// focus may name it: only the front application's own focused element is reported.
+TEST_F(AxManagerFocusTest, OnlyTheFrontApplicationsFocusedElementIsReported) {
+    const AXUIElement behind = backend->addElement(QStringLiteral("field of the browser behind"));
+    backend->element(behind).pid = 88;
+    backend->set(behind, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+    backend->set(behind, QStringLiteral("AXPosition"), AXValueBox{AXValueType::cgPoint, QPointF(0, 0)});
+    backend->set(behind, QStringLiteral("AXSize"), AXValueBox{AXValueType::cgSize, QSizeF(300, 30)});
+    backend->set(behind, QStringLiteral("AXTitle"), QStringLiteral("Message"));
+    backend->set(behind, QStringLiteral("AXValue"), QStringLiteral("private draft to the bank"));
+    backend->set(backend->systemWide, QStringLiteral("AXFocusedUIElement"), behind);
+
+    struct Case {
+        const char* label;
+        std::function<void()> arrange;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"the front application shows its own focused field",
+         [&] { backend->set(application, QStringLiteral("AXFocusedUIElement"), focused); },
+         QStringLiteral("role=AXTextArea, title=Notes, value=Dear Ada, hello")},
+        {"the front application shows no focused element",
+         [&] { backend->setError(application, QStringLiteral("AXFocusedUIElement"), kAXErrorNoValue); },
+         std::nullopt},
+        {"the front application is not on the accessibility bus", [&] { backend->applications.erase(77); },
+         std::nullopt},
+        {"the front application answers an element of another process",
+         [&] { backend->set(application, QStringLiteral("AXFocusedUIElement"), behind); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        backend->applications[77] = application;
+        c.arrange();
+        CaptureStdout();
+        const auto element = manager.getFocusedElement();
+        const auto description = manager.getFocusedElementDescription();
+        GetCapturedStdout();
+        EXPECT_EQ(description, c.expected);
+        EXPECT_EQ(element != nullptr, c.expected.has_value());
+        if (element) {
+            EXPECT_EQ(element->ref(), focused);
+        }
+    }
 }
 
 } // namespace

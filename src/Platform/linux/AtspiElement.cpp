@@ -236,22 +236,18 @@ AtspiAccessible* focusedAccessible(AtspiAccessible* application) {
     if (application) {
         return searchApplication(application, budget, false);
     }
-    // The focus of the whole desktop is in the active window; applications keep the focused state
-    // of their inactive windows' elements.
+    // The focus of the whole desktop is in the active window, and only there: applications keep the
+    // focused state of the fields in their inactive windows, and the active window may belong to an
+    // application that shows nothing on the bus.
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) {
         return nullptr;
     }
     AtspiAccessible* found = nullptr;
-    const std::vector<AtspiAccessible*> applications = childrenOf(desktop);
-    for (bool activeOnly : {true, false}) {
-        for (AtspiAccessible* candidate : applications) {
-            if (!found) {
-                found = searchApplication(candidate, budget, activeOnly);
-            }
+    for (AtspiAccessible* candidate : childrenOf(desktop)) {
+        if (!found) {
+            found = searchApplication(candidate, budget, true);
         }
-    }
-    for (AtspiAccessible* candidate : applications) {
         g_object_unref(candidate);
     }
     g_object_unref(desktop);

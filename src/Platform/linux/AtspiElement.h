@@ -58,8 +58,9 @@ bool hasState(AtspiAccessible* accessible, int state);
 // The application (desktop child) whose process is the given one; a new reference, or null.
 AtspiAccessible* findApplication(qint64 pid);
 
-// The accessible with the keyboard focus within the application (or within every application
-// when null); a new reference, or null. Starts the focus tracker on first use.
+// The accessible with the keyboard focus within the application (or, when null, within the active
+// window of the desktop, never in an inactive one); a new reference, or null. Starts the focus
+// tracker on first use.
 AtspiAccessible* focusedAccessible(AtspiAccessible* application);
 
 // An owned GObject reference (an accessible or one of its interfaces).
