@@ -100,7 +100,8 @@ void DictationCompletion::rewrite(const Mode& mode, const Model& model, const QS
         [this, mode, model, transcript, context, run] {
             const QString contextPrompt =
                 services_.modeManager
-                    .buildContextPrompt(mode.prompt, transcript, context.clipboard, context.selection)
+                    .buildContextPrompt(mode.prompt, transcript, context.clipboard, context.selection,
+                                        services_.whisperState.windowNames())
                     .text();
             if (model.isCloud()) {
                 // The cloud client lives on the main thread.

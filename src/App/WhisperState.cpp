@@ -43,7 +43,7 @@ WhisperState::WhisperState(std::function<void()> onComplete, Recorder& recorder,
                            ModelManager& modelManager, SettingsManager& settingsManager, AxManager& axManager,
                            QObject* parent)
     : QObject(parent), onComplete_(std::move(onComplete)), recorder_(recorder), modeManager_(modeManager),
-      modelManager_(modelManager), settingsManager_(settingsManager), axManager_(axManager),
+      modelManager_(modelManager), settingsManager_(settingsManager), windowNames_(axManager),
       webSocketManager_(std::make_unique<WebSocketManager>()),
       systemWebSocketManager_(std::make_unique<WebSocketManager>()) {
     voiceModelUnloadTimer_.setSingleShot(true);

@@ -29,6 +29,7 @@
 #include "App/RecordingState.h"
 #include "Audio/EnergyChunk.h"
 #include "Audio/RecorderError.h"
+#include "Context/WindowNamesCapture.h"
 #include "Core/Result.h"
 #include "Core/TimeDelay.h"
 #include "History/RecordingMetadata.h"
@@ -193,6 +194,9 @@ public:
     // Transcription.
     void transcribeFile(const QString& path);
     QStringList buildTranscriptionPrompt();
+    // The names and user names of the front window, captured once per dictation: the live text's
+    // keywords, the vocabulary hints and the language model's prompt share the capture. Any thread.
+    WindowNamesCapture& windowNames() { return windowNames_; }
     void transcribe(std::vector<float> samples, bool fromFile);
     Transcript transcribeLocally(const std::vector<float>& samples, std::optional<qint64> speaker,
                                  const QStringList& vocabulary);
@@ -282,7 +286,7 @@ private:
     ModeManager& modeManager_;
     ModelManager& modelManager_;
     SettingsManager& settingsManager_;
-    AxManager& axManager_;
+    WindowNamesCapture windowNames_;
     TextDelivery* textDelivery_ = nullptr;
     Clock clock_;
 

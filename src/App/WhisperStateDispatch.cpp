@@ -3,7 +3,6 @@
 
 #include "App/WhisperState.h"
 #include "Audio/Recorder.h"
-#include "Context/AxManager.h"
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
@@ -48,7 +47,7 @@ QStringList WhisperState::buildTranscriptionPrompt() {
     if (!mode.contextFromActiveApplication) {
         return words;
     }
-    QFuture<QStringList> names = axManager_.collectNamesAndUsernames();
+    QFuture<QStringList> names = windowNames_.names();
     names.waitForFinished();
     if (names.isValid() && names.resultCount() > 0) {
         words += names.result();

@@ -4,7 +4,6 @@
 #include "App/SegmentsText.h"
 #include "App/WhisperState.h"
 #include "Audio/Recorder.h"
-#include "Context/AxManager.h"
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
@@ -48,7 +47,7 @@ void WhisperState::runLivePath(std::uint64_t generation) {
     QStringList keywords;
     // The names on the screen leave the computer only when the mode asks for that context.
     if (mode.contextFromActiveApplication) {
-        QFuture<QStringList> names = axManager_.collectNamesAndUsernames();
+        QFuture<QStringList> names = windowNames_.names();
         names.waitForFinished();
         if (names.isValid() && names.resultCount() > 0) {
             keywords = names.result();

@@ -43,6 +43,7 @@ void WhisperState::prepareForNewRecording() {
 void WhisperState::resetForNewRecording() {
     streamFailed_ = false;
     liveRestarted_ = false;
+    windowNames_.forget();
     {
         std::lock_guard lock(mutex_);
         activeRecordingMetadata_.reset();

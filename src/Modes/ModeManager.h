@@ -36,6 +36,7 @@
 class AxManager;
 class ClipboardManager;
 class ModelManager;
+class WindowNamesCapture;
 
 class ModeManager {
 public:
@@ -54,9 +55,11 @@ public:
     virtual Mode makeParlaMode() const;
     virtual void reloadModes();
 
-    // Prompt assembly. Run off the main thread: it waits for the names seen on the screen.
+    // Prompt assembly. Run off the main thread: it waits for the names seen on the screen, which
+    // come from the dictation's capture of the front window.
     virtual PromptText buildContextPrompt(const QString& prompt, const QString& message,
-                                          const QString& clipboardText, const QString& selectedText);
+                                          const QString& clipboardText, const QString& selectedText,
+                                          WindowNamesCapture& windowNames);
     virtual PromptText buildPrompt(const Mode& mode, const PromptText& prompt,
                                    const std::vector<PromptExample>& examples, const QString& input);
     virtual PromptText formatExample(const PromptExample& example, const QString& exampleTemplate);

@@ -1,4 +1,5 @@
 #include "Context/AxManager.h"
+#include "Context/WindowNamesCapture.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Modes/PromptAssembly.h"
@@ -20,18 +21,19 @@ QStringList waitFor(QFuture<QStringList> future) {
 } // namespace
 
 PromptText ModeManager::buildContextPrompt(const QString& prompt, const QString& message,
-                                           const QString& clipboardText, const QString& selectedText) {
+                                           const QString& clipboardText, const QString& selectedText,
+                                           WindowNamesCapture& windowNames) {
     ContextPromptSources sources;
     sources.activeMode = [this] { return activeMode(); };
     sources.isParlaModeActive = [this] { return isParlaModeActive(); };
-    sources.applicationContext = [this]() -> std::optional<ApplicationContext> {
+    sources.applicationContext = [this, &windowNames]() -> std::optional<ApplicationContext> {
         const auto application = axManager_.getWorkspaceApplication();
         if (!application) {
             return std::nullopt;
         }
         ApplicationContext context{application->name, application->url, {}, {}};
         context.focusedElement = axManager_.getFocusedElementDescription();
-        context.namesAndUsernames = waitFor(axManager_.collectNamesAndUsernames());
+        context.namesAndUsernames = waitFor(windowNames.names());
         return context;
     };
     return assembleContextPrompt(prompt, message, clipboardText, selectedText, sources);

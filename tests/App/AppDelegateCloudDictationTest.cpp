@@ -417,6 +417,81 @@ TEST_F(AppDelegateCloudDictation, NamesOnTheScreenGoToTheStreamOnlyWithApplicati
     }
 }
 
+// The window in front is read once per dictation: its names go as the speech service's keywords
+// and into the language model's prompt from one capture, with the recognition after the stop and
+// with the live stream from its start.
+TEST_F(AppDelegateCloudDictation, OneDictationReadsTheWindowOnceForTheKeywordsAndThePrompt) {
+    http.setReply("POST", "/v1/listen", Reply::text(200, prerecordedAnswer("Hello."), "application/json"));
+    http.setReply("POST", "/v1/chat/completions",
+                  Reply::chunked(200, {R"(data: {"choices":[{"delta":{"content":"Hello, Giulia."}}]})"
+                                       "\n\n",
+                                       "data: [DONE]\n\n"}));
+    const auto windowReads = [&] {
+        return accessibility->singleRequests.count(QStringLiteral("AXFocusedWindow"));
+    };
+    // The requests of one dictation, from the `first` on.
+    const auto chatPrompt = [&](std::size_t first) -> QByteArray {
+        const auto requests = http.requests();
+        for (std::size_t i = first; i < requests.size(); ++i) {
+            if (requests[i].target == "/v1/chat/completions") {
+                return requests[i].body;
+            }
+        }
+        return {};
+    };
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live stream" : "recognition after the stop");
+        Mode mode = cloudMode(QStringLiteral("pv-deepgram-nova-2"));
+        mode.realtimeOutput = live;
+        mode.contextFromActiveApplication = true;
+        mode.languageModelEnabled = true;
+        mode.languageModelID = Model::pvGpt4oMini().id;
+        activate(mode);
+        const std::size_t sessionsBefore = stream.sessions().size();
+        const std::size_t requestsBefore = http.requests().size();
+        const qsizetype readsBefore = windowReads();
+
+        rig.shortcuts->press(ShortcutName::toggleRecording);
+        ASSERT_TRUE(waitForState(RecordingState::recording));
+        if (live) {
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+                return stream.sessions().size() > sessionsBefore && state().webSocketManager().isConnected();
+            }));
+            EXPECT_TRUE(stream.sessions().back().target.contains("keywords=Giulia"));
+        }
+        rig.feed(SpeechSamples::tone(0.5, 440.0, 0.3f));
+        if (live) {
+            ASSERT_TRUE(
+                TestEnvironment::waitUntil([&] { return !stream.sessions().back().binaryFrames().empty(); }));
+        }
+        rig.shortcuts->press(ShortcutName::toggleRecording);
+        if (live) {
+            // The service answers the end of the stream with its final words and its close.
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+                const auto& received = stream.sessions().back().received;
+                return !received.empty() && !received.back().binary &&
+                       received.back().data == R"({"type":"CloseStream"})";
+            }));
+            stream.sendText(streamResult(QStringLiteral("Hello."), true));
+            stream.closeSession();
+        }
+        ASSERT_TRUE(waitForState(RecordingState::complete)) << alertTitles().join(u',').toStdString();
+        rig.settle();
+        EXPECT_EQ(clipboard(), QStringLiteral("Hello, Giulia."));
+
+        const auto requests = http.requests();
+        ASSERT_GT(requests.size(), requestsBefore);
+        if (!live) {
+            EXPECT_TRUE(requests[requestsBefore].target.contains("keywords=Giulia"))
+                << requests[requestsBefore].target.toStdString();
+        }
+        const QByteArray prompt = chatPrompt(requestsBefore);
+        EXPECT_TRUE(prompt.contains("Names and Usernames: ") && prompt.contains("Giulia"))
+            << prompt.toStdString();
+        EXPECT_EQ(windowReads() - readsBefore, 1) << "one capture of the window for the whole dictation";
+    }
+}
+
 // The application quits while the language model still rewrites: it ends without a crash, and
 // the recording's files are on disk with the transcript.
 TEST_F(AppDelegateCloudDictation, QuittingWhileTheLanguageModelRewritesKeepsTheTranscript) {

@@ -1,5 +1,6 @@
 #include "Modes/ModeManager.h"
 
+#include "Context/WindowNamesCapture.h"
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
@@ -464,21 +465,26 @@ TEST_F(ModeManagerTest, ContextPromptReadsTheFrontmostApplication) {
     ax.putInFront(QStringLiteral("Browser"), QStringLiteral("https://chat.example.com/"));
     ax.focusedElementDescription = QStringLiteral("text area 'Message'");
     ax.namesAndUsernames = {QStringLiteral("@ana"), QStringLiteral("Ben")};
+    WindowNamesCapture windowNames(ax);
 
-    EXPECT_EQ(
-        manager.buildContextPrompt(QStringLiteral("Fix."), QStringLiteral("hi"), QStringLiteral("copied"), {})
-            .text(),
-        "Fix.\n\nUser is currently using Browser and is at URL: https://chat.example.com/\n\n"
-        "Focused on this element: text area 'Message' \n\n\nNames and Usernames: @ana, Ben\n\n" +
-            Mode::defaultContextTemplate() + "\n\ncopied");
+    EXPECT_EQ(manager
+                  .buildContextPrompt(QStringLiteral("Fix."), QStringLiteral("hi"), QStringLiteral("copied"),
+                                      {}, windowNames)
+                  .text(),
+              "Fix.\n\nUser is currently using Browser and is at URL: https://chat.example.com/\n\n"
+              "Focused on this element: text area 'Message' \n\n\nNames and Usernames: @ana, Ben\n\n" +
+                  Mode::defaultContextTemplate() + "\n\ncopied");
     EXPECT_EQ(ax.namesRequests, 1);
 
     ModeSettings::parlaModeEnabled.write(false);
     manager.setActiveMode(manager.parlaModeKey(), false);
     const QString parla =
-        manager.buildContextPrompt(manager.activeMode().prompt, QStringLiteral("hi"), {}, {}).text();
+        manager.buildContextPrompt(manager.activeMode().prompt, QStringLiteral("hi"), {}, {}, windowNames)
+            .text();
     EXPECT_TRUE(parla.contains("<application_context>\nUser is currently using Browser"));
+    EXPECT_TRUE(parla.contains("Names and Usernames: @ana, Ben"));
     EXPECT_TRUE(parla.contains("<pv_response_content>"));
+    EXPECT_EQ(ax.namesRequests, 1) << "the window was captured once for both prompts";
 }
 
 TEST_F(ModeManagerTest, LocalPromptUsesTheModelsTemplate) {
@@ -523,14 +529,17 @@ TEST_F(ModeManagerTest, ContextPromptWaitsForNamesThatArriveLater) {
         return promise->future();
     };
     const QString expected = QStringLiteral("P\n\nUser is currently using Chat\n\nNames and Usernames: @kim");
-    EXPECT_EQ(manager.buildContextPrompt(QStringLiteral("P"), {}, {}, {}).text(), expected)
+    WindowNamesCapture windowNames(ax);
+    EXPECT_EQ(manager.buildContextPrompt(QStringLiteral("P"), {}, {}, {}, windowNames).text(), expected)
         << "on the main thread the wait keeps the event loop running";
 
     // Off the main thread, as the dictation runs it.
     ax.namesSource = [] { return QtFuture::makeReadyFuture(QStringList{QStringLiteral("@kim")}); };
+    windowNames.forget();
     QString fromWorker;
-    std::thread worker(
-        [&] { fromWorker = manager.buildContextPrompt(QStringLiteral("P"), {}, {}, {}).text(); });
+    std::thread worker([&] {
+        fromWorker = manager.buildContextPrompt(QStringLiteral("P"), {}, {}, {}, windowNames).text();
+    });
     worker.join();
     EXPECT_EQ(fromWorker, expected);
 }
