@@ -115,9 +115,10 @@ void DictationSession::storeKey(const QString& account, const QString& key) {
     }
 }
 
-bool DictationSession::launch() {
+bool DictationSession::launch(AxFixtureProcess::Accessibility fieldAccessibility) {
     field_ = std::make_unique<AxFixtureProcess>(
-        QStringList{QStringLiteral("--title"), QStringLiteral("Notes"), QStringLiteral("--report")});
+        QStringList{QStringLiteral("--title"), QStringLiteral("Notes"), QStringLiteral("--report")},
+        fieldAccessibility);
     if (!field_->waitUntilReady()) {
         return false;
     }

@@ -37,8 +37,11 @@ public:
     static bool writeMode(const Mode& mode);
     void storeKey(const QString& account, const QString& key);
 
-    // Starts the text field in front, then the application; true once both are ready.
-    bool launch();
+    // Starts the text field in front, then the application; true once both are ready. The field
+    // shows itself to the accessibility bus whatever the desktop's switch says, unless it is started
+    // `asDesktop` (then only when the switch is on).
+    bool
+    launch(AxFixtureProcess::Accessibility fieldAccessibility = AxFixtureProcess::Accessibility::forcedOn);
     RunningApp& app() { return app_; }
     AxFixtureProcess& field() { return *field_; }
 
