@@ -19,6 +19,11 @@ public:
         ++events;
         return true;
     }
+    bool postCharacterKey(char32_t, bool) override {
+        ++events;
+        return true;
+    }
+    void putBackCharacterKeys() override {}
     std::vector<int> heldModifierKeys() override { return {}; }
     std::atomic<long> events{0};
 };

@@ -1,8 +1,11 @@
 #include "App/KeyboardOutput.h"
 
-#include <QTextBoundaryFinder>
+#include "Core/Logging.h"
+
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -36,10 +39,35 @@ void pauseAfterEvent() {
     std::this_thread::sleep_for(std::chrono::milliseconds(KeyboardOutput::eventDelayMs));
 }
 
+bool isSkippedControlCharacter(char32_t codePoint) {
+    return codePoint != U'\t' && (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0));
+}
+
+// A key of the typing table, or a character typed through a key bound to it.
+using TypingStep = std::variant<KeyCharacter, char32_t>;
+
+std::vector<TypingStep> typingSteps(const QString& text) {
+    std::vector<TypingStep> steps;
+    for (const char32_t codePoint : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&codePoint, 1);
+        if (const auto key = KeyboardOutput::keyCharacter(character)) {
+            steps.emplace_back(*key);
+        } else if (!isSkippedControlCharacter(codePoint)) {
+            steps.emplace_back(codePoint);
+        }
+    }
+    return steps;
+}
+
 } // namespace
 
+struct KeyboardOutput::Typings {
+    std::mutex mutex;
+    int running = 0;
+};
+
 KeyboardOutput::KeyboardOutput(std::shared_ptr<KeySink> sink, std::shared_ptr<KeyboardLayout> layout)
-    : sink_(std::move(sink)), layout_(std::move(layout)) {}
+    : sink_(std::move(sink)), layout_(std::move(layout)), typings_(std::make_shared<Typings>()) {}
 
 std::optional<KeyCharacter> KeyboardOutput::keyCharacter(const QString& character) {
     if (character.size() != 1) {
@@ -122,29 +150,36 @@ std::optional<QString> KeyboardOutput::currentKeyboardLayoutName() const {
 }
 
 void KeyboardOutput::typeText(const QString& text) const {
-    std::vector<KeyCharacter> keys;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (characters.toNextBoundary() != -1) {
-        const qsizetype end = characters.position();
-        if (const auto key = keyCharacter(text.mid(start, end - start))) {
-            keys.push_back(*key);
-        }
-        start = end;
+    std::vector<TypingStep> steps = typingSteps(text);
+    if (!sink_) {
+        return;
     }
-    std::thread([sink = sink_, keys = std::move(keys)] {
+    std::thread([sink = sink_, typings = typings_, steps = std::move(steps)] {
+        {
+            const std::lock_guard lock(typings->mutex);
+            ++typings->running;
+        }
         // A modifier the user still holds would turn the keys into shortcuts. It is not pressed
         // again afterwards: the user may let go while the text is typed, and the key would stick.
-        if (sink && !keys.empty()) {
+        if (!steps.empty()) {
             for (const int held : sink->heldModifierKeys()) {
                 sink->postKey(held, false);
             }
         }
-        for (const KeyCharacter& key : keys) {
+        bool typedCharacterKeys = false;
+        int untyped = 0;
+        for (const TypingStep& step : steps) {
+            if (const auto* codePoint = std::get_if<char32_t>(&step)) {
+                typedCharacterKeys = true;
+                untyped += sink->postCharacterKey(*codePoint, true) ? 0 : 1;
+                pauseAfterEvent();
+                sink->postCharacterKey(*codePoint, false);
+                pauseAfterEvent();
+                continue;
+            }
+            const auto& key = std::get<KeyCharacter>(step);
             auto post = [&sink](quint16 code, bool down) {
-                if (sink) {
-                    sink->postKey(code, down);
-                }
+                sink->postKey(code, down);
                 pauseAfterEvent();
             };
             if (key.needsShift) {
@@ -155,6 +190,16 @@ void KeyboardOutput::typeText(const QString& text) const {
             if (key.needsShift) {
                 post(shiftKeyCode, false);
             }
+        }
+        if (untyped > 0) {
+            Logging::error({"Characters not typed, the keyboard has no spare key to bind them to:", untyped});
+        }
+        if (typedCharacterKeys) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(characterKeysPutBackDelayMs));
+        }
+        const std::lock_guard lock(typings->mutex);
+        if (--typings->running == 0) {
+            sink->putBackCharacterKeys();
         }
     }).detach();
 }

@@ -4,9 +4,13 @@
 // (Control with the key that types "v" in the current layout) or the text itself, key by key.
 // Keys are key positions of the US keyboard (KeySink); the typing table says which key and
 // whether Shift types a character on the US layout, so on another layout the application gets
-// what that layout puts on those keys. Characters without a key are skipped. Modifiers the user
-// still holds are let go of first, so that they do not turn the keys into other shortcuts; the
-// paste shortcut presses them again right after its four events.
+// what that layout puts on those keys. Every other character (accented letters, other scripts,
+// emoji, the tab, the grave accent and the tilde) is typed code point by code point through a
+// spare key bound to it for the moment (KeySink::postCharacterKey()); the keyboard gets its layout
+// back a while after the last typing ends. Control characters other than the tab and the line
+// feed are skipped. Modifiers the user still holds are let go of first, so that they do not turn
+// the keys into other shortcuts; the paste shortcut presses them again right after its four
+// events.
 //
 // postPasteShortcut() posts on the caller's thread. typeText() returns at once and types on a
 // thread of its own, 5 ms after every event; two typings started together interleave.
@@ -29,6 +33,9 @@ struct KeyCharacter {
 class KeyboardOutput {
 public:
     static constexpr int eventDelayMs = 5;
+    // How long the keys bound to characters stay bound after the last typing: the application
+    // reads a key through the keyboard mapping it fetches when it sees the binding.
+    static constexpr int characterKeysPutBackDelayMs = 500;
     static constexpr quint16 shiftKeyCode = 56;
     static constexpr quint16 controlKeyCode = 59;
     static constexpr quint16 usVKeyCode = 9;
@@ -55,4 +62,7 @@ private:
 
     std::shared_ptr<KeySink> sink_;
     std::shared_ptr<KeyboardLayout> layout_;
+    // The typings under way; the last to end puts the character keys back.
+    struct Typings;
+    std::shared_ptr<Typings> typings_;
 };

@@ -1,6 +1,7 @@
 #include "App/KeyboardOutput.h"
 
 #include "support/FakeKeyboardLayout.h"
+#include "support/LogCapture.h"
 #include "support/RecordingKeySink.h"
 #include "support/TestEnvironment.h"
 
@@ -77,13 +78,56 @@ TEST_F(KeyboardOutputTest, TypesShiftAroundShiftedCharactersFiveMillisecondsApar
     }
 }
 
-TEST_F(KeyboardOutputTest, CharactersWithoutAKeyAreSkipped) {
-    const auto events = typeAndWait(QStringLiteral("café\r\nx"), 8);
-    const std::vector<Event> expected = {down(8), up(8), down(0), up(0), down(3), up(3), down(7), up(7)};
-    EXPECT_EQ(events, expected);
-    // A decomposed é is one character too: neither the e nor the accent is typed.
-    sink->clear();
-    EXPECT_EQ(typeAndWait(QString::fromUtf16(u"e\u0301b"), 2), (std::vector<Event>{down(11), up(11)}));
+Event characterDown(char32_t character) {
+    return {-1, true, {}, character};
+}
+Event characterUp(char32_t character) {
+    return {-1, false, {}, character};
+}
+
+TEST_F(KeyboardOutputTest, CharactersWithoutATableKeyAreTypedThroughCharacterKeys) {
+    const struct {
+        const char16_t* text;
+        std::vector<Event> expected;
+    } cases[] = {
+        {u"caf\u00e9",
+         {down(8), up(8), down(0), up(0), down(3), up(3), characterDown(U'\u00e9'), characterUp(U'\u00e9')}},
+        // A decomposed é: the e from its key, then the accent.
+        {u"e\u0301", {down(14), up(14), characterDown(U'\u0301'), characterUp(U'\u0301')}},
+        {u"\t~`",
+         {characterDown(U'\t'), characterUp(U'\t'), characterDown(U'~'), characterUp(U'~'),
+          characterDown(U'`'), characterUp(U'`')}},
+        {u"\u03a9\u6771\U0001F600",
+         {characterDown(U'\u03a9'), characterUp(U'\u03a9'), characterDown(U'\u6771'), characterUp(U'\u6771'),
+          characterDown(U'\U0001F600'), characterUp(U'\U0001F600')}},
+        // A carriage return is no key of its own: a CR LF is one line break.
+        {u"\r\nx", {down(56), down(36), up(36), up(56), down(7), up(7)}},
+        {u"a\u0007\u0085b", {down(0), up(0), down(11), up(11)}},
+    };
+    for (const auto& [text, expected] : cases) {
+        sink->clear();
+        EXPECT_EQ(typeAndWait(QString::fromUtf16(text), expected.size()), expected)
+            << QString::fromUtf16(text).toStdString();
+    }
+}
+
+TEST_F(KeyboardOutputTest, CharacterKeysArePutBackAWhileAfterTheTypingEnds) {
+    typeAndWait(QStringLiteral("\u00fcx"), 4);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return sink->putBacks() > 0; }));
+    EXPECT_EQ(sink->putBacks(), 1);
+    EXPECT_GE(sink->lastPutBack() - sink->events().back().at,
+              std::chrono::milliseconds(KeyboardOutput::characterKeysPutBackDelayMs));
+}
+
+TEST_F(KeyboardOutputTest, WithoutASpareKeyTheOtherCharactersAreTypedAndTheLossIsLogged) {
+    LogCapture log;
+    sink->setNoSpareKey();
+    EXPECT_EQ(typeAndWait(QStringLiteral("a\u00e9b"), 4),
+              (std::vector<Event>{down(0), up(0), down(11), up(11)}));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] {
+        return log.contains(
+            QStringLiteral("Characters not typed, the keyboard has no spare key to bind them to: 1"));
+    }));
 }
 
 TEST_F(KeyboardOutputTest, EmptyTextPostsNothing) {

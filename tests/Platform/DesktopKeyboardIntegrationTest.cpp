@@ -15,6 +15,7 @@
 #include "Platform/linux/XTestKeySink.h"
 #include "Platform/linux/XkbKeyboardLayout.h"
 #include "support/ForeignKeyGrab.h"
+#include "support/KeyboardMapping.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -173,6 +174,34 @@ TEST_F(DesktopKeyboardTest, TypedTextArrivesExactlyInTheFocusedField) {
     EXPECT_TRUE(
         TestEnvironment::waitUntil([&] { return target.text() == QStringLiteral("Hello, World!\n"); }, 10s))
         << target.text().toStdString();
+}
+
+TEST_F(DesktopKeyboardTest, TypingKeepsEveryCharacterAndPutsTheLayoutBack) {
+    const std::vector<unsigned long> before = currentKeyboardMapping();
+    ASSERT_FALSE(before.empty());
+    const struct {
+        const char* name;
+        const char16_t* text;
+    } cases[] = {
+        {"accented Latin", u"caf\u00e9 na\u00efve \u00dcn\u00efcode \u00c5ngstr\u00f6m \u0142\u00f3d\u017a"},
+        {"Greek", u"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1"},
+        {"CJK", u"\u6771\u4eac\u3067\u3059"},
+        {"emoji", u"ok \U0001F600\U0001F44D"},
+        {"tab, tilde, grave accent", u"tab\tend ~ ` done"},
+        {"new lines and a dash", u"one \u2013 two\nthree\n"},
+        {"decomposed accent", u"e\u0301t\u00e9"},
+    };
+    for (const auto& [name, text] : cases) {
+        FocusedTextField target;
+        ASSERT_TRUE(target.waitForFocus()) << name;
+        KeyboardOutput output(sink, layout);
+        const QString expected = QString::fromUtf16(text);
+        output.typeText(expected);
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return target.text() == expected; }, 10s))
+            << name << ": " << target.text().toStdString();
+    }
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return currentKeyboardMapping() == before; }, 5s))
+        << "the keys bound to characters are free again";
 }
 
 TEST_F(DesktopKeyboardTest, PastedMultiLineUnicodeTextArrivesExactly) {

@@ -137,6 +137,20 @@ TEST_F(DictationPaths, TheSpeechServicesPrerecordedRequest) {
     EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Hello from the service."));
 }
 
+TEST_F(DictationPaths, TypedTextKeepsEveryCharacter) {
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    const QString transcript = QString::fromUtf8("Café naïve – ok Ünïcode, ~ ` done Καλημέρα 東京 😀");
+    session.http.setReply("POST", "/v1/listen",
+                          Reply::text(200, prerecorded(transcript.toUtf8()), "application/json"));
+    ASSERT_TRUE(session.useMode(modeOn(Model::pvDeepgramNova2().id)));
+    TextDelivery::simulateKeypressesEnabled.write(true);
+    session.copyElsewhere(usersClipboard);
+    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
+    ASSERT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
+    EXPECT_TRUE(session.waitForFieldText(transcript))
+        << session.field().reportedText().toStdString() << session.app().output().toStdString();
+}
+
 TEST_F(DictationPaths, APlainAddressByNameGetsNoSpeechServiceKey) {
     // The machine's own name stands for another host: it reaches the fixture server here, but by a
     // name that could point anywhere.

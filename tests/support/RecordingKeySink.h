@@ -2,7 +2,10 @@
 
 // Key sink double: records every posted key event with the time it arrived; thread-safe, since
 // typing posts from a thread of its own. Keys listed as missing are refused. A modifier key is
-// held from its posted key-down to its key-up, or while the test holds it as the user.
+// held from its posted key-down to its key-up, or while the test holds it as the user. Events of
+// character keys are recorded with their character (and key code -1); each time the character
+// keys are put back counts, and character keys can be made to fail as on a keyboard without a
+// spare key.
 
 #include "Platform/KeySink.h"
 
@@ -17,8 +20,9 @@ public:
         int keyCode;
         bool keyDown;
         std::chrono::steady_clock::time_point at;
+        char32_t character = 0;
         bool operator==(const Event& other) const {
-            return keyCode == other.keyCode && keyDown == other.keyDown;
+            return keyCode == other.keyCode && keyDown == other.keyDown && character == other.character;
         }
     };
 
@@ -34,6 +38,19 @@ public:
             held_.remove(carbonKeyCode);
         }
         return true;
+    }
+    bool postCharacterKey(char32_t codePoint, bool keyDown) override {
+        const std::lock_guard lock(mutex_);
+        if (noSpareKey_) {
+            return false;
+        }
+        events_.push_back({-1, keyDown, std::chrono::steady_clock::now(), codePoint});
+        return true;
+    }
+    void putBackCharacterKeys() override {
+        const std::lock_guard lock(mutex_);
+        ++putBacks_;
+        putBackAt_ = std::chrono::steady_clock::now();
     }
     std::vector<int> heldModifierKeys() override {
         const std::lock_guard lock(mutex_);
@@ -71,10 +88,25 @@ public:
         const std::lock_guard lock(mutex_);
         missing_.insert(carbonKeyCode);
     }
+    void setNoSpareKey() {
+        const std::lock_guard lock(mutex_);
+        noSpareKey_ = true;
+    }
+    int putBacks() const {
+        const std::lock_guard lock(mutex_);
+        return putBacks_;
+    }
+    std::chrono::steady_clock::time_point lastPutBack() const {
+        const std::lock_guard lock(mutex_);
+        return putBackAt_;
+    }
 
 private:
     mutable std::mutex mutex_;
     std::vector<Event> events_;
     QSet<int> missing_;
     QSet<int> held_;
+    bool noSpareKey_ = false;
+    int putBacks_ = 0;
+    std::chrono::steady_clock::time_point putBackAt_;
 };

@@ -19,17 +19,31 @@ std::unique_ptr<XTestKeySink> XTestKeySink::create() {
 }
 
 XTestKeySink::XTestKeySink(std::unique_ptr<X11Connection> connection)
-    : connection_(std::move(connection)), keymap_(X11Keymap::load(connection_->display())) {}
+    : connection_(std::move(connection)), keymap_(X11Keymap::load(connection_->display())),
+      characterKeys_(connection_->display()) {}
 
 bool XTestKeySink::postKey(int carbonKeyCode, bool keyDown) {
     const std::lock_guard lock(mutex_);
-    const auto keycode = keymap_.keycode(carbonKeyCode);
+    return post(keymap_.keycode(carbonKeyCode), keyDown);
+}
+
+bool XTestKeySink::postCharacterKey(char32_t codePoint, bool keyDown) {
+    const std::lock_guard lock(mutex_);
+    return post(characterKeys_.keyFor(codePoint), keyDown);
+}
+
+bool XTestKeySink::post(std::optional<int> keycode, bool keyDown) {
     if (!keycode) {
         return false;
     }
     XTestFakeKeyEvent(connection_->display(), unsigned(*keycode), keyDown ? True : False, CurrentTime);
     XFlush(connection_->display());
     return true;
+}
+
+void XTestKeySink::putBackCharacterKeys() {
+    const std::lock_guard lock(mutex_);
+    characterKeys_.putBack();
 }
 
 std::vector<int> XTestKeySink::heldModifierKeys() {
