@@ -6,10 +6,14 @@
 #include <algorithm>
 
 QString replaceWholeWord(const QString& text, const Replacement& replacement) {
-    const QString pattern =
-        QStringLiteral("\\b") + escapedRegexPattern(replacement.original) + QStringLiteral("\\b");
-    return regexReplaceAll(text, pattern, replacement.with, RegexCase::insensitive,
-                           ReplacementText::template_);
+    // A word character at an edge of the original needs a word boundary there, a symbol only no
+    // word character beside it: both are "no word character beside the match". An empty original
+    // has no edges and matches at every word boundary.
+    const QString pattern = replacement.original.isEmpty()
+                                ? QStringLiteral("\\b")
+                                : QStringLiteral("(?<!\\w)") + escapedRegexPattern(replacement.original) +
+                                      QStringLiteral("(?!\\w)");
+    return regexReplaceAll(text, pattern, replacement.with, RegexCase::insensitive);
 }
 
 QString randomString(int length) {

@@ -6,10 +6,10 @@
 
 #include <QString>
 
-// `text` with every whole-word, case-insensitive occurrence of `replacement.original` replaced.
-// The original matches literally (it is escaped) between two word boundaries, so an original
-// that starts or ends with a non-word character needs a word character on that side. The `with`
-// text is a template: "$0" inserts the match, a backslash takes the next character literally.
+// `text` with every whole-word, case-insensitive occurrence of `replacement.original` replaced by
+// `replacement.with`, inserted exactly as it is. The original matches literally (it is escaped)
+// where no word character stands right before or after it: a word at its edge must be a whole
+// word, and an edge symbol ("C++", ".NET") needs only a non-word neighbour or the text's edge.
 QString replaceWholeWord(const QString& text, const Replacement& replacement);
 
 // `length` capital letters A-Z, each drawn uniformly from the system's secure random source.

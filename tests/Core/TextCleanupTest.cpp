@@ -88,9 +88,9 @@ TEST(TextCleanupTest, ReplacementsApplyInOrderAndChain) {
 
     const QList<Replacement> afterPunctuation{
         {QStringLiteral("1"), QStringLiteral("hello,"), QStringLiteral("Hi,")}};
-    expectCleaned(true, {{"hello comma world", "hello, world"}}, afterPunctuation);
     // Replacements see the text after the punctuation rules.
-    expectCleaned(true, {{"hello commaworld", "Hi,world"}}, afterPunctuation);
+    expectCleaned(true, {{"hello comma world", "Hi, world"}}, afterPunctuation);
+    expectCleaned(true, {{"hello commaworld", "hello,world"}}, afterPunctuation);
 
     const QList<Replacement> annotated{
         {QStringLiteral("1"), QStringLiteral("music"), QStringLiteral("song")}};

@@ -54,13 +54,24 @@ TEST(ReplaceWholeWordTest, PatternCharactersInTheOriginalMatchLiterally) {
     });
 }
 
-TEST(ReplaceWholeWordTest, NonWordCharactersAtTheEdgesNeedAWordCharacterBeside) {
+TEST(ReplaceWholeWordTest, SymbolsAtTheEdgesNeedOnlyANonWordNeighbour) {
     expectReplacements({
-        {"Dr. Who", "Dr.", "Doctor", "Dr. Who"},
-        {"ask Dr.", "Dr.", "Doctor", "ask Dr."},
-        {"Dr.Who", "Dr.", "Doctor ", "Doctor Who"},
-        {"C++ rocks", "C++", "cpp", "C++ rocks"},
-        {"(hi) x(hi)y", "(hi)", "-", "(hi) x-y"},
+        {"I write C++ code", "C++", "cpp", "I write cpp code"},
+        {"C++", "C++", "cpp", "cpp"},
+        {"C++, c++.", "C++", "cpp", "cpp, cpp."},
+        {"C++x and xC++", "C++", "cpp", "C++x and xC++"},
+        {"send an e-mail, E-MAIL me", "e-mail", "email", "send an email, email me"},
+        {"e-mails", "e-mail", "email", "e-mails"},
+        {"use .NET or ASP.NET", ".NET", "dotnet", "use dotnet or ASP.NET"},
+        {".net.", ".NET", "dotnet", "dotnet."},
+        {"the U.S. army, U.S.A.", "U.S.", "US", "the US army, U.S.A."},
+        {"Dr. Who", "Dr.", "Doctor", "Doctor Who"},
+        {"ask Dr.", "Dr.", "Doctor", "ask Doctor"},
+        {"Dr.Who", "Dr.", "Doctor ", "Dr.Who"},
+        {"(hi) x(hi)y", "(hi)", "-", "- x(hi)y"},
+        {"#tag #tags", "#tag", "X", "X #tags"},
+        {"50 € or 50€", "€", "EUR", "50 EUR or 50€"},
+        {"new  york, new york", "new  york", "NYC", "NYC, new york"},
     });
 }
 
@@ -73,18 +84,18 @@ TEST(ReplaceWholeWordTest, WordsBeyondASCII) {
         {"Москва и москва", "москва", "Moscow", "Moscow и Moscow"},
         {"日本 日本語", "日本", "Japan", "Japan 日本語"},
         {"Straße strasse", "STRASSE", "X", "X X"}, // full case folding: ß matches ss
+        {"Über-Straße ÉCOLE école", "école", "school", "Über-Straße school school"},
     });
 }
 
-TEST(ReplaceWholeWordTest, WithIsATemplate) {
+TEST(ReplaceWholeWordTest, WithIsInsertedExactlyAsTyped) {
     expectReplacements({
-        {"wow and wow", "wow", "$0!", "wow! and wow!"},
-        {"Wow", "wow", "[$0]", "[Wow]"},
-        {"price", "price", "\\$0", "$0"},
-        {"price", "price", "$", "$"},
-        {"price", "price", "$x", "$x"},
-        {"price", "price", "a$1b", "ab"},
-        {"price", "price", "back\\\\slash", "back\\slash"},
+        {"the quick fox", "quick", "$1 off \\1", "the $1 off \\1 fox"},
+        {"wow and wow", "wow", "$0!", "$0! and $0!"},
+        {"price", "price", "$&", "$&"},
+        {"price", "price", "${1}", "${1}"},
+        {"price", "price", "\\$0", "\\$0"},
+        {"price", "price", "back\\\\slash", "back\\\\slash"},
         {"price", "price", "end\\", "end\\"},
     });
 }
