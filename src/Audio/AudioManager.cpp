@@ -5,6 +5,7 @@
 #include "Platform/MainQueue.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -172,24 +173,33 @@ std::optional<AudioDevice> AudioManager::getSelectedDevice() const {
     return std::nullopt;
 }
 
-Result<QString, AudioManager::Errors> AudioManager::getDefaultInputDevice() {
-    const auto name = backend_->defaultSourceName();
-    if (!name || name->isEmpty()) {
-        return fail(Errors{Errors::Kind::noDevice, 0});
-    }
-    return *name;
-}
-
-Result<void, AudioManager::Errors> AudioManager::setInputVolume(float volume) {
-    auto device = getDefaultInputDevice();
-    if (!device) {
-        return fail(device.error());
-    }
-    auto written = backend_->setSourceVolume(device.value(), clampVolume(volume));
+Result<void, AudioManager::Errors> AudioManager::setInputVolume(const QString& sourceName, float volume) {
+    auto written = backend_->setSourceVolume(sourceName, clampVolume(volume));
     if (!written) {
         return fail(toErrors(written.error()));
     }
     return {};
+}
+
+void AudioManager::saveInputVolume(const QString& sourceName) {
+    savedInputVolume_.reset();
+    auto volume = backend_->sourceVolume(sourceName);
+    if (!volume) {
+        Logging::error(
+            {QStringLiteral("Could not get input volume ") + toErrors(volume.error()).description()});
+        return;
+    }
+    savedInputVolume_ = SavedInputVolume{sourceName, clampVolume(volume.value())};
+}
+
+void AudioManager::restoreInputVolume() {
+    if (!savedInputVolume_) {
+        return;
+    }
+    const SavedInputVolume saved = *std::exchange(savedInputVolume_, std::nullopt);
+    if (!setInputVolume(saved.sourceName, saved.volume)) {
+        Logging::error({"Could not restore the input volume of", saved.sourceName});
+    }
 }
 
 void AudioManager::saveOutputVolume() {

@@ -3,7 +3,7 @@
 // The input devices outside a recording: the published list, the chosen device (kept in the
 // user defaults, optionally following the default input; never replaced by a monitor of an
 // output, nor by another device while it is away), the input a recording opens, the permission
-// to record, the input volume of the default input and a save/set/restore of the default
+// to record, a save/set/restore of the volume of the input a recording uses and of the default
 // output's volume.
 // Lives on the main thread.
 
@@ -60,11 +60,14 @@ public:
     // the first input. Monitors of outputs are never inputs. A choice that is missing now is not
     // forgotten: the next recording takes it again once it is back. None without any input.
     std::optional<AudioDevice> recordingInputDevice() const;
-    Result<void, Errors> setInputVolume(float volume);
+    // The volume of the input `sourceName` (the server's name of a source), clamped to 0...1.
+    Result<void, Errors> setInputVolume(const QString& sourceName, float volume);
+    // Remembers the input's volume for restoreInputVolume(), which puts it back (once).
+    void saveInputVolume(const QString& sourceName);
+    void restoreInputVolume();
     void saveOutputVolume();
     Result<void, Errors> setOutputVolume(float volume);
     void restoreOutputVolume();
-    Result<QString, Errors> getDefaultInputDevice();
 
     std::shared_ptr<AudioBackend> backend() const { return backend_; }
 
@@ -79,5 +82,10 @@ private:
     std::vector<AudioDevice> audioInputDevices_;
     QString audioInputDevicesUpdatedStamp_;
     std::optional<float> lastOutputVolumeLevel_;
+    struct SavedInputVolume {
+        QString sourceName;
+        float volume = 0;
+    };
+    std::optional<SavedInputVolume> savedInputVolume_;
     QTimer timer_;
 };

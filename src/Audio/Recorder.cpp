@@ -160,8 +160,11 @@ Result<void, RecorderError> Recorder::startCaptureSession() {
         logError(QStringLiteral("Could not find the selected audio device ") + selectedDeviceID);
         return fail(RecorderError{RecorderError::Kind::couldNotFindAudioDevice, selectedDeviceID});
     }
-    if (RecorderSettings::adjustInputVolume.read() && !audioManager_.setInputVolume(1.0f)) {
-        logError(QStringLiteral("Could not adjust input volume"));
+    if (RecorderSettings::adjustInputVolume.read()) {
+        audioManager_.saveInputVolume(device->uniqueID);
+        if (!audioManager_.setInputVolume(device->uniqueID, 1.0f)) {
+            logError(QStringLiteral("Could not adjust input volume"));
+        }
     }
     RecordCallbacks callbacks;
     callbacks.onChunk = [this](const AudioChunk& chunk) { processMicrophoneSampleBuffer(chunk); };
@@ -204,6 +207,7 @@ void Recorder::tearDownCapture() {
         captureSession_->stop();
         captureSession_.reset();
     }
+    audioManager_.restoreInputVolume();
     flushConverter();
 }
 

@@ -289,8 +289,28 @@ TEST_F(AudioCaptureIntegrationTest, ListsInputsFollowsTheDefaultAndRoundTripsThe
 
     ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("virtmic"), 0.5f));
     EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 0.5f, 0.01f);
-    ASSERT_TRUE(manager->setInputVolume(2.0f));
+    ASSERT_TRUE(manager->setInputVolume(QStringLiteral("virtmic"), 2.0f));
     EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 1.0f, 0.01f);
+}
+
+TEST_F(AudioCaptureIntegrationTest, TheCaptureSessionRaisesTheChosenInputsVolumeAndPutsItBack) {
+    RecorderSettings::useAudioEngine.write(false);
+    RecorderSettings::adjustInputVolume.write(true);
+    ASSERT_TRUE(
+        run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("virtmic")}));
+    const auto virtmicVolume = backend->sourceVolume(QStringLiteral("virtmic"));
+    ASSERT_TRUE(virtmicVolume);
+    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("virtmic"), 0.5f));
+    ASSERT_TRUE(backend->setSourceVolume(microphone, 0.6f));
+
+    ASSERT_TRUE(recorder->startRecording());
+    EXPECT_NEAR(backend->sourceVolume(microphone).value(), 1.0f, 0.01f) << "the input the recording uses";
+    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 0.5f, 0.01f)
+        << "the default input is left alone";
+    stopAndWait();
+    EXPECT_NEAR(backend->sourceVolume(microphone).value(), 0.6f, 0.01f);
+    EXPECT_NEAR(backend->sourceVolume(QStringLiteral("virtmic")).value(), 0.5f, 0.01f);
+    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("virtmic"), virtmicVolume.value()));
 }
 
 TEST_F(AudioCaptureIntegrationTest, TheSoundServerGoingAwayEndsTheRecordingWithWhatWasCaptured) {

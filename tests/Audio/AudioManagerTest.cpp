@@ -103,10 +103,11 @@ TEST_F(AudioManagerTest, ARecordingOpensTheChosenInputOrTheDefaultOneWhileItIsAw
 
 TEST_F(AudioManagerTest, VolumesAreClampedAndTheOutputVolumeComesBack) {
     AudioManager manager(backend);
-    ASSERT_TRUE(manager.setInputVolume(1.5f));
-    EXPECT_EQ(backend->sourceVolumeOf(QStringLiteral("builtin")), 1.0f);
-    ASSERT_TRUE(manager.setInputVolume(-0.2f));
-    EXPECT_EQ(backend->sourceVolumeOf(QStringLiteral("builtin")), 0.0f);
+    ASSERT_TRUE(manager.setInputVolume(QStringLiteral("usb"), 1.5f));
+    EXPECT_EQ(backend->sourceVolumeOf(QStringLiteral("usb")), 1.0f);
+    ASSERT_TRUE(manager.setInputVolume(QStringLiteral("usb"), -0.2f));
+    EXPECT_EQ(backend->sourceVolumeOf(QStringLiteral("usb")), 0.0f);
+    EXPECT_FALSE(backend->sourceVolumeOf(QStringLiteral("builtin"))) << "the default input is left alone";
 
     manager.restoreOutputVolume(); // nothing saved: nothing happens
     EXPECT_EQ(backend->sink(QStringLiteral("speaker"))->volume, 1.0f);
@@ -122,10 +123,27 @@ TEST_F(AudioManagerTest, VolumesAreClampedAndTheOutputVolumeComesBack) {
     EXPECT_FALSE(manager.lastOutputVolumeLevel());
     EXPECT_FLOAT_EQ(backend->sink(QStringLiteral("speaker"))->volume, 0.4f);
 
-    backend->setSources({}, std::nullopt);
-    const auto noDevice = manager.setInputVolume(1.0f);
+    const auto noDevice = manager.setInputVolume(QStringLiteral("gone"), 1.0f);
     ASSERT_FALSE(noDevice);
     EXPECT_EQ(noDevice.error().kind, AudioManager::Errors::Kind::noDevice);
+}
+
+TEST_F(AudioManagerTest, TheSavedInputVolumeComesBackOnce) {
+    AudioManager manager(backend);
+    manager.restoreInputVolume(); // nothing saved: nothing happens
+    EXPECT_FALSE(backend->sourceVolumeOf(QStringLiteral("usb")));
+    ASSERT_TRUE(manager.setInputVolume(QStringLiteral("usb"), 0.6f));
+    manager.saveInputVolume(QStringLiteral("usb"));
+    ASSERT_TRUE(manager.setInputVolume(QStringLiteral("usb"), 1.0f));
+    manager.restoreInputVolume();
+    EXPECT_FLOAT_EQ(*backend->sourceVolumeOf(QStringLiteral("usb")), 0.6f);
+    ASSERT_TRUE(manager.setInputVolume(QStringLiteral("usb"), 0.9f));
+    manager.restoreInputVolume();
+    EXPECT_FLOAT_EQ(*backend->sourceVolumeOf(QStringLiteral("usb")), 0.9f) << "restored only once";
+
+    manager.saveInputVolume(QStringLiteral("gone")); // cannot be read: nothing to restore
+    manager.restoreInputVolume();
+    EXPECT_FALSE(backend->sourceVolumeOf(QStringLiteral("gone")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -275,6 +276,35 @@ TEST_F(RecorderTest, CaptureSessionTakesTheSourceFormatAndRaisesTheInputVolume) 
     EXPECT_EQ(recorder->getMicrophoneBufferData().size(), 1u);
     recorder->cancelRecording();
     EXPECT_EQ(backend->openStreamCount(), 0);
+    EXPECT_FLOAT_EQ(*backend->sourceVolumeOf(QStringLiteral("mic")), 0.3f) << "the volume is back";
+}
+
+TEST_F(RecorderTest, CaptureSessionRaisesTheVolumeOfTheChosenInputNotOfTheDefaultOne) {
+    RecorderSettings::useAudioEngine.write(false);
+    AudioSettings::useDefaultAudioDevice.write(false);
+    AudioSettings::selectedDeviceID.write(QStringLiteral("usb-mic"));
+    const AudioStreamFormat format{AudioSampleType::int16, 48000, 1};
+    backend->setSources({AudioSourceInfo{QStringLiteral("mic"), QStringLiteral("Microphone"), 3, format},
+                         AudioSourceInfo{QStringLiteral("usb-mic"), QStringLiteral("USB"), 4, format}},
+                        QStringLiteral("mic"));
+    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("mic"), 0.5f));
+    ASSERT_TRUE(backend->setSourceVolume(QStringLiteral("usb-mic"), 0.6f));
+    const struct {
+        const char* description;
+        std::function<void()> end;
+    } endings[] = {
+        {"stopped", [this] { stopAndWait(); }},
+        {"cancelled", [this] { recorder->cancelRecording(); }},
+    };
+    for (const auto& [description, end] : endings) {
+        ASSERT_TRUE(recorder->startRecording()) << description;
+        EXPECT_EQ(backend->openedStreams().back().sourceName, QStringLiteral("usb-mic"));
+        EXPECT_FLOAT_EQ(*backend->sourceVolumeOf(QStringLiteral("usb-mic")), 1.0f) << description;
+        EXPECT_FLOAT_EQ(*backend->sourceVolumeOf(QStringLiteral("mic")), 0.5f) << description;
+        end();
+        EXPECT_FLOAT_EQ(*backend->sourceVolumeOf(QStringLiteral("usb-mic")), 0.6f) << description;
+        EXPECT_FLOAT_EQ(*backend->sourceVolumeOf(QStringLiteral("mic")), 0.5f) << description;
+    }
 }
 
 TEST_F(RecorderTest, BuffersInTheRecordingFormatPassUnchangedAndDoubleSamplesAreDropped) {

@@ -1,5 +1,7 @@
 #include "support/FakeAudioBackend.h"
 
+#include <algorithm>
+
 struct FakeAudioBackend::StreamState {
     QString sourceName;
     AudioStreamFormat format;
@@ -216,8 +218,16 @@ FakeAudioBackend::openRecordStream(const QString& sourceName, const RecordStream
     return std::unique_ptr<RecordStream>(std::make_unique<FakeRecordStream>(state, mutex_));
 }
 
+bool FakeAudioBackend::hasSource(const QString& sourceName) const {
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [&](const AudioSourceInfo& source) { return source.name == sourceName; });
+}
+
 Result<float, AudioBackendError> FakeAudioBackend::sourceVolume(const QString& sourceName) {
     std::lock_guard lock(mutex_);
+    if (!hasSource(sourceName)) {
+        return fail(missing(sourceName));
+    }
     const auto found = sourceVolumes_.find(sourceName);
     if (found == sourceVolumes_.end()) {
         return 1.0f;
@@ -229,6 +239,9 @@ Result<void, AudioBackendError> FakeAudioBackend::setSourceVolume(const QString&
     std::lock_guard lock(mutex_);
     if (failVolumeWrites_) {
         return fail(AudioBackendError{AudioBackendError::Kind::operationFailed, QStringLiteral("refused")});
+    }
+    if (!hasSource(sourceName)) {
+        return fail(missing(sourceName));
     }
     sourceVolumes_[sourceName] = volume;
     return {};

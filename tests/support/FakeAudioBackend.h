@@ -68,6 +68,8 @@ private:
     mutable std::recursive_mutex mutex_;
     bool recordingAllowed_ = true;
     bool serverRunning_ = true;
+    bool hasSource(const QString& sourceName) const;
+
     std::vector<AudioSourceInfo> sources_;
     std::optional<QString> defaultSource_;
     std::vector<Sink> sinks_;
