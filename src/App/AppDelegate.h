@@ -178,7 +178,8 @@ private:
     std::shared_future<void> runTask(std::function<void()> task);
     void onMain(std::function<void()> work);
     void installKeyHandlers();
-    bool mayOpenAsAudioFile(const QString& path) const;
+    // Logs and tells the user that the file (a path or a link) is not transcribed, and why.
+    static void refuseAudioFile(const QString& file, const QString& reason);
     void runToggle();
     void startDictation();
     bool beginRecording();

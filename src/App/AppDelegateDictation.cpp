@@ -8,6 +8,7 @@
 #include "App/KeyboardManager.h"
 #include "App/PushToTalkHold.h"
 #include "App/WhisperState.h"
+#include "Audio/AudioFileConversion.h"
 #include "Audio/Recorder.h"
 #include "Context/AxManager.h"
 #include "Context/ClipboardManager.h"
@@ -416,6 +417,11 @@ void AppDelegate::showOpenPanel(std::function<void(const QString&)> onSelect) {
 std::shared_future<void> AppDelegate::transcribeFromFile(const QString& path) {
     return runTask([this, path] {
         if (!whisperState_) {
+            return;
+        }
+        // Refused before anything shows or loads: the audio library decides what it can read.
+        if (const auto readable = checkAudioFile(path); !readable) {
+            refuseAudioFile(path, readable.error());
             return;
         }
         // A dictation still being transcribed or rewritten owns the result, the recording's

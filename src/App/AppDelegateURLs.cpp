@@ -1,17 +1,15 @@
 // The actions of the application's own URL scheme, and audio files handed to the application.
 
 #include "App/AppDelegate.h"
+#include "Audio/AudioFileConversion.h"
+#include "Core/Alerts.h"
 #include "Core/Logging.h"
 #include "Modes/ModeManager.h"
 
-#include <QFileInfo>
-#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
-#include <algorithm>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -71,9 +69,13 @@ void AppDelegate::openURLs(const QStringList& urls) {
         }
         if (url.startsWith(QStringLiteral("file://"))) {
             const QUrl fileURL(url, QUrl::StrictMode);
-            const QString path = fileURL.isLocalFile() ? fileURL.toLocalFile() : QString();
-            if (path.isEmpty() || !mayOpenAsAudioFile(path)) {
-                Logging::error({QStringLiteral("Not a readable audio file, not transcribed: ") + url});
+            // A host other than this machine's names a file of another computer.
+            const bool onThisComputer =
+                fileURL.isLocalFile() &&
+                (fileURL.host().isEmpty() || fileURL.host() == QStringLiteral("localhost"));
+            const QString path = onThisComputer ? fileURL.toLocalFile() : QString();
+            if (path.isEmpty()) {
+                refuseAudioFile(url, QStringLiteral("It is not a file on this computer."));
                 continue;
             }
             transcribeFromFile(path);
@@ -81,16 +83,8 @@ void AppDelegate::openURLs(const QStringList& urls) {
     }
 }
 
-bool AppDelegate::mayOpenAsAudioFile(const QString& path) const {
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    struct stat status {};
-    if (resolved.isEmpty() || ::stat(QFile::encodeName(resolved).constData(), &status) != 0 ||
-        !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(resolved, QMimeDatabase::MatchContent);
-    QStringList names = type.allAncestors();
-    names.prepend(type.name());
-    return std::any_of(names.cbegin(), names.cend(),
-                       [](const QString& name) { return name.startsWith(QStringLiteral("audio/")); });
+void AppDelegate::refuseAudioFile(const QString& file, const QString& reason) {
+    logError(QStringLiteral("Not a readable audio file, not transcribed: ") + file + QStringLiteral(": ") +
+             reason);
+    showErrorAlert(QStringLiteral("Could not transcribe file"), refusedAudioFileText(file, reason));
 }

@@ -1,6 +1,7 @@
 // Recording start, stop and cancel, trimming to speech, and the transcription of a file.
 
 #include "App/WhisperState.h"
+#include "Audio/AudioFileConversion.h"
 #include "Audio/Recorder.h"
 #include "Core/Alerts.h"
 #include "Core/FileOperations.h"
@@ -227,7 +228,8 @@ void WhisperState::transcribeFile(const QString& path) {
     // Read and converted on this task, so that the window stays responsive however long the file.
     auto samples = recorder_.processAudioFile(path);
     if (!samples) {
-        showErrorAlert(QStringLiteral("Could not transcribe file"), samples.error());
+        showErrorAlert(QStringLiteral("Could not transcribe file"),
+                       refusedAudioFileText(path, samples.error()));
         updateState(RecordingState::ready);
         scheduleModelUnloadTimer();
         return;

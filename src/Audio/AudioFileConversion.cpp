@@ -4,8 +4,11 @@
 #include "Audio/ConversionQuality.h"
 #include "Audio/SampleConverter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
 
 Result<std::vector<float>, QString> recordingSamplesOfFile(const QString& path) {
     auto opened = AudioFileReader::open(path);
@@ -36,4 +39,26 @@ Result<std::vector<float>, QString> recordingSamplesOfFile(const QString& path) 
     }
     converter->flush(samples);
     return samples;
+}
+
+Result<void, QString> checkAudioFile(const QString& path) {
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    struct stat status {};
+    if (resolved.isEmpty() || ::stat(QFile::encodeName(resolved).constData(), &status) != 0) {
+        return fail(QStringLiteral("The file does not exist."));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return fail(QStringLiteral("It is a folder, not a file."));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return fail(QStringLiteral("It is not a regular file."));
+    }
+    if (auto opened = AudioFileReader::open(resolved); !opened) {
+        return fail(opened.error());
+    }
+    return {};
+}
+
+QString refusedAudioFileText(const QString& path, const QString& reason) {
+    return QStringLiteral("%1 was not transcribed. %2").arg(QDir::toNativeSeparators(path), reason);
 }

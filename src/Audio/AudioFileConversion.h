@@ -10,3 +10,11 @@
 #include <vector>
 
 Result<std::vector<float>, QString> recordingSamplesOfFile(const QString& path);
+
+// Whether the file can be read as audio before anything is done with it: a regular file (no
+// folder, device or pipe) whose header the audio library reads, within AudioFileLimits. The error
+// tells the user why not. Reads the header only.
+Result<void, QString> checkAudioFile(const QString& path);
+
+// What the user is told about a file that is not transcribed: which file, and why.
+QString refusedAudioFileText(const QString& path, const QString& reason);

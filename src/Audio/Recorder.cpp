@@ -515,17 +515,21 @@ std::optional<QString> Recorder::getWavFileURL() const {
 // A whole file through the microphone path.
 
 Result<std::vector<float>, QString> Recorder::processAudioFile(const QString& path) {
-    callOnMainThread(this, [this] {
-        reset();
-        auto folder = createRecordingFolder();
-        std::lock_guard lock(mutex_);
-        activeRecordingFolderURL_ = std::move(folder);
-    });
+    callOnMainThread(this, [this] { reset(); });
     auto read = recordingSamplesOfFile(path);
+    if (read && read.value().empty()) {
+        read = fail(QStringLiteral("The file holds no audio."));
+    }
     if (!read) {
         logError(QStringLiteral("Error reading audio file: ") + read.error());
         return read;
     }
+    // Only a file that was read whole gets a recording folder.
+    callOnMainThread(this, [this] {
+        auto folder = createRecordingFolder();
+        std::lock_guard lock(mutex_);
+        activeRecordingFolderURL_ = std::move(folder);
+    });
     std::vector<float> samples = std::move(read).value();
     auto buffer = PcmBuffer::make(recordingFormat(), uint32_t(samples.size()));
     std::copy(samples.begin(), samples.end(), buffer->floatChannel(0));

@@ -64,10 +64,10 @@ public:
     void setMixedBufferCallback(BufferCallback callback);
     std::vector<PcmBufferPtr> getMicrophoneBufferData() const;
 
-    // Feeds a whole file through the microphone path: a new recording folder, then the file's
-    // 16 kHz mono samples, or the reason (for the user) why it cannot be read whole. Any thread:
-    // the file is read and converted chunk by chunk on the calling thread; the reset and the new
-    // folder are made on the main thread, which the call waits for.
+    // Feeds a whole file through the microphone path: the file's 16 kHz mono samples in a new
+    // recording folder, or the reason (for the user) why it cannot be read whole or holds no
+    // audio, and then no folder is made. Any thread: the file is read and converted chunk by chunk on the calling
+    // thread; the reset and the new folder are made on the main thread, which the call waits for.
     Result<std::vector<float>, QString> processAudioFile(const QString& path);
 
     Result<void, RecorderError> startRecording();

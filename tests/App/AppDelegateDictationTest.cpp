@@ -15,8 +15,10 @@
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"
 #include "support/LogCapture.h"
+#include "support/SoundFiles.h"
 #include "support/SpeechSamples.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -344,34 +347,55 @@ TEST_F(AppDelegateDictation, URLActions) {
     }
 }
 
-TEST_F(AppDelegateDictation, FileURLsTakeOnlyRegularAudioFiles) {
+TEST_F(AppDelegateDictation, FilesTheAudioLibraryCannotReadAreRefusedWithAnAlertThatNamesThem) {
     // No model: an accepted file gets as far as offering the model's download.
-    const QString audio = DictationRig::writeAudioFile(SpeechSamples::tone(0.5, 440.0, 0.3f));
-    const QString text = QDir(TestEnvironment::home()).filePath(QStringLiteral("notes.wav"));
-    {
-        QFile file(text);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not audio at all, only text\n");
-    }
-    const QString folder = TestEnvironment::home();
+    const std::vector<float> tone = SpeechSamples::tone(0.5, 440.0, 0.3f);
+    const QString wav = DictationRig::writeAudioFile(tone);
+    const QString home = TestEnvironment::home();
+    const QString caf = home + QStringLiteral("/talk.caf");
+    const QString w64 = home + QStringLiteral("/talk.w64");
+    ASSERT_TRUE(SoundFiles::write(caf, tone, 44100, SF_FORMAT_CAF | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(SoundFiles::write(w64, tone, 22050, SF_FORMAT_W64 | SF_FORMAT_FLOAT));
+    const QString text = home + QStringLiteral("/notes.wav");
+    TestFiles::writeFile(text, "not audio at all, only text\n");
     const QString started = QStringLiteral("Present recording view: Transcribe from file");
     struct Case {
         QString url;
-        bool transcribes;
+        QString refused; // the path the alert names; empty when the file is taken
+        QString reason;
     };
     const Case cases[] = {
-        {QUrl::fromLocalFile(text).toString(), false},
-        {QUrl::fromLocalFile(folder).toString(), false},
-        {QStringLiteral("file:///dev/zero"), false},
-        {QUrl::fromLocalFile(folder + QStringLiteral("/missing.wav")).toString(), false},
-        {QUrl::fromLocalFile(audio).toString(), true},
+        {QUrl::fromLocalFile(text).toString(), text, QStringLiteral("not an audio file that can be read")},
+        {QUrl::fromLocalFile(home).toString(), home, QStringLiteral("It is a folder, not a file.")},
+        {QStringLiteral("file:///dev/zero"), QStringLiteral("/dev/zero"),
+         QStringLiteral("It is not a regular file.")},
+        {QUrl::fromLocalFile(home + QStringLiteral("/missing.wav")).toString(),
+         home + QStringLiteral("/missing.wav"), QStringLiteral("The file does not exist.")},
+        {QStringLiteral("file://elsewhere/talk.wav"), QStringLiteral("file://elsewhere/talk.wav"),
+         QStringLiteral("It is not a file on this computer.")},
+        {QUrl::fromLocalFile(wav).toString(), QString(), QString()},
+        {QUrl::fromLocalFile(caf).toString(), QString(), QString()},
+        {QUrl::fromLocalFile(w64).toString(), QString(), QString()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
         LogCapture log;
+        const size_t alertsBefore = rig.alerts->shown().size();
         rig.delegate->openURLs({c.url});
         rig.settle();
-        TestEnvironment::waitUntil([&] { return log.contains(started); }, c.transcribes ? 10s : 200ms);
-        EXPECT_EQ(log.contains(started), c.transcribes) << c.url.toStdString();
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(TestEnvironment::waitUntil([&] { return log.contains(started); }, 10s));
+            continue;
+        }
+        ASSERT_TRUE(
+            TestEnvironment::waitUntil([&] { return rig.alerts->shown().size() == alertsBefore + 1; }));
+        const AlertRequest alert = rig.alerts->shown().back().request;
+        EXPECT_EQ(alert.messageText, QStringLiteral("Could not transcribe file"));
+        EXPECT_TRUE(alert.informativeText.startsWith(c.refused + QStringLiteral(" was not transcribed.")))
+            << alert.informativeText.toStdString();
+        EXPECT_TRUE(alert.informativeText.contains(c.reason)) << alert.informativeText.toStdString();
+        EXPECT_FALSE(log.contains(started));
+        EXPECT_TRUE(recordingFolders().isEmpty());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "support/FakeSpeechClients.h"
 #include "support/LogCapture.h"
 #include "support/RecordingAlertPresenter.h"
+#include "support/RecordingFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -219,29 +220,40 @@ TEST_F(WhisperStateRecordingTest, AFileIsReadOffTheMainThread) {
     EXPECT_EQ(readsOnTheMainThread, 0);
 }
 
-TEST_F(WhisperStateRecordingTest, AFileThatCannotBeReadWholeIsAnErrorAlert) {
+TEST_F(WhisperStateRecordingTest, AFileThatCannotBeReadWholeIsAnErrorAlertAndLeavesNoFolder) {
     struct Case {
-        const char* file;
+        QString path;
         QString reason;
     };
+    const auto data = [](const char* file) {
+        return TestEnvironment::dataPath(QStringLiteral("audio/") + QLatin1String(file));
+    };
+    const QString silent = DictationRig::writeAudioFile({}, QStringLiteral("silent.wav"));
+    ASSERT_FALSE(silent.isEmpty());
     const Case cases[] = {
-        {"flac-announcing-4294967295-frames.flac", QStringLiteral("The file's header gives it 74.6 hours")},
-        {"flac-announcing-one-hour-in-43-bytes.flac",
+        {data("flac-announcing-4294967295-frames.flac"),
+         QStringLiteral("The file's header gives it 74.6 hours")},
+        {data("flac-announcing-one-hour-in-43-bytes.flac"),
          QStringLiteral("The file could not be read to its end")},
-        {"flac-cut-short.flac", QStringLiteral("The file could not be read to its end")},
-        {"wav-at-1-hz.wav", QStringLiteral("The file's sample rate of 1 Hz is outside")},
+        {data("flac-cut-short.flac"), QStringLiteral("The file could not be read to its end")},
+        {data("wav-at-1-hz.wav"), QStringLiteral("The file's sample rate of 1 Hz is outside")},
+        {silent, QStringLiteral("The file holds no audio.")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.path.toStdString());
         const size_t alertsBefore = alerts->shown().size();
-        const QString path = TestEnvironment::dataPath(QStringLiteral("audio/") + QLatin1String(c.file));
-        ASSERT_TRUE(rig.runInBackground([&] { rig.whisperState->transcribeFile(path); }));
+        ASSERT_TRUE(rig.runInBackground([&] { rig.whisperState->transcribeFile(c.path); }));
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts->shown().size() == alertsBefore + 1; }));
         const auto alert = alerts->shown().back().request;
         EXPECT_EQ(alert.messageText, QStringLiteral("Could not transcribe file"));
-        EXPECT_TRUE(alert.informativeText.startsWith(c.reason)) << alert.informativeText.toStdString();
+        EXPECT_TRUE(
+            alert.informativeText.startsWith(c.path + QStringLiteral(" was not transcribed. ") + c.reason))
+            << alert.informativeText.toStdString();
         rig.settle();
         EXPECT_EQ(rig.whisperState->currentState(), RecordingState::ready);
+        EXPECT_TRUE(QDir(RecordingFolders::recordingsFolder())
+                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                        .isEmpty());
     }
     EXPECT_TRUE(client->calls().empty()) << "nothing is transcribed";
     EXPECT_EQ(rig.completions(), 0);

@@ -550,7 +550,7 @@ TEST_F(RecorderTest, AudioFilesGoThroughTheMicrophonePath) {
     const auto missing = recorder->processAudioFile(QStringLiteral("/nonexistent/file.wav"));
     ASSERT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error().startsWith(QStringLiteral("The file is not an audio file that can be read")));
-    EXPECT_EQ(recordingFolders().size(), 1u);
+    EXPECT_TRUE(recordingFolders().isEmpty()) << "a file that cannot be read gets no folder";
 
     const QString path = TestEnvironment::home() + QStringLiteral("/tone.wav");
     const auto tone = interleavedTone(16000, 16000, 1, 300, 0.5);
@@ -566,7 +566,7 @@ TEST_F(RecorderTest, AudioFilesGoThroughTheMicrophonePath) {
     ASSERT_EQ(samples.size(), 16000u);
     EXPECT_NEAR(samples[100], tone[100], 0.0001f);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(recordingFolders().size(), 2u);
+    EXPECT_EQ(recordingFolders().size(), 1u);
     EXPECT_EQ(recorder->microphoneFloatData(), samples);
 }
 
@@ -584,7 +584,8 @@ TEST_F(RecorderTest, AFileThatCannotBeReadWholeGivesTheReasonAndNoSamples) {
         EXPECT_FALSE(read.error().isEmpty());
         EXPECT_TRUE(recorder->microphoneFloatData().empty());
         EXPECT_EQ(calls, 0);
-        EXPECT_TRUE(recorder->getWavFileURL()) << "the file's recording folder is made all the same";
+        EXPECT_FALSE(recorder->getWavFileURL());
+        EXPECT_TRUE(recordingFolders().isEmpty());
     }
 }
 

@@ -41,14 +41,15 @@ TEST(HostileInput, AnAudioFileThatCannotBeReadWholeIsAnAlert) {
     launch(app);
 
     // 43 bytes whose header announces 4,294,967,295 frames.
-    EXPECT_EQ(app.runAgain({TestEnvironment::dataPath(
-                  QStringLiteral("audio/flac-announcing-4294967295-frames.flac"))}),
-              0);
+    const QString file =
+        TestEnvironment::dataPath(QStringLiteral("audio/flac-announcing-4294967295-frames.flac"));
+    EXPECT_EQ(app.runAgain({file}), 0);
     EXPECT_TRUE(TestEnvironment::waitUntil(
         [&] {
-            return app.output().contains(QStringLiteral(
-                "ERROR: Error reading audio file: The file's header gives it 74.6 hours; at most 4 "
-                "hours can be transcribed at once."));
+            return app.output().contains(
+                QStringLiteral("ERROR: Not a readable audio file, not transcribed: ") + file +
+                QStringLiteral(": The file's header gives it 74.6 hours; at most 4 "
+                               "hours can be transcribed at once."));
         },
         120s))
         << app.output().toStdString();
