@@ -19,6 +19,19 @@ bool run(const QString& program, const QStringList& arguments, int timeoutMs = 2
     return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
+
+QString outputOf(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The number after `label` in xwininfo's report.
+int reported(const QString& report, const QString& label) {
+    const qsizetype at = report.indexOf(label);
+    return at < 0 ? 0 : report.mid(at + label.size()).section(u'\n', 0, 0).trimmed().toInt();
+}
 } // namespace
 
 namespace DesktopSession {
@@ -97,6 +110,35 @@ bool placeWindow(const QString& title, const QRect& frame) {
                 QStringLiteral("%1"), QString::number(frame.width()), QString::number(frame.height()),
                 QStringLiteral("windowmove"), QStringLiteral("--sync"), QStringLiteral("%1"),
                 QString::number(frame.x()), QString::number(frame.y())});
+}
+
+std::vector<ShownWindow> shownWindows(const QString& title) {
+    std::vector<ShownWindow> windows;
+    const QString ids =
+        outputOf(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("^") + title + u'$'});
+    for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString report = outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        QRect frame(reported(report, QStringLiteral("Absolute upper-left X:")),
+                    reported(report, QStringLiteral("Absolute upper-left Y:")),
+                    reported(report, QStringLiteral("Width:")), reported(report, QStringLiteral("Height:")));
+        // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
+        const QString extents = outputOf(QStringLiteral("xprop"),
+                                         {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+        const QStringList sides = extents.section(u'=', 1).split(u',');
+        if (sides.size() == 4) {
+            frame.adjust(-sides[0].trimmed().toInt(), -sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
+                         sides[3].trimmed().toInt());
+        }
+        windows.push_back({id.trimmed(), frame});
+    }
+    return windows;
+}
+
+bool clickInWindow(const QString& windowId, int x, int y) {
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(x),
+                QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool playIntoMicrophone(const QString& path) {

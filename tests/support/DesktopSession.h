@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace DesktopSession {
 
@@ -37,6 +38,16 @@ bool rightClickInWindow(const QString& title, int x, int y);
 bool clickAt(QPoint screenPoint);
 // Gives the shown window of this title the size and place (its frame's top left corner).
 bool placeWindow(const QString& title, const QRect& frame);
+// A window shown on the display: its X id and its frame (with the window manager's decoration).
+struct ShownWindow {
+    QString id;
+    QRect frame;
+};
+// The shown windows of this title (the whole title), in the X server's order.
+std::vector<ShownWindow> shownWindows(const QString& title);
+// Clicks the left button at the point (in the window's own coordinates) without bringing the
+// window forward first: what the click itself does to the focus is the window manager's.
+bool clickInWindow(const QString& windowId, int x, int y);
 // Plays the WAV file into the session's microphone and waits until it has been played.
 bool playIntoMicrophone(const QString& path);
 // Runs pactl with the arguments; true when it succeeded.

@@ -1,5 +1,8 @@
 #include "Platform/linux/MessageBoxAlertPresenter.h"
 
+#include "Platform/linux/AlertKeyboardFocus.h"
+#include "Platform/linux/AlertPlacement.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
@@ -19,7 +22,18 @@ QMessageBox::Icon iconFor(AlertStyle style) {
 }
 } // namespace
 
+QMessageBox* MessageBoxAlertPresenter::shownAlike(const AlertRequest& request) {
+    std::erase_if(shown_, [](const QPointer<QMessageBox>& box) { return box.isNull() || !box->isVisible(); });
+    for (const QPointer<QMessageBox>& box : shown_) {
+        if (box->text() == request.messageText && box->informativeText() == request.informativeText) {
+            return box.data();
+        }
+    }
+    return nullptr;
+}
+
 void MessageBoxAlertPresenter::present(const AlertRequest& request, ChoiceHandler onChoice) {
+    QMessageBox* replaced = shownAlike(request);
     auto* box = new QMessageBox;
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -62,6 +76,16 @@ void MessageBoxAlertPresenter::present(const AlertRequest& request, ChoiceHandle
         answer(-1);
     });
     QObject::connect(box, &QObject::destroyed, [answer] { answer(-1); });
+    new AlertKeyboardFocus(*box);
+    auto* placement = new AlertPlacement(*box);
+    if (replaced) {
+        box->adjustSize();
+        box->move(replaced->pos());
+        replaced->close();
+    } else {
+        placement->placeBeforeShowing();
+    }
+    shown_.emplace_back(box);
     box->show();
     if (request.floating) {
         box->raise();
