@@ -34,4 +34,19 @@ std::optional<QPoint> clearOf(const QRect& window, const QRect& obstacle, const 
     return best;
 }
 
+std::optional<Corners> apart(const QRect& first, const QRect& second, const QRect& area, int gap) {
+    if (!first.intersects(second)) {
+        return std::nullopt;
+    }
+    if (const int width = first.width() + gap + second.width(); width <= area.width()) {
+        const int left = area.left() + (area.width() - width) / 2;
+        return Corners{QPoint(left, first.y()), QPoint(left + first.width() + gap, second.y())};
+    }
+    if (const int height = first.height() + gap + second.height(); height <= area.height()) {
+        const int top = area.top() + (area.height() - height) / 2;
+        return Corners{QPoint(first.x(), top), QPoint(second.x(), top + first.height() + gap)};
+    }
+    return std::nullopt;
+}
+
 } // namespace WindowPlacement

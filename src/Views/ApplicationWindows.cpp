@@ -8,6 +8,7 @@
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
 #include "Platform/StatusItem.h"
+#include "Platform/WindowPlacement.h"
 #include "Views/History/HistoryWindow.h"
 #include "Views/ModelLibrary/ModelDownloadWindow.h"
 #include "Views/Onboarding/AccessibilitySetup.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScreen>
 
 ApplicationWindows::ApplicationWindows(AppDelegate& delegate, DesktopActions desktop)
     : delegate_(delegate), desktop_(std::move(desktop)) {}
@@ -53,6 +55,25 @@ void ApplicationWindows::showRecordingWindow(bool showChangeMode) {
                                  [this] { delegate_.cancelRecording(); }, showChangeMode, desktop_});
     }
     recordingWindow_->present();
+    keepOnboardingInView();
+}
+
+void ApplicationWindows::keepOnboardingInView() {
+    // The first dictation happens with the onboarding open: its page must stay in view beside the
+    // recording window, which stays above it.
+    if (!onboardingWindow_ || !onboardingWindow_->isVisible() || !recordingWindow_->screen()) {
+        return;
+    }
+    const QRect area = recordingWindow_->screen()->availableGeometry();
+    const QRect recording = recordingWindow_->frameGeometry();
+    const QRect onboarding = onboardingWindow_->frameGeometry();
+    constexpr int gap = 12;
+    if (const auto corners = WindowPlacement::apart(recording, onboarding, area, gap)) {
+        recordingWindow_->move(corners->first);
+        onboardingWindow_->move(corners->second);
+    } else if (const auto corner = WindowPlacement::clearOf(recording, onboarding, area, gap)) {
+        recordingWindow_->move(*corner);
+    }
 }
 
 bool ApplicationWindows::hideRecordingWindow() {

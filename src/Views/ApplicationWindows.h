@@ -50,6 +50,9 @@ public:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     static void bringForward(QWidget* window);
+    // Moves the recording window (and the onboarding window) so that it does not cover the
+    // onboarding window.
+    void keepOnboardingInView();
 
     AppDelegate& delegate_;
     DesktopActions desktop_;

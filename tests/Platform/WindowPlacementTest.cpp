@@ -29,4 +29,33 @@ TEST(WindowPlacement, AWindowMovesTheShortestWayClearOfTheOneThatWouldCoverIt) {
     }
 }
 
+TEST(WindowPlacement, TwoOverlappingWindowsStandSideBySideOrOneAboveTheOther) {
+    const QRect wide(0, 24, 1280, 776);
+    const QRect narrow(0, 0, 1024, 768);
+    using Corners = WindowPlacement::Corners;
+    const struct {
+        const char* description;
+        QRect area;
+        QRect first;
+        QRect second;
+        std::optional<Corners> corners;
+    } cases[] = {
+        {"the recording window over the onboarding",
+         wide,
+         {340, 179, 600, 126},
+         {357, 117, 566, 540},
+         Corners{{51, 179}, {663, 117}}},
+        {"on a narrow screen, the recording window above the onboarding",
+         narrow,
+         {212, 153, 600, 126},
+         {229, 114, 566, 540},
+         Corners{{212, 45}, {229, 183}}},
+        {"apart already", wide, {0, 24, 300, 100}, {700, 24, 300, 100}, std::nullopt},
+        {"no room either way", {0, 0, 800, 600}, {100, 100, 600, 126}, {117, 40, 566, 540}, std::nullopt},
+    };
+    for (const auto& [description, area, first, second, corners] : cases) {
+        EXPECT_EQ(WindowPlacement::apart(first, second, area, 12), corners) << description;
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "Views/Kit/AccessibilityConsent.h"
 #include "support/AccessibleControls.h"
 #include "support/AccessibleTexts.h"
+#include "support/DesktopSession.h"
 #include "support/DictationRig.h"
 #include "support/FixtureHttpServer.h"
 #include "support/RunningApp.h"
@@ -142,6 +143,15 @@ TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
         ASSERT_TRUE(app.waitForLine(prefixed(QStringLiteral("Status image IconRecording")), 120s))
             << app.output().toStdString();
         EXPECT_TRUE(window.find(QStringLiteral("Awesome, now say something")));
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [] {
+                const auto recording = DesktopSession::shownWindows(QStringLiteral("parlavinetto recording"));
+                const auto onboarding = DesktopSession::shownWindows(windowTitle);
+                return recording.size() == 1 && onboarding.size() == 1 &&
+                       !recording.front().frame.intersects(onboarding.front().frame);
+            },
+            10s))
+            << "the recording window leaves the page in view";
         if (!speech.isEmpty()) {
             ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), speech}));
         }
