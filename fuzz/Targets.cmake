@@ -8,5 +8,6 @@ set(PARLAVINETTO_FUZZ_TARGETS
   wav_file:WavFile
   audio_file:AudioFile
   whisper_model:WhisperModel
+  downloaded_model:DownloadedModel
   chat_stream:ChatStream
   service_answers:ServiceAnswers)

@@ -2,7 +2,7 @@
 // by whisper.cpp and run over a moment of audio. An abort or crash in whisper.cpp is a file the
 // check should have refused.
 
-#include "Speech/WhisperModelFile.h"
+#include "Models/WhisperModelFile.h"
 
 #include <QBuffer>
 #include <vector>

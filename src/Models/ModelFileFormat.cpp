@@ -1,5 +1,9 @@
 #include "Models/ModelFileFormat.h"
 
+#include "Models/GgufModelFile.h"
+#include "Models/OnnxModelFile.h"
+#include "Models/WhisperModelFile.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -45,6 +49,18 @@ bool hasSignature(FileFormat format, const QByteArray& head) {
     return false;
 }
 
+Result<void, QString> checkStructure(FileFormat format, const QString& path) {
+    switch (format) {
+    case FileFormat::ggml:
+        return checkWhisperModelFile(path);
+    case FileFormat::gguf:
+        return checkGgufModelFile(path);
+    case FileFormat::onnx:
+        return checkOnnxModelFile(path);
+    }
+    return {};
+}
+
 } // namespace
 
 Result<void, QString> checkModelFileFormat(const Model& model, const QString& path) {
@@ -57,6 +73,12 @@ Result<void, QString> checkModelFileFormat(const Model& model, const QString& pa
         return fail(QStringLiteral("The downloaded file is not a %1 model file. The server may have sent a "
                                    "web page instead; check your network connection and try again.")
                         .arg(formatName(format)));
+    }
+    file.close();
+    if (const auto structure = checkStructure(format, path); !structure) {
+        return fail(
+            QStringLiteral("The downloaded file is incomplete or damaged (%1). Try the download again.")
+                .arg(structure.error()));
     }
     return {};
 }

@@ -209,7 +209,8 @@ void ModelManager::finishDownload(const HttpTask* task, const HttpDownloadResult
 bool ModelManager::placeDownloadedFile(const Model& model, const QString& file) {
     if (const auto format = checkModelFileFormat(model, file); !format) {
         QFile::remove(file);
-        logError(QStringLiteral("The download of ") + model.name + QStringLiteral(" is not a model file"));
+        logError(QStringLiteral("The download of ") + model.name + QStringLiteral(" was deleted: ") +
+                 format.error());
         reportDownloadFailure(model, format.error());
         return false;
     }

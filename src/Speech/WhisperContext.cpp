@@ -2,7 +2,7 @@
 
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
-#include "Speech/WhisperModelFile.h"
+#include "Models/WhisperModelFile.h"
 
 #include <QThread>
 #include <algorithm>

@@ -25,8 +25,6 @@ namespace {
 using Reply = FixtureHttpServer::Reply;
 using namespace std::chrono_literals;
 
-constexpr qint64 modelBytes = 3 * 1024 * 1024 + 11;
-
 class ModelDownloadTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -77,8 +75,8 @@ protected:
 
     // Starts a download that the server holds part-way, and waits until it is under way.
     bool startHeldDownload(const Model& model) {
-        Reply held = modelFileReply(model, modelBytes);
-        held.holdAfterBytes = 1024 * 1024;
+        Reply held = modelFileReply(model);
+        held.holdAfterBytes = modelFileBody(model).size() / 2;
         server_.setReply("GET", "/files/" + model.fileName().toUtf8(), held);
         manager_->downloadModel(model);
         return TestEnvironment::waitUntil([&] { return manager_->downloadProgress(model) > 0.1; });
@@ -136,13 +134,13 @@ protected:
 
 TEST_F(ModelDownloadTest, DownloadsFromTheHubWithProgressAndMovesTheFileIntoPlace) {
     const Model model = tinyFromHub();
-    server_.setReply("GET", "/hub/ggml-tiny.bin?download=true", modelFileReply(model, modelBytes));
+    server_.setReply("GET", "/hub/ggml-tiny.bin?download=true", modelFileReply(model));
     manager_->downloadModel(model);
     EXPECT_DOUBLE_EQ(manager_->downloadProgress(model), 0.01);
     ASSERT_TRUE(waitUntilSettled(model));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(model); }));
 
-    EXPECT_TRUE(contents(model.localURL()) == modelFileBody(model, modelBytes));
+    EXPECT_TRUE(contents(model.localURL()) == modelFileBody(model));
     EXPECT_EQ(completed_, 1);
     EXPECT_EQ(supportEntries(), QStringList{QStringLiteral("ggml-tiny.bin")}) << "no temporary file is left";
     EXPECT_TRUE(alerts_->shown().empty());
@@ -181,11 +179,11 @@ TEST_F(ModelDownloadTest, AddressChoice) {
         {"hub answers 200", hub, true, true, true},
         {"hub answers 404", hub, false, true, false},
     };
-    server_.setReply("GET", "/files/ggml-tiny.bin", modelFileReply(Model::tiny(), 1024));
+    server_.setReply("GET", "/files/ggml-tiny.bin", modelFileReply(Model::tiny(), 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         server_.setReply("GET", "/hub/ggml-tiny.bin?download=true",
-                         c.hubAnswers ? modelFileReply(Model::tiny(), 2048) : Reply::text(404, "missing"));
+                         c.hubAnswers ? modelFileReply(Model::tiny(), 2) : Reply::text(404, "missing"));
         QFile::remove(Model::tiny().localURL());
         manager_->deleteModel(Model::tiny());
         const auto before = server_.requests().size();
@@ -202,7 +200,7 @@ TEST_F(ModelDownloadTest, AddressChoice) {
         }
         EXPECT_EQ(made.back().target, c.fromHub ? QByteArray("/hub/ggml-tiny.bin?download=true")
                                                 : QByteArray("/files/ggml-tiny.bin"));
-        EXPECT_EQ(QFileInfo(model.localURL()).size(), c.fromHub ? 2048 : 1024);
+        EXPECT_TRUE(contents(model.localURL()) == modelFileBody(Model::tiny(), c.fromHub ? 2 : 1));
     }
     EXPECT_TRUE(loggedInfo(QStringLiteral("Error or file not found: Unknown error")));
     EXPECT_TRUE(alerts_->shown().empty());
@@ -210,21 +208,21 @@ TEST_F(ModelDownloadTest, AddressChoice) {
 
 TEST_F(ModelDownloadTest, FollowsRedirectsAndDownloadsTheSpeechDetectorToo) {
     server_.setReply("GET", "/files/vad-v1.onnx", Reply::redirect(302, "/cdn/vad.onnx"));
-    server_.setReply("GET", "/cdn/vad.onnx", modelFileReply(Model::vadV1(), 4096));
+    server_.setReply("GET", "/cdn/vad.onnx", modelFileReply(Model::vadV1()));
     Model vad = Model::vadV1();
     vad.hostURL.reset();
     manager_->downloadModel(vad);
     ASSERT_TRUE(waitUntilSettled(vad));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(vad); }))
         << "a downloaded speech detector counts as on disk although the scan skips .onnx files";
-    EXPECT_EQ(QFileInfo(vad.localURL()).size(), 4096);
+    EXPECT_TRUE(contents(vad.localURL()) == modelFileBody(vad));
     EXPECT_EQ(completed_, 1);
 }
 
 TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
     const Model model = served(Model::base());
-    Reply truncated = modelFileReply(model, modelBytes);
-    truncated.closeAfterBytes = modelBytes / 2;
+    Reply truncated = modelFileReply(model);
+    truncated.closeAfterBytes = modelFileBody(model).size() / 2;
     struct Case {
         const char* label;
         Reply reply;
@@ -259,6 +257,54 @@ TEST_F(ModelDownloadTest, FailedDownloadsShowTheAlertAndLeaveNoFile) {
     EXPECT_EQ(server_.requestCount("HEAD", "/hub/ggml-base.bin?download=true"), 3);
 }
 
+TEST_F(ModelDownloadTest, ADownloadCutOffWithoutALengthIsDeletedWithAClearError) {
+    struct Case {
+        const char* label;
+        Model model;
+        bool alerted;
+        QString reason;
+    };
+    Model vad = Model::vadV1();
+    vad.hostURL.reset();
+    const Case cases[] = {
+        {"a speech model", served(Model::base()), true, QStringLiteral("the file ends in")},
+        {"a language model", served(Model::phi2()), true, QStringLiteral("the file ends in the tensor")},
+        {"the speech detector", vad, false, QStringLiteral("the file ends in field")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const size_t alertsBefore = alerts_->shown().size();
+        // The server announces no length and the connection ends halfway: nothing tells the
+        // download that it was cut off.
+        Reply cut = modelFileReply(c.model);
+        cut.announcedLength = std::optional<qint64>();
+        cut.closeAfterBytes = modelFileBody(c.model).size() / 2;
+        server_.setReply("GET", "/files/" + c.model.fileName().toUtf8(), cut);
+        manager_->downloadModel(c.model);
+        ASSERT_TRUE(waitUntilSettled(c.model));
+        TestEnvironment::processEvents();
+        EXPECT_FALSE(QFile::exists(c.model.localURL()));
+        EXPECT_TRUE(supportEntries().isEmpty()) << supportEntries().join(u' ').toStdString();
+        EXPECT_FALSE(manager_->isModelDownloaded(c.model));
+        EXPECT_EQ(manager_->downloadState().count(c.model.id), 0u);
+        const QString description = QStringLiteral("The downloaded file is incomplete or damaged (");
+        EXPECT_TRUE(manager_->downloadFailure(c.model.id).value_or(QString()).startsWith(description));
+        if (c.alerted) {
+            ASSERT_TRUE(
+                TestEnvironment::waitUntil([&] { return alerts_->shown().size() == alertsBefore + 1; }));
+            const QString text = alerts_->shown().back().request.informativeText;
+            EXPECT_TRUE(text.startsWith(description) && text.contains(c.reason)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QStringLiteral("Try the download again."))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(loggedErrorStartingWith(QStringLiteral("Error downloading Voice Detection model: ") +
+                                                description));
+        }
+        EXPECT_TRUE(loggedErrorStartingWith(QStringLiteral("The download of ") + c.model.name +
+                                            QStringLiteral(" was deleted: ") + description));
+    }
+    EXPECT_EQ(completed_, 0);
+}
+
 TEST_F(ModelDownloadTest, CancelClearsTheEntriesWithoutAnAlert) {
     const Model model = served(Model::small());
     ASSERT_TRUE(startHeldDownload(model));
@@ -291,7 +337,7 @@ TEST_F(ModelDownloadTest, CancelWhileTheHubIsProbedStopsBeforeTheTransfer) {
 
 TEST_F(ModelDownloadTest, ASecondRequestWhileRunningStartsNothing) {
     const Model model = served(Model::medium());
-    Reply held = modelFileReply(model, modelBytes);
+    Reply held = modelFileReply(model);
     held.holdAfterBytes = 512 * 1024;
     server_.setReply("GET", "/files/ggml-medium.bin", held);
     manager_->downloadModel(model);
@@ -303,7 +349,7 @@ TEST_F(ModelDownloadTest, ASecondRequestWhileRunningStartsNothing) {
     ASSERT_TRUE(waitUntilSettled(model));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_->isDownloaded(model); }));
     EXPECT_EQ(server_.requestCount("GET", "/files/ggml-medium.bin"), 1);
-    EXPECT_EQ(QFileInfo(model.localURL()).size(), modelBytes);
+    EXPECT_TRUE(contents(model.localURL()) == modelFileBody(model));
 
     lines_.clear();
     manager_->downloadModel(model);
@@ -338,18 +384,18 @@ TEST_F(ModelDownloadTest, AModelWhoseFileWasRemovedOutsideIsDownloadedAgain) {
     ASSERT_TRUE(manager_->isDownloaded(model));
 
     ASSERT_TRUE(QFile::remove(model.localURL()));
-    server_.setReply("GET", "/files/" + model.fileName().toUtf8(), modelFileReply(model, modelBytes));
+    server_.setReply("GET", "/files/" + model.fileName().toUtf8(), modelFileReply(model));
     manager_->downloadModel(model);
     EXPECT_FALSE(logged(QStringLiteral("Already downloading Fast")));
     ASSERT_TRUE(waitUntilSettled(model));
-    EXPECT_EQ(QFileInfo(model.localURL()).size(), modelBytes);
+    EXPECT_TRUE(contents(model.localURL()) == modelFileBody(model));
     EXPECT_TRUE(manager_->isDownloaded(model));
     EXPECT_EQ(server_.requestCount("GET", "/files/" + model.fileName().toUtf8()), 1);
 }
 
 TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
     const Model model = served(Model::large());
-    Reply held = modelFileReply(model, 64 * 1024);
+    Reply held = modelFileReply(model);
     held.holdAfterBytes = 1024;
     server_.setReply("GET", "/files/ggml-large.bin", held);
     manager_->downloadModel(model);
@@ -366,7 +412,7 @@ TEST_F(ModelDownloadTest, AFileThatCannotBeMovedIntoPlaceIsDropped) {
 }
 
 TEST_F(ModelDownloadTest, AManagerDestroyedMidDownloadIsNotCalledBack) {
-    Reply held = modelFileReply(Model::baseEn(), modelBytes);
+    Reply held = modelFileReply(Model::baseEn());
     held.holdAfterBytes = 1024;
     server_.setReply("GET", "/files/ggml-base.en.bin", held);
     manager_->downloadModel(served(Model::baseEn()));
@@ -403,10 +449,9 @@ TEST_F(ModelDownloadTest, AFileThatIsNotAModelNeverTakesItsPlace) {
     const QByteArray portalPage = "<!DOCTYPE html><html><body>Sign in to the network</body></html>";
     const Case cases[] = {
         {"a web page as a speech model", served(Model::tinyEn()), portalPage, true},
-        {"a speech model that is GGUF", served(Model::tinyEn()), modelFileBody(Model::phi2(), 4096), true},
+        {"a speech model that is GGUF", served(Model::tinyEn()), modelFileBody(Model::phi2()), true},
         {"a web page as a language model", served(Model::phi2()), portalPage, true},
-        {"a speech model as a language model", served(Model::phi2()), modelFileBody(Model::tinyEn(), 4096),
-         true},
+        {"a speech model as a language model", served(Model::phi2()), modelFileBody(Model::tinyEn()), true},
         {"a web page as the speech detector", Model::vadV1(), portalPage, false},
     };
     for (const Case& c : cases) {
@@ -445,11 +490,11 @@ TEST_F(ModelDownloadTest, AFileThatIsNotAModelNeverTakesItsPlace) {
 TEST_F(ModelDownloadTest, TheSpeechDetectorComesFromTheProgramsOwnCopyWithoutTraffic) {
     QFile shipped(QDir(installed_.path()).filePath(Model::vadV1().fileName()));
     ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
-    shipped.write(modelFileBody(Model::vadV1(), 2048));
+    shipped.write(modelFileBody(Model::vadV1()));
     shipped.close();
     manager_->downloadModel(Model::vadV1());
     EXPECT_TRUE(manager_->isDownloaded(Model::vadV1()));
-    EXPECT_EQ(contents(Model::vadV1().localURL()), modelFileBody(Model::vadV1(), 2048));
+    EXPECT_EQ(contents(Model::vadV1().localURL()), modelFileBody(Model::vadV1()));
     EXPECT_EQ(supportEntries(), QStringList{Model::vadV1().fileName()});
     EXPECT_TRUE(server_.requests().empty());
     EXPECT_TRUE(alerts_->shown().empty());
@@ -553,7 +598,7 @@ TEST(ModelDownloadRequests, ProbeAndTransferAsk60SecondsAndTheProbeIsAHead) {
     http->queueResponse(found);
     HttpResponse file;
     file.status = 200;
-    file.body = "lmgg model bytes";
+    file.body = modelFileBody(Model::baseEn());
     http->queueResponse(file);
     ModelManager manager(http);
     Model model = Model::baseEn();
@@ -569,7 +614,7 @@ TEST(ModelDownloadRequests, ProbeAndTransferAsk60SecondsAndTheProbeIsAHead) {
     }
     QFile stored(model.localURL());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), QByteArray("lmgg model bytes"));
+    EXPECT_TRUE(stored.readAll() == modelFileBody(Model::baseEn()));
     manager.deleteModel(model);
 }
 

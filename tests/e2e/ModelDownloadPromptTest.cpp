@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 TEST(ModelDownloadPrompt, ADictationWhoseModelIsNotOnDiskOpensThePromptThatDownloadsIt) {
     DictationSession session;
     const Model& model = Model::tiny();
-    session.http.setReply("GET", "/" + model.fileName().toUtf8(), modelFileReply(model, 512 * 1024));
+    session.http.setReply("GET", "/" + model.fileName().toUtf8(), modelFileReply(model));
     Mode mode;
     mode.key = QStringLiteral("local");
     mode.name = QStringLiteral("Local");

@@ -31,8 +31,6 @@ namespace {
 using Reply = FixtureHttpServer::Reply;
 using namespace std::chrono_literals;
 
-constexpr qint64 modelBytes = 1024 * 1024 + 3;
-
 // Every JSON file the program keeps below its application folder and in its defaults.
 QString everyJsonFile() {
     QString all;
@@ -64,7 +62,7 @@ TEST(ModelLibrary, ADownloadFromACardAndACloudModelAddedWithItsKeyInTheKeyring) 
     ASSERT_TRUE(server.start());
     const Model& tiny = Model::tiny();
     server.setReply("HEAD", "/files/" + tiny.fileName().toUtf8(), Reply::text(200, ""));
-    server.setReply("GET", "/files/" + tiny.fileName().toUtf8(), modelFileReply(tiny, modelBytes));
+    server.setReply("GET", "/files/" + tiny.fileName().toUtf8(), modelFileReply(tiny));
     server.setReply("GET", "/v1/models", Reply::text(200, R"({"data":[]})", "application/json"));
     server.setReply("GET", "/api/tags",
                     Reply::text(200, R"({"models":[{"name":"llama3:8b"}]})", "application/json"));
@@ -81,7 +79,8 @@ TEST(ModelLibrary, ADownloadFromACardAndACloudModelAddedWithItsKeyInTheKeyring) 
     ASSERT_TRUE(window.press(QStringLiteral("AI Models"))) << "the sidebar row";
     ASSERT_TRUE(window.press(QStringLiteral("Download ") + tiny.displayName())) << app.output().toStdString();
     const QString modelFile = applicationSupportFolderURL() + u'/' + tiny.fileName();
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return QFileInfo(modelFile).size() == modelBytes; }, 30s))
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] { return QFileInfo(modelFile).size() == modelFileBody(tiny).size(); }, 30s))
         << app.output().toStdString();
     EXPECT_NE(window.find(QStringLiteral("Delete ") + tiny.displayName(), {}, 10s), nullptr);
 
@@ -126,6 +125,37 @@ TEST(ModelLibrary, TheDeleteAlertNamesTheModelAsItsCardDoes) {
         << accessibleTexts(app.processId()).join(u'|').toStdString();
     ASSERT_TRUE(window.press(QStringLiteral("Delete"), QStringLiteral("AXButton")));
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !QFile::exists(modelFile); }, 10s));
+}
+
+TEST(ModelLibrary, ADownloadCutOffHalfwayIsDeletedAndTheCardSaysWhy) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    const Model& tiny = Model::tiny();
+    // No length announced, and the connection ends halfway.
+    Reply cut = modelFileReply(tiny);
+    cut.announcedLength = std::optional<qint64>();
+    cut.closeAfterBytes = modelFileBody(tiny).size() / 2;
+    server.setReply("GET", "/files/" + tiny.fileName().toUtf8(), cut);
+    ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    ModelSourceKeys::modelFileServerAddress.write(server.baseUrl() + QStringLiteral("/files/"));
+
+    RunningApp app;
+    ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
+    AccessibleControls window(app.processId());
+    ASSERT_TRUE(window.press(QStringLiteral("AI Models"))) << "the sidebar row";
+    ASSERT_TRUE(window.press(QStringLiteral("Download ") + tiny.displayName())) << app.output().toStdString();
+    const QString deleted = QStringLiteral("ERROR: The download of ") + tiny.name +
+                            QStringLiteral(" was deleted: The downloaded file is incomplete or damaged (");
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return app.output().contains(deleted); }, 60s))
+        << app.output().toStdString();
+    const QString modelFile = applicationSupportFolderURL() + u'/' + tiny.fileName();
+    EXPECT_FALSE(QFile::exists(modelFile));
+    EXPECT_TRUE(QDir(applicationSupportFolderURL())
+                    .entryList({QStringLiteral(".*download*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    EXPECT_NE(window.find(QStringLiteral("Download ") + tiny.displayName(), {}, 10s), nullptr)
+        << "the card offers the download again";
+    EXPECT_TRUE(app.isRunning());
 }
 
 } // namespace

@@ -1,17 +1,18 @@
 #pragma once
 
-// Download replies that start as a real file of a model's format does, so that a download
-// passes the model manager's check of the file's signature.
+// Download replies that are real model files of a model's format, so that a download passes the
+// model manager's check of the file: a generated whisper.cpp model for a speech model, the tiny
+// stories model for a language model (GGUF), the speech detector's own file (ONNX).
 
 #include "Models/Model.h"
 #include "support/FixtureHttpServer.h"
 
 #include <QByteArray>
+#include <cstdint>
 
-// The first bytes of a file of the model's format.
-QByteArray modelFileSignature(const Model& model);
+// The whole file. Speech models of another `variant` have other weights (the same size), so that
+// a test can tell two downloads apart; the other formats have one file.
+QByteArray modelFileBody(const Model& model, uint32_t variant = 1);
 
-// A body of `bytes` that starts like a real file of the model's format.
-QByteArray modelFileBody(const Model& model, qint64 bytes);
-
-FixtureHttpServer::Reply modelFileReply(const Model& model, qint64 bytes);
+// The file as a reply of the server, announcing its length.
+FixtureHttpServer::Reply modelFileReply(const Model& model, uint32_t variant = 1);

@@ -2,7 +2,7 @@
 
 #include "Core/FileOperations.h"
 #include "Models/ModelSources.h"
-#include "Speech/WhisperModelFile.h"
+#include "Models/WhisperModelFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Speech/ax/WhisperAxEngine.h"
 
 #include "Core/Logging.h"
-#include "Speech/WhisperModelFile.h"
+#include "Models/WhisperModelFile.h"
 #include "Speech/ax/AxWhisperRun.h"
 
 #include <QDir>

@@ -103,7 +103,7 @@ TEST(ModelDownloadWindow, AFailureSaysWhyAndTheDownloadCanBeRetried) {
         TestEnvironment::processEvents();
         EXPECT_EQ(window.control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
 
-        server.setReply("GET", target, modelFileReply(model, 300 * 1024));
+        server.setReply("GET", target, modelFileReply(model));
         QTest::mouseClick(window.control(), Qt::LeftButton);
         EXPECT_TRUE(TestEnvironment::waitUntil(
             [&] { return window.statusLabel()->text() == QStringLiteral("Downloaded"); }, 20s));

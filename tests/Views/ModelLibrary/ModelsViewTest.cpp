@@ -34,8 +34,6 @@ namespace {
 using Reply = FixtureHttpServer::Reply;
 using namespace std::chrono_literals;
 
-constexpr qint64 modelBytes = 2 * 1024 * 1024 + 5;
-
 class ModelsViewTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -123,7 +121,7 @@ protected:
 };
 
 TEST_F(ModelsViewTest, ADownloadShowsItsProgressAndEndsDownloadedWithTheFileOnDisk) {
-    server.setReply("GET", servedTarget(), modelFileReply(served(), modelBytes));
+    server.setReply("GET", servedTarget(), modelFileReply(served()));
     ModelCard* modelCard = servedCard();
     ASSERT_NE(modelCard, nullptr);
     EXPECT_EQ(modelCard->control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
@@ -137,13 +135,13 @@ TEST_F(ModelsViewTest, ADownloadShowsItsProgressAndEndsDownloadedWithTheFileOnDi
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return modelCard->control()->symbol() == QStringLiteral("minus.circle"); }, 20s));
     EXPECT_TRUE(QFile::exists(served().localURL()));
-    EXPECT_EQ(QFileInfo(served().localURL()).size(), modelBytes);
+    EXPECT_EQ(QFileInfo(served().localURL()).size(), modelFileBody(served()).size());
     EXPECT_TRUE(std::any_of(ring.begin(), ring.end(), [](double p) { return p > 0.01 && p < 1.0; }));
     EXPECT_FALSE(modelCard->failureLabel()->isVisible());
 }
 
 TEST_F(ModelsViewTest, AStopLeavesNoFile) {
-    Reply held = modelFileReply(served(), modelBytes);
+    Reply held = modelFileReply(served());
     held.holdAfterBytes = 64 * 1024;
     server.setReply("GET", servedTarget(), held);
     ModelCard* modelCard = servedCard();
@@ -172,7 +170,7 @@ TEST_F(ModelsViewTest, AFailureShowsItsReasonAndOffersTheDownloadAgain) {
     EXPECT_EQ(modelCard->control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
     EXPECT_FALSE(QFile::exists(served().localURL()));
 
-    server.setReply("GET", servedTarget(), modelFileReply(served(), modelBytes));
+    server.setReply("GET", servedTarget(), modelFileReply(served()));
     QTest::mouseClick(modelCard->control(), Qt::LeftButton);
     EXPECT_FALSE(modelCard->failureLabel()->isVisible());
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(served().localURL()); }, 20s));

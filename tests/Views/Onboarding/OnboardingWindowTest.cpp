@@ -181,7 +181,7 @@ TEST_F(OnboardingWindowTest, CtrlEnterPressesThePagesMainButtonUnlessItIsDisable
     ASSERT_EQ(tab(), OnboardingFlow::model);
 
     server.setReply("GET", "/files/ggml-base.en.bin", [] {
-        FixtureHttpServer::Reply reply = modelFileReply(Model::baseEn(), 4096);
+        FixtureHttpServer::Reply reply = modelFileReply(Model::baseEn());
         reply.holdAfterBytes = 1024;
         return reply;
     }());
@@ -287,7 +287,7 @@ TEST_F(OnboardingWindowTest, AnEnglishSystemWritesNothingUntilTheUserPicks) {
 }
 
 TEST_F(OnboardingWindowTest, TheRecommendedModelDownloadsFromTheServerAndBecomesTheModesModel) {
-    server.setReply("GET", "/files/ggml-base.en.bin", modelFileReply(Model::baseEn(), 256 * 1024));
+    server.setReply("GET", "/files/ggml-base.en.bin", modelFileReply(Model::baseEn()));
     open();
     window->view()->flow().nextPage();
     window->view()->flow().nextPage();
@@ -321,7 +321,7 @@ TEST_F(OnboardingWindowTest, AFailedOrStoppedDownloadGivesTheButtonBackAndSaysWh
     EXPECT_TRUE(modelPage->message()->text().contains(QStringLiteral("404")))
         << modelPage->message()->text().toStdString();
 
-    FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
+    FixtureHttpServer::Reply held = modelFileReply(Model::baseEn());
     held.holdAfterBytes = 1024;
     server.setReply("GET", "/files/ggml-base.en.bin", held);
     // The control shows its button again once the manager has announced the failed download,

@@ -2,7 +2,7 @@
 // refused before whisper.cpp sees it, so loading fails ("could not load the model") and the
 // process lives. Well-formed files of other shapes and weight types still load and run.
 
-#include "Speech/WhisperModelFile.h"
+#include "Models/WhisperModelFile.h"
 
 #include "Speech/WhisperContext.h"
 #include "support/LogCapture.h"

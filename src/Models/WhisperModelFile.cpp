@@ -1,4 +1,4 @@
-#include "Speech/WhisperModelFile.h"
+#include "Models/WhisperModelFile.h"
 
 #include <QFile>
 #include <array>
