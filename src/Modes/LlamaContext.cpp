@@ -1,6 +1,7 @@
 #include "Modes/LlamaContext.h"
 
 #include "Core/Logging.h"
+#include "Models/GgufModelFile.h"
 #include "Modes/LlamaLogging.h"
 #include "Modes/Utf8Bytes.h"
 
@@ -106,6 +107,12 @@ Result<std::shared_ptr<LlamaContext>, LlamaError> LlamaContext::createContext(co
 }
 
 bool LlamaContext::load(const QString& path, const Parameters& parameters) {
+    // ggml's own reader stops the whole process on some damaged files.
+    if (const auto checked = checkGgufModelFile(path); !checked) {
+        logError(QStringLiteral("Not a usable GGUF model: ") + checked.error());
+        logError(QStringLiteral("Could not load model at ") + path);
+        return false;
+    }
     State& state = *state_;
     acquireLlamaBackend();
     state.backendAcquired = true;

@@ -4,6 +4,7 @@
 #include "Modes/LlamaContext.h"
 
 #include "Modes/Utf8Bytes.h"
+#include "support/GgufFiles.h"
 #include "support/LogCapture.h"
 #include "support/SystemLogCapture.h"
 
@@ -154,6 +155,10 @@ TEST(LlamaContextTest, BrokenModelFilesAreRefused) {
         {"header-only.gguf", bytes.left(64)},
         {"broken-magic.gguf", broken},
         {"empty.gguf", QByteArray()},
+        // Each of these stops the process inside ggml's reader when it is given the file.
+        {"dimension-of-0.gguf", GgufFiles::oneTensor(4, "general.alignment", 0)},
+        {"key-without-a-name.gguf", GgufFiles::oneTensor(4, "")},
+        {"alignment-a-float.gguf", GgufFiles::oneTensor(12)},
     };
     for (const auto& [name, content] : files) {
         const QString path = folder.filePath(QString::fromLatin1(name));
