@@ -125,8 +125,9 @@ void ModelManager::deleteCustomModel(const Model& model) {
     }
     const auto path = model.configurationFileName ? fileInFolder(*folder, *model.configurationFileName)
                                                   : configurationFilePath(*folder, model.id);
-    if (path) {
-        deleteFile(*path);
+    if (path && !deleteFile(*path)) {
+        // The file would bring the model back at the next start, so it keeps its key meanwhile.
+        return;
     }
     bool idStillUsed = false;
     {

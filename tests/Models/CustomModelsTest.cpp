@@ -7,8 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <nlohmann/json.hpp>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,6 +214,37 @@ TEST_F(CustomModelsTest, DeletingRemovesTheFileTheModelWasReadFrom) {
     EXPECT_TRUE(manager->customLanguageModels().empty());
     EXPECT_TRUE(QDir(folder_).isEmpty());
     EXPECT_EQ(secrets_->secrets().count(QStringLiteral("dup")), 0u);
+}
+
+// Sets or clears the file's immutable flag, which even the superuser cannot delete past.
+bool setImmutable(const QString& path, bool immutable) {
+    const int descriptor = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (descriptor < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool changed = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (changed) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        changed = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(descriptor);
+    return changed;
+}
+
+TEST_F(CustomModelsTest, AModelWhoseFileCannotBeDeletedKeepsItsKey) {
+    writeConfiguration(QStringLiteral("kept.json"), configuration("kept", "openai", "gpt-4o"));
+    ASSERT_TRUE(secrets_->store(QStringLiteral("kept"), QStringLiteral("label"), QStringLiteral("sk")));
+    const QString file = folder_ + QStringLiteral("/kept.json");
+    if (!setImmutable(file, true)) {
+        GTEST_SKIP() << "this file system cannot make a file undeletable";
+    }
+    auto manager = makeManager();
+    manager->deleteCustomModel(*find(manager->customLanguageModels(), "kept"));
+    ASSERT_TRUE(setImmutable(file, false));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(find(manager->customLanguageModels(), "kept")) << "the card stays, as the file does";
+    EXPECT_EQ(secrets_->secrets().count(QStringLiteral("kept")), 1u) << "and so does its key";
 }
 
 TEST_F(CustomModelsTest, IdsThatWouldLeaveTheFolderNeverNameAFile) {
