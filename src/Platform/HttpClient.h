@@ -8,7 +8,12 @@
 //
 // HTTP statuses are not transport errors: a 404 completes with `status` 404 and no
 // `errorDescription`. `errorDescription` is set only when no complete answer arrived (no
-// connection, timeout, cancel, a body shorter than announced).
+// connection, timeout, cancel, a body shorter than announced, or one longer than the request
+// takes).
+//
+// Every body that `send` or `stream` reads is bounded by the request's `maximumBodyBytes`: an
+// answer that announces more, or grows past it, is aborted and fails with `bodyTooLarge` (its
+// bytes are not handed on). Downloads to a file are not bounded by it.
 
 #include <QByteArray>
 #include <QList>
@@ -34,6 +39,9 @@ struct HttpRequest {
     // Aborts when no byte moves for this long.
     std::chrono::milliseconds timeout{60000};
     Redirects redirects = Redirects::follow;
+    // The most bytes of the answer's body that `send` or `stream` read (after any content
+    // decoding); set it to what the request's purpose needs.
+    qint64 maximumBodyBytes = 1024 * 1024;
 };
 
 struct HttpResponse {
@@ -42,7 +50,8 @@ struct HttpResponse {
     QByteArray body;                         // empty for streamed replies and downloads
     std::optional<QString> errorDescription; // transport failure, see above
     bool cancelled = false;
-    QUrl finalUrl; // after redirects
+    bool bodyTooLarge = false; // the answer passed the request's maximumBodyBytes
+    QUrl finalUrl;             // after redirects
 
     bool isSuccess() const { return !errorDescription && status >= 200 && status < 300; }
     QByteArray header(const QByteArray& name) const;
@@ -51,6 +60,9 @@ struct HttpResponse {
 // The name of every download's hidden temporary file starts with this; what an interrupted
 // download left behind can be told by it.
 inline const QString temporaryDownloadPrefix = QStringLiteral(".download-");
+
+// The error description of an answer larger than `maximumBodyBytes`, for the user.
+QString bodyTooLargeDescription(qint64 maximumBodyBytes);
 
 // The result of a download: on success, the complete body in `filePath` (a hidden temporary
 // file in the folder the request named), which the caller moves into place or deletes.

@@ -20,6 +20,9 @@ struct WebSocketRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     // The opening handshake must complete within this time.
     std::chrono::milliseconds timeout{60000};
+    // The most bytes of one message from the peer; a longer one ends the connection (reported as
+    // `disconnected`, with the close code 1009 and the reason "Received message is too big.").
+    quint64 maximumMessageBytes = 1024 * 1024;
 };
 
 struct WebSocketEvent {

@@ -116,6 +116,7 @@ TEST_F(QtHttpClientTest, StreamDeliversEveryByteInOrder) {
     server_.setReply("GET", "/stream", Reply::generated(body.size()));
     HttpRequest request;
     request.url = address("/stream");
+    request.maximumBodyBytes = body.size(); // a body of exactly the bound is read whole
     QByteArray received;
     std::optional<HttpResponse> done;
     auto task = client_.stream(
@@ -125,6 +126,56 @@ TEST_F(QtHttpClientTest, StreamDeliversEveryByteInOrder) {
     EXPECT_TRUE(done->isSuccess());
     EXPECT_TRUE(done->body.isEmpty());
     EXPECT_EQ(received, body);
+}
+
+// An answer larger than its request takes fails at once, whether it announces its length or not,
+// and what was read of it is not handed on.
+TEST_F(QtHttpClientTest, AnAnswerPastItsBoundFailsAndIsNotHandedOn) {
+    constexpr qint64 bound = 256 * 1024;
+    Reply unannounced = Reply::generated(4 * bound);
+    unannounced.announcedLength = std::optional<qint64>();
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool passes;
+    };
+    const std::vector<Case> cases{
+        {"exactly the bound", Reply::generated(bound), true},
+        {"one byte more, announced", Reply::generated(bound + 1), false},
+        {"far more, announced", Reply::generated(64 * bound), false},
+        {"far more, ended by the close", unannounced, false},
+        {"an error status past the bound", Reply::text(500, QByteArray(bound + 1, 'e')), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.setReply("GET", "/answer", c.reply);
+        HttpRequest request;
+        request.url = address("/answer");
+        request.maximumBodyBytes = bound;
+
+        const HttpResponse sent = sendAndWait(request);
+        EXPECT_EQ(sent.bodyTooLarge, !c.passes);
+        EXPECT_EQ(sent.errorDescription.has_value(), !c.passes);
+        EXPECT_EQ(sent.body.size(), c.passes ? bound : 0);
+        if (!c.passes) {
+            EXPECT_EQ(sent.errorDescription.value_or(QString()).toStdString(),
+                      "The service's answer is larger than 256 kB, the most this request reads.");
+            EXPECT_FALSE(sent.cancelled);
+        }
+
+        qint64 streamed = 0;
+        std::optional<HttpResponse> done;
+        auto task = client_.stream(
+            request, [&](const QByteArray& chunk) { streamed += chunk.size(); },
+            [&](const HttpResponse& r) { done = r; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done.has_value(); }));
+        EXPECT_EQ(done->bodyTooLarge, !c.passes);
+        EXPECT_EQ(done->errorDescription.has_value(), !c.passes);
+        EXPECT_LE(streamed, bound);
+        if (c.passes) {
+            EXPECT_EQ(streamed, bound);
+        }
+    }
 }
 
 TEST_F(QtHttpClientTest, DownloadWritesTheWholeBodyWithProgressAfterARedirect) {

@@ -23,12 +23,22 @@ public:
         }
     }
 
+    // Stops an answer that passed the request's bound.
+    void abortTooLarge() {
+        if (reply_ && !finished_ && !cancelled_) {
+            tooLarge_ = true;
+            reply_->abort();
+        }
+    }
+
     bool cancelled() const { return cancelled_; }
+    bool tooLarge() const { return tooLarge_; }
     void markFinished() { finished_ = true; }
 
 private:
     QPointer<QNetworkReply> reply_;
     bool cancelled_ = false;
+    bool tooLarge_ = false;
     bool finished_ = false;
 };
 
@@ -79,6 +89,24 @@ bool isSuccessStatus(int status) {
     return status >= 200 && status < 300;
 }
 
+// An answer stopped at the request's bound fails as too large, whatever its abort left.
+void describeTooLarge(HttpResponse& response, qint64 maximum) {
+    response.body.clear();
+    response.bodyTooLarge = true;
+    response.cancelled = false;
+    response.errorDescription = bodyTooLargeDescription(maximum);
+}
+
+// Aborts the answer as soon as it announces a body larger than the request takes.
+void abortAnnouncedTooLarge(QNetworkReply* reply, const std::shared_ptr<QtHttpTask>& task, qint64 maximum) {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, task, maximum] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maximum) {
+            task->abortTooLarge();
+        }
+    });
+}
+
 } // namespace
 
 QtHttpClient::QtHttpClient() = default;
@@ -115,10 +143,23 @@ QNetworkReply* QtHttpClient::start(const HttpRequest& request, bool identityEnco
 std::shared_ptr<HttpTask> QtHttpClient::send(const HttpRequest& request, Completion completion) {
     QNetworkReply* reply = start(request, false);
     auto task = std::make_shared<QtHttpTask>(reply);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, completion] {
+    const qint64 maximum = request.maximumBodyBytes;
+    abortAnnouncedTooLarge(reply, task, maximum);
+    // The body gathers in the reply until it finishes: it is measured as it grows.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, task, maximum] {
+        if (reply->bytesAvailable() > maximum) {
+            task->abortTooLarge();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, completion, maximum] {
         task->markFinished();
         HttpResponse response = responseOf(reply, *task);
-        response.body = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (!task->tooLarge() && reply->isOpen()) {
+            response.body = reply->readAll();
+        }
+        if (task->tooLarge() || response.body.size() > maximum) {
+            describeTooLarge(response, maximum);
+        }
         reply->deleteLater();
         completion(response);
     });
@@ -129,21 +170,33 @@ std::shared_ptr<HttpTask> QtHttpClient::stream(const HttpRequest& request, Chunk
                                                Completion completion) {
     QNetworkReply* reply = start(request, false);
     auto task = std::make_shared<QtHttpTask>(reply);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, onChunk] {
-        if (!reply->isOpen()) {
+    const qint64 maximum = request.maximumBodyBytes;
+    abortAnnouncedTooLarge(reply, task, maximum);
+    // The bytes handed on so far; the chunk that would pass the bound is not.
+    auto delivered = std::make_shared<qint64>(0);
+    const auto deliver = [reply, task, onChunk, delivered, maximum] {
+        if (!reply->isOpen() || task->tooLarge()) {
             return;
         }
         const QByteArray chunk = reply->readAll();
-        if (!chunk.isEmpty()) {
-            onChunk(chunk);
+        if (chunk.isEmpty()) {
+            return;
         }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, onChunk, completion] {
+        *delivered += chunk.size();
+        if (*delivered > maximum) {
+            task->abortTooLarge();
+            return;
+        }
+        onChunk(chunk);
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, deliver);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, task, deliver, completion, maximum] {
+        deliver();
         task->markFinished();
-        if (const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray(); !rest.isEmpty()) {
-            onChunk(rest);
+        HttpResponse response = responseOf(reply, *task);
+        if (task->tooLarge()) {
+            describeTooLarge(response, maximum);
         }
-        const HttpResponse response = responseOf(reply, *task);
         reply->deleteLater();
         completion(response);
     });

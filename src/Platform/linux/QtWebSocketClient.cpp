@@ -40,6 +40,8 @@ public:
             return;
         }
         socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
+        socket_->setMaxAllowedIncomingFrameSize(request_.maximumMessageBytes);
+        socket_->setMaxAllowedIncomingMessageSize(request_.maximumMessageBytes);
         context_ = std::make_unique<QObject>();
         QObject* context = context_.get();
         auto weak = weak_from_this();
