@@ -20,6 +20,12 @@ inline const DefaultsKey<QString> transcriptionServiceAddress{"transcriptionServ
                                                               QStringLiteral("https://api.openai.com")};
 } // namespace CloudSpeechSettings
 
+// The most bytes of a speech service's answer to a whole recording (pre-recorded or uploaded):
+// hours of words, each with its times.
+inline constexpr qint64 maximumSpeechAnswerBytes = 32 * 1024 * 1024;
+// The most bytes of one message of the live stream: a result holds the words of a few seconds.
+inline constexpr quint64 maximumStreamMessageBytes = 1024 * 1024;
+
 // `address` with `path` appended; an invalid URL when the address is not an absolute URL of one
 // of `schemes`, already carries a path, query or fragment, or is unencrypted to another machine
 // (every request to these services carries the key).

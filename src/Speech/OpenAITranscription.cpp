@@ -1,6 +1,7 @@
 #include "Speech/OpenAITranscription.h"
 
 #include "Core/Logging.h"
+#include "Core/ShortPrefix.h"
 #include "Core/WavEncoding.h"
 #include "History/SegmentNumbers.h"
 #include "Speech/BlockingHttp.h"
@@ -59,6 +60,7 @@ HttpRequest transcriptionUploadRequest(const QString& serviceAddress, const std:
     request.body = form.body();
     // The request carries the key: it never follows a redirect to another host.
     request.redirects = HttpRequest::Redirects::sameOriginOnly;
+    request.maximumBodyBytes = maximumSpeechAnswerBytes;
     return request;
 }
 
@@ -86,8 +88,9 @@ Result<Transcript, QString> transcriptionUploadResult(const HttpResponse& respon
         return fail(*response.errorDescription);
     }
     if (!response.isSuccess()) {
-        // The body of an error answer names the reason (a wrong key, a file too large).
-        const QString reason = decodeErrorMessage(response.body);
+        // The body of an error answer names the reason (a wrong key, a file too large); the log
+        // and the alert show its start.
+        const QString reason = shortPrefix(decodeErrorMessage(response.body));
         const QString error = reason.isEmpty()
                                   ? QStringLiteral("HTTP status %1").arg(response.status)
                                   : QStringLiteral("HTTP status %1: %2").arg(response.status).arg(reason);

@@ -1,6 +1,7 @@
 #include "Speech/PrerecordedTranscription.h"
 
 #include "Core/Logging.h"
+#include "Core/ShortPrefix.h"
 #include "Core/WavEncoding.h"
 #include "Speech/BlockingHttp.h"
 #include "Speech/CloudSpeechSettings.h"
@@ -57,6 +58,7 @@ HttpRequest prerecordedRequest(const QString& serviceAddress, const std::vector<
     request.timeout = std::chrono::seconds(60);
     // The request carries the key: it never follows a redirect to another host.
     request.redirects = HttpRequest::Redirects::sameOriginOnly;
+    request.maximumBodyBytes = maximumSpeechAnswerBytes;
     return request;
 }
 
@@ -65,15 +67,16 @@ Result<Transcript, QString> prerecordedResult(const HttpResponse& response) {
         return fail(*response.errorDescription);
     }
     if (response.status != 200) {
+        // An error answer names its reason; only its start goes to the log and the alert.
         const std::optional<QString> body = utf8Text(response.body);
-        Logging::error({QStringLiteral("Error response: ") + body.value_or(QStringLiteral("No response"))});
+        const std::optional<QString> start = body ? std::optional<QString>(shortPrefix(*body)) : std::nullopt;
+        Logging::error({QStringLiteral("Error response: ") + start.value_or(QStringLiteral("No response"))});
         return fail(QStringLiteral("DeepgramAPI error %1: %2")
                         .arg(response.status)
-                        .arg(body.value_or(QStringLiteral("Unknown error"))));
+                        .arg(start.value_or(QStringLiteral("Unknown error"))));
     }
-    if (const std::optional<QString> body = utf8Text(response.body)) {
-        Logging::debug({QStringLiteral("Raw JSON response:\n") + *body});
-    }
+    // The answer holds the user's words: the log gets its size only.
+    Logging::debug({QStringLiteral("Raw JSON response: %1 bytes").arg(response.body.size())});
     auto decoded = decodeDeepgramResponse(response.body);
     if (!decoded) {
         Logging::error({QStringLiteral("Decoding error: ") + decoded.error()});

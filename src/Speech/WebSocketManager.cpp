@@ -70,6 +70,7 @@ void WebSocketManager::openSession(const QString& apiKey, const QStringList& key
     request.url = url;
     request.headers = {{"Authorization", "Token " + apiKey.toUtf8()}};
     request.timeout = std::chrono::seconds(60);
+    request.maximumMessageBytes = maximumStreamMessageBytes;
     socket_ = factory_(request);
     if (!socket_) {
         Logging::error({"Could not create the WebSocket client; the session stays closed"});

@@ -129,6 +129,24 @@ TEST_F(OpenAITranscriptionTest, ErrorStatusesAndTransportFailuresFailAndAreLogge
             log.contains(QStringLiteral("Error during upload: HTTP status 401: Incorrect API key provided")));
     }
     {
+        // A reason of any length is shown by its start.
+        server_.setReply("POST", target,
+                         Reply::text(400, "{\"error\":{\"message\":\"" + QByteArray(3000, 'r') + "\"}}",
+                                     "application/json"));
+        const auto result = transcribe({0.1f}, false, {});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), QStringLiteral("HTTP status 400: ") + QString(200, u'r') +
+                                      QStringLiteral("… (3000 characters)"));
+    }
+    {
+        Reply large = Reply::generated(maximumSpeechAnswerBytes + 1, "{\"text\":\"");
+        server_.setReply("POST", target, large);
+        const auto result = transcribe({0.1f}, false, {});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(),
+                  QStringLiteral("The service's answer is larger than 32 MB, the most this request reads."));
+    }
+    {
         server_.setReply("POST", target, Reply::text(503, "busy"));
         const auto result = transcribe({0.1f}, false, {});
         ASSERT_FALSE(result);

@@ -166,6 +166,41 @@ TEST_F(PrerecordedTranscriptionTest, FailedRequestsAreErrorsNeverEmptySuccesses)
     }
 }
 
+// The answer is the user's words: the log gets its size. An error body is shown by its start, and
+// an answer past the bound is not read at all.
+TEST_F(PrerecordedTranscriptionTest, TheLogShowsNoWordsAndAnAnswerIsBounded) {
+    const QByteArray target = "/v1/listen?" + basicQuery + "&language=en";
+    server_.setReply("POST", target, Reply::text(200, answer, "application/json"));
+    LogCapture log;
+    ASSERT_TRUE(transcribe({0.1f}, QStringLiteral("en"), false, std::nullopt, {}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Raw JSON response: %1 bytes").arg(answer.size())));
+    EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("hello world")))
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(prerecordedRequest(server_.baseUrl(), {0.1f}, QStringLiteral("en"), false, std::nullopt, {},
+                                 QStringLiteral("k"))
+                  .maximumBodyBytes,
+              maximumSpeechAnswerBytes);
+
+    const QByteArray longBody = "{\"err_msg\":\"" + QByteArray(100000, 'e') + "\"}";
+    server_.setReply("POST", target, Reply::text(400, longBody));
+    const QString start = QStringLiteral("{\"err_msg\":\"") + QString(188, u'e') +
+                          QStringLiteral("… (%1 characters)").arg(longBody.size());
+    const auto refused = transcribe({0.1f}, QStringLiteral("en"), false, std::nullopt, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), QStringLiteral("DeepgramAPI error 400: ") + start);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error response: ") + start));
+
+    Reply unannounced = Reply::generated(maximumSpeechAnswerBytes + 4096, "{\"a\":\"");
+    unannounced.announcedLength = std::optional<qint64>(); // the end is told by the close alone
+    for (const Reply& large : {Reply::generated(maximumSpeechAnswerBytes + 1, "{\"a\":\""), unannounced}) {
+        server_.setReply("POST", target, large);
+        const auto tooLarge = transcribe({0.1f}, QStringLiteral("en"), false, std::nullopt, {});
+        ASSERT_FALSE(tooLarge);
+        EXPECT_EQ(tooLarge.error(),
+                  QStringLiteral("The service's answer is larger than 32 MB, the most this request reads."));
+    }
+}
+
 TEST_F(PrerecordedTranscriptionTest, TransportFailuresAndABadAddressFail) {
     // Nothing listens on the port of a stopped server.
     quint16 deadPort = 0;

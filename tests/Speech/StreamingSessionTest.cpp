@@ -117,6 +117,25 @@ TEST_F(StreamingSessionTest, AServerCloseIsNoticed) {
     EXPECT_TRUE(failures_.front().contains(QStringLiteral("1001"))) << failures_.front().toStdString();
 }
 
+// A result message past its bound is not read: the stream ends and says why, the recording goes
+// on without live text.
+TEST_F(StreamingSessionTest, AMessageLargerThanTheBoundEndsTheStream) {
+    manager_.openSession(QStringLiteral("k"), {});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager_.isConnected(); }));
+    const QString result = QStringLiteral(R"({"channel":{"alternatives":[{"transcript":"%1","words":[]}]},)"
+                                          R"("is_final":true})");
+    server_.sendText(result.arg(QString(int(maximumStreamMessageBytes) - 100, u'a')));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return updates_.size() == 1; })) << "below the bound";
+    server_.setOutgoingFrameSize(64 * 1024); // the bound holds for the message, not only for a frame
+    server_.sendText(result.arg(QString(int(maximumStreamMessageBytes), u'b')));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !failures_.isEmpty(); }));
+    EXPECT_TRUE(failures_.front().contains(QStringLiteral("1009")) &&
+                failures_.front().contains(QStringLiteral("Received message is too big.")))
+        << failures_.front().toStdString();
+    EXPECT_EQ(updates_.size(), 1u);
+    EXPECT_FALSE(manager_.isConnected());
+}
+
 TEST_F(StreamingSessionTest, ARefusedConnectionIsReported) {
     quint16 port = 0;
     {

@@ -87,6 +87,7 @@ TEST_F(WebSocketManagerTest, TheStreamAddressFollowsTheServiceOrderAndEncodesEve
         ASSERT_EQ(sent.headers.size(), 1);
         EXPECT_EQ(sent.headers.front(), (QPair<QByteArray, QByteArray>("Authorization", "Token key-1")));
         EXPECT_EQ(sent.timeout, std::chrono::seconds(60));
+        EXPECT_EQ(sent.maximumMessageBytes, maximumStreamMessageBytes);
         EXPECT_EQ(log_->record(index).connectCalls, 1);
         EXPECT_EQ(manager_.openSessionStart(), 1000);
     }

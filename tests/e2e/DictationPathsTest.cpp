@@ -300,6 +300,28 @@ TEST_F(DictationPaths, AModeWithACloudChatModelDeliversTheStreamedAnswer) {
     EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Dear reader, hello."));
 }
 
+// A speech service that answers with far more than any transcript: the answer is not read, the
+// user is told why, and the recording stays.
+TEST_F(DictationPaths, ASpeechAnswerPastItsBoundIsRefusedAndTheRecordingKept) {
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    session.http.setReply("POST", "/v1/listen", Reply::generated(200 * 1024 * 1024, R"({"a":")"));
+    ASSERT_TRUE(session.useMode(modeOn(Model::pvDeepgramNova2().id)));
+    session.copyElsewhere(usersClipboard);
+    ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
+
+    ASSERT_TRUE(session.dictate(speech)) << session.app().output().toStdString();
+    EXPECT_TRUE(session.waitForLog(QStringLiteral("Alert: Could not transcribe audio"), 120s))
+        << session.app().output().toStdString();
+    EXPECT_TRUE(session.app().output().contains(
+        QStringLiteral("The service's answer is larger than 32 MB, the most this request reads.")));
+    EXPECT_LT(session.app().output().size(), 1024 * 1024) << "the answer is not written to the log";
+    EXPECT_TRUE(session.app().isRunning());
+    const QStringList folders = DictationSession::recordingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(QFile::exists(QDir(folders.front()).filePath(QStringLiteral("output.wav"))));
+    EXPECT_EQ(DictationSession::clipboardText(), usersClipboard) << "nothing was pasted";
+}
+
 // The chat model's answer breaks off after its first words: a stream the client cannot decode
 // any further is no answer, so the transcript is delivered instead of the fragment.
 TEST_F(DictationPaths, AChatAnswerThatBreaksOffIsNotDeliveredAsTheWholeAnswer) {

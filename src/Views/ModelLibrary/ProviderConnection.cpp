@@ -9,6 +9,11 @@
 
 namespace {
 
+// A tag list names a few hundred models at most.
+constexpr qint64 maximumTagListBytes = 4 * 1024 * 1024;
+// A probe's answer is only looked at for its status.
+constexpr qint64 maximumProbeAnswerBytes = 1024 * 1024;
+
 // None when the address is not usable, or would send the key unencrypted to another machine.
 std::optional<HttpRequest> getRequest(const std::optional<QUrl>& url,
                                       const QList<QPair<QByteArray, QByteArray>>& headers) {
@@ -84,6 +89,7 @@ std::shared_ptr<HttpTask> ProviderConnection::testConnection(HttpClient* client,
         return nullptr;
     }
     request->timeout = timeout;
+    request->maximumBodyBytes = maximumProbeAnswerBytes;
     const bool post = request->method == "POST";
     return client->send(*request, [completion, post](const HttpResponse& response) {
         if (response.errorDescription) {
@@ -136,6 +142,7 @@ ProviderConnection::fetchOllamaModels(HttpClient* client, std::chrono::milliseco
         return nullptr;
     }
     request->timeout = timeout;
+    request->maximumBodyBytes = maximumTagListBytes;
     return client->send(*request, [completion](const HttpResponse& response) {
         if (response.errorDescription) {
             Logging::error({QStringLiteral("Request failed ") + *response.errorDescription});

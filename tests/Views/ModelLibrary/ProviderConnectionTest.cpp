@@ -216,6 +216,21 @@ TEST_F(ProviderConnectionTest, TheTagListingParsesWhatItCan) {
     }
 }
 
+TEST_F(ProviderConnectionTest, AnswersPastTheirBoundAreNotRead) {
+    LogCapture log;
+    server.setReply("GET", "/api/tags", Reply::generated(4 * 1024 * 1024 + 1, R"({"models":[)"));
+    EXPECT_TRUE(listing().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Request failed The service's answer is larger than 4 MB, the most this request reads.")));
+
+    server.setReply("GET", "/v1/models", Reply::generated(1024 * 1024 + 1, R"({"data":[)"));
+    const auto outcome = test(QStringLiteral("openai"), QStringLiteral("key"));
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->passed);
+    EXPECT_EQ(outcome->reason,
+              QStringLiteral("The service's answer is larger than 1 MB, the most this request reads."));
+}
+
 // A key goes unencrypted only to this machine; Ollama's listing carries none and is made anywhere.
 TEST(ProviderConnection, AKeyIsSentOverPlainHttpOnlyToThisMachine) {
     const struct {
