@@ -1,8 +1,9 @@
 #pragma once
 
-// Where the language-model providers are reached when the model library tests a key or lists the
-// models of a local server: one setting per provider, a scheme, a host and an optional port
-// (a trailing "/" is ignored), so that a mirror or a test server can stand in.
+// Where the language-model providers are reached, for chat requests as for the model library's
+// connection test and its list of a local server's models: one setting per provider, a scheme, a
+// host and an optional port (a trailing "/" is ignored), so that a compatible server, a mirror or
+// a test server can stand in.
 
 #include "Platform/UserDefaults.h"
 
@@ -15,6 +16,9 @@ inline const DefaultsKey<QString> openai{"openaiAddress", QStringLiteral("https:
 inline const DefaultsKey<QString> anthropic{"anthropicAddress", QStringLiteral("https://api.anthropic.com")};
 inline const DefaultsKey<QString> groq{"groqAddress", QStringLiteral("https://api.groq.com")};
 inline const DefaultsKey<QString> ollama{"ollamaAddress", QStringLiteral("http://localhost:11434")};
+// The parlavinetto service, for the "pv-" models.
+inline const DefaultsKey<QString> parlavinetto{"parlavinettoServiceAddress",
+                                               QStringLiteral("https://api.parlavinetto.app")};
 } // namespace ProviderAddressKeys
 
 namespace ProviderAddresses {

@@ -2,9 +2,9 @@
 
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
-#include "Core/ProviderAddresses.h"
 #include "Modes/ChatStreamReader.h"
 #include "Modes/ModeManager.h"
+#include "Modes/ProviderEndpoint.h"
 #include "Platform/MainQueue.h"
 
 #include <QRegularExpression>
@@ -21,56 +21,7 @@ struct CloudState::Call {
 
 namespace {
 
-bool isValidHost(const QString& host) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$)"));
-    return pattern.match(host).hasMatch();
-}
-
-bool isLoopback(const QString& host) {
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
-}
-
 const QString invalidURLTitle = QStringLiteral("Invalid URL");
-
-struct Endpoint {
-    QString scheme;
-    QString host;
-    int port = -1;
-};
-
-// A provider's own host: "host[:port]", reached over https (plain http for Ollama, and for a
-// loopback host when tests ask for it).
-Result<Endpoint, QString> providerEndpoint(const IntelligenceProvider& provider, bool plainHttpForLoopback) {
-    QString host = provider.host;
-    int port = -1;
-    static const QRegularExpression hostAndPort(QStringLiteral(R"(^(.*):(\d{1,5})$)"));
-    if (const QRegularExpressionMatch match = hostAndPort.match(host); match.hasMatch()) {
-        host = match.captured(1);
-        port = match.captured(2).toInt();
-    }
-    if (!isValidHost(host) || port == 0 || port > 65535) {
-        return fail(
-            QStringLiteral("The %1 API host \"%2\" is not a valid host").arg(provider.name, provider.host));
-    }
-    const bool plain =
-        provider.id == IntelligenceProvider::ollama().id || (plainHttpForLoopback && isLoopback(host));
-    return Endpoint{plain ? QStringLiteral("http") : QStringLiteral("https"), host, port};
-}
-
-// The service address of the settings. Its key travels in the headers, so plain http is taken
-// only for this machine.
-Result<Endpoint, QString> serviceEndpoint(const IntelligenceProvider& provider, const QString& address) {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-    if (!url.isValid() || !web || !ProviderAddresses::mayCarryKey(url) || !isValidHost(url.host()) ||
-        !url.userInfo().isEmpty() || !(url.path().isEmpty() || url.path() == QLatin1String("/")) ||
-        url.hasQuery() || url.hasFragment()) {
-        return fail(
-            QStringLiteral("The %1 API address \"%2\" is not a valid address").arg(provider.name, address));
-    }
-    return Endpoint{url.scheme(), url.host(), url.port()};
-}
 
 void appendExamples(std::vector<ChatMessage>& messages, const std::vector<PromptExample>& examples) {
     for (const PromptExample& example : examples) {
@@ -124,27 +75,12 @@ ChatBody CloudState::makeAnthropicChatBody(const Model& model, const QString& pr
 Result<HttpRequest, CloudState::RequestFailure> CloudState::makeRequest(const ChatBody& body,
                                                                         const Model& model) const {
     const IntelligenceProvider& provider = model.provider;
-    const bool service = provider.id == IntelligenceProvider::parlavinetto().id;
-    const Result<Endpoint, QString> endpoint = service ? serviceEndpoint(provider, serviceAddress.read())
-                                                       : providerEndpoint(provider, plainHttpForLoopback_);
-    if (!endpoint) {
-        return fail(RequestFailure{invalidURLTitle, endpoint.error()});
-    }
     const QString path = model.completionPath.value_or(QStringLiteral("/not-found"));
     static const QRegularExpression pathPattern(QStringLiteral(R"(^/[A-Za-z0-9._~!$&'()*+,;=:@%/-]*$)"));
     if (!pathPattern.match(path).hasMatch() || path.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
         return fail(RequestFailure{
             invalidURLTitle,
             QStringLiteral("The %1 API path \"%2\" is not a valid path").arg(provider.name, path)});
-    }
-    QUrl url;
-    url.setScheme(endpoint.value().scheme);
-    url.setHost(endpoint.value().host);
-    url.setPort(endpoint.value().port);
-    url.setPath(path, QUrl::StrictMode);
-    if (!url.isValid()) {
-        return fail(RequestFailure{invalidURLTitle,
-                                   QStringLiteral("The %1 API address is not valid").arg(provider.name)});
     }
 
     Headers headers;
@@ -156,6 +92,7 @@ Result<HttpRequest, CloudState::RequestFailure> CloudState::makeRequest(const Ch
     if (hasKey && provider.id == IntelligenceProvider::anthropic().id) {
         headers = {{"x-api-key", model.APIKey->toUtf8()}, {"anthropic-version", "2023-06-01"}};
     }
+    const bool service = provider.id == IntelligenceProvider::parlavinetto().id;
     if (service) {
         Result<Headers, QString> supplied =
             serviceHeaders_
@@ -168,10 +105,15 @@ Result<HttpRequest, CloudState::RequestFailure> CloudState::makeRequest(const Ch
         }
         headers = std::move(supplied).value();
     }
+
+    const Result<QUrl, QString> url = providerEndpoint(provider, path, !headers.isEmpty());
+    if (!url) {
+        return fail(RequestFailure{invalidURLTitle, url.error()});
+    }
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
 
     HttpRequest request;
-    request.url = url;
+    request.url = url.value();
     request.method = "POST";
     request.body = body.encoded();
     request.timeout = requestTimeout;

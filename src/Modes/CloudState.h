@@ -5,9 +5,11 @@
 // growing answer, then the final one. Every call reads the active language model anew and keeps
 // its own answer; nothing is kept between calls.
 //
-// Requests to the parlavinetto service (the "pv-" models) go to the address of the setting
-// `parlavinettoServiceAddress` and carry the headers of the header source, which reads the
-// service's key; every other provider is reached at its own host.
+// Every request goes to the base address of its provider's setting (providerEndpoint): the
+// parlavinetto service (the "pv-" models) at `parlavinettoServiceAddress`, with the headers of
+// the header source, which reads the service's key; OpenAI, Anthropic, Groq and Ollama at
+// `openaiAddress`, `anthropicAddress`, `groqAddress` and `ollamaAddress`. A request that carries a
+// key goes unencrypted only to this machine.
 //
 // Failures never become the answer: an unreachable service, an HTTP error status, an error body
 // or an error event in the stream is logged, shown in an alert and reported through `onFailure`
@@ -22,7 +24,6 @@
 #include "Modes/ChatBody.h"
 #include "Modes/PromptExample.h"
 #include "Platform/HttpClient.h"
-#include "Platform/UserDefaults.h"
 
 #include <QString>
 #include <chrono>
@@ -53,11 +54,6 @@ public:
     // A request fails when no byte moves for this long.
     static constexpr std::chrono::milliseconds requestTimeout{60000};
 
-    // Where the parlavinetto service is reached: "https://" and a host with an optional port
-    // ("http://" only for this machine), no path.
-    static inline const DefaultsKey<QString> serviceAddress{"parlavinettoServiceAddress",
-                                                            QStringLiteral("https://api.parlavinetto.app")};
-
     CloudState(ModeManager& modeManager, HttpClient& httpClient, HeaderSource serviceHeaders = {});
     virtual ~CloudState() = default;
 
@@ -78,10 +74,6 @@ public:
     // headers for the parlavinetto service).
     Result<HttpRequest, RequestFailure> makeRequest(const ChatBody& body, const Model& model) const;
 
-    // Test fixtures listen on plain HTTP: with this on, a provider whose host is a loopback address
-    // is reached over "http" as well.
-    void setPlainHttpForLoopbackHosts(bool enabled) { plainHttpForLoopback_ = enabled; }
-
 private:
     struct Call;
     static void finish(const std::shared_ptr<Call>& call, const HttpResponse& response);
@@ -91,5 +83,4 @@ private:
     ModeManager& modeManager_;
     HttpClient& httpClient_;
     HeaderSource serviceHeaders_;
-    bool plainHttpForLoopback_ = false;
 };

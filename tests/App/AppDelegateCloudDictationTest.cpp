@@ -8,10 +8,10 @@
 #include "App/WhisperState.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
+#include "Core/ProviderAddresses.h"
 #include "Models/ModelConfiguration.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
-#include "Modes/CloudState.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ParlavinettoServiceKey.h"
 #include "Platform/HeuristicNameTagger.h"
@@ -56,7 +56,7 @@ protected:
         CloudSpeechSettings::speechServiceAddress.write(http.baseUrl());
         CloudSpeechSettings::transcriptionServiceAddress.write(http.baseUrl());
         CloudSpeechSettings::speechStreamingAddress.write(stream.baseUrl());
-        CloudState::serviceAddress.write(http.baseUrl());
+        ProviderAddressKeys::parlavinetto.write(http.baseUrl());
         UserDefaults::standard().setValue(QStringLiteral("enableSoundEffects"), true);
         AppSwitches::completedOnboarding.write(true);
         ASSERT_TRUE(rig.secrets->store(speechServiceKeyAccount, QStringLiteral("speech"),

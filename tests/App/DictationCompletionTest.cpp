@@ -9,6 +9,7 @@
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
+#include "Core/ProviderAddresses.h"
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"
 #include "Modes/ParlavinettoServiceKey.h"
@@ -67,7 +68,7 @@ protected:
         AppSwitches::closeRecordingViewEnabled.write(true);
         rig.whisperState->setTextDelivery(&delivery);
         ASSERT_TRUE(server.start());
-        cloud.setPlainHttpForLoopbackHosts(true);
+        ProviderAddressKeys::openai.write(server.baseUrl());
         QObject::connect(rig.whisperState.get(), &WhisperState::currentStateChanged,
                          [this](RecordingState state) { states.push_back(state); });
         QObject::connect(rig.whisperState.get(), &WhisperState::resultTextChanged,
@@ -175,7 +176,6 @@ TEST_F(DictationCompletionTest, AnEmptyTranscriptUsesTheModelOnlyWithClipboardTe
 
     cloudModes.chatModel = Model::pvGpt4oMini();
     cloudModes.chatModel->provider = IntelligenceProvider::openai();
-    cloudModes.chatModel->provider.host = QStringLiteral("127.0.0.1:%1").arg(server.port());
     cloudModes.chatModel->completionPath = QStringLiteral("/v1/chat/completions");
     server.setReply(
         "POST", "/v1/chat/completions",
@@ -192,7 +192,6 @@ TEST_F(DictationCompletionTest, AnEmptyTranscriptUsesTheModelOnlyWithClipboardTe
 TEST_F(DictationCompletionTest, ACloudAnswerStreamsThenIsDeliveredAndRecorded) {
     cloudModes.chatModel = Model::pvGpt4oMini();
     cloudModes.chatModel->provider = IntelligenceProvider::openai();
-    cloudModes.chatModel->provider.host = QStringLiteral("127.0.0.1:%1").arg(server.port());
     cloudModes.chatModel->completionPath = QStringLiteral("/v1/chat/completions");
     const QByteArray stream = openAIEvent(QStringLiteral("<pv_response_content>Dear")) +
                               openAIEvent(QStringLiteral(" Ana,")) + openAIEvent(QStringLiteral(" thank")) +
@@ -232,7 +231,6 @@ TEST_F(DictationCompletionTest, ACloudAnswerStreamsThenIsDeliveredAndRecorded) {
 TEST_F(DictationCompletionTest, ACloudFailureDeliversTheTranscript) {
     cloudModes.chatModel = Model::pvGpt4oMini();
     cloudModes.chatModel->provider = IntelligenceProvider::openai();
-    cloudModes.chatModel->provider.host = QStringLiteral("127.0.0.1:%1").arg(server.port());
     cloudModes.chatModel->completionPath = QStringLiteral("/v1/chat/completions");
     server.setReply(
         "POST", "/v1/chat/completions",
@@ -250,7 +248,7 @@ TEST_F(DictationCompletionTest, ACloudFailureDeliversTheTranscript) {
 }
 
 TEST_F(DictationCompletionTest, AParlavinettoModelIsSentTheStoredKeyAndWithoutOneTheTranscriptIsDelivered) {
-    CloudState::serviceAddress.write(server.baseUrl());
+    ProviderAddressKeys::parlavinetto.write(server.baseUrl());
     cloudModes.chatModel = Model::pvGpt4oMini();
     server.setReply(
         "POST", "/v1/chat/completions",

@@ -4,6 +4,7 @@
 #include "Modes/CloudState.h"
 
 #include "Core/Alerts.h"
+#include "Core/ProviderAddresses.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ParlavinettoServiceKey.h"
@@ -29,16 +30,18 @@ public:
     bool parla = false;
 };
 
-Model chatModel(const IntelligenceProvider& provider, const IntelligenceProvider& format,
-                const QString& host) {
+Model chatModel(const IntelligenceProvider& provider, const IntelligenceProvider& format) {
     Model model(QStringLiteral("my-model"), QStringLiteral("My model"), ModelType::language, 5, 5, QString());
     model.provider = provider;
-    model.provider.host = host;
     model.format = format;
     model.modelID = QStringLiteral("remote-name");
     model.completionPath = QStringLiteral("/v1/chat/completions");
     return model;
 }
+
+const std::vector<const DefaultsKey<QString>*> addressKeys{
+    &ProviderAddressKeys::parlavinetto, &ProviderAddressKeys::openai, &ProviderAddressKeys::anthropic,
+    &ProviderAddressKeys::groq, &ProviderAddressKeys::ollama};
 
 QByteArray openAIEvent(const QString& content) {
     nlohmann::json line = {{"id", "c1"}, {"choices", {{{"delta", {{"content", content.toStdString()}}}}}}};
@@ -57,8 +60,7 @@ protected:
     void SetUp() override {
         setAlertPresenter(alerts);
         ASSERT_TRUE(server.start());
-        cloud.setPlainHttpForLoopbackHosts(true);
-        CloudState::serviceAddress.write(server.baseUrl());
+        pointProvidersAt(server.baseUrl());
         ASSERT_TRUE(secrets->store(ParlavinettoServiceKey::keyringAccount, QStringLiteral("service key"),
                                    QStringLiteral("pk-live-1")));
     }
@@ -67,7 +69,11 @@ protected:
         TestEnvironment::keepAddressesLocal();
     }
 
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
+    static void pointProvidersAt(const QString& address) {
+        for (const auto* key : addressKeys) {
+            key->write(address);
+        }
+    }
 
     Outcome run(const QString& prompt, const std::vector<PromptExample>& examples, const QString& input) {
         Outcome outcome;
@@ -82,7 +88,7 @@ protected:
     }
 
     QString streamedAnswer(const std::vector<QByteArray>& chunks) {
-        modes.model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai(), host());
+        modes.model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai());
         server.setReply("POST", "/v1/chat/completions", FixtureHttpServer::Reply::chunked(200, chunks));
         const Outcome outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
         EXPECT_FALSE(outcome.failed);
@@ -110,7 +116,7 @@ std::string bodyOf(const ChatBody& body) {
 }
 
 TEST_F(CloudStateTest, OpenAIStyleBodies) {
-    const Model model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai(), host());
+    const Model model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai());
     const std::vector<PromptExample> examples = {{QStringLiteral("in1"), QStringLiteral("out1")},
                                                  {QStringLiteral(""), QStringLiteral("lonely output")},
                                                  {QStringLiteral("lonely input"), QStringLiteral("")}};
@@ -131,8 +137,7 @@ TEST_F(CloudStateTest, OpenAIStyleBodies) {
 }
 
 TEST_F(CloudStateTest, AnthropicStyleBodies) {
-    const Model model =
-        chatModel(IntelligenceProvider::anthropic(), IntelligenceProvider::anthropic(), host());
+    const Model model = chatModel(IntelligenceProvider::anthropic(), IntelligenceProvider::anthropic());
     const std::vector<PromptExample> examples = {{QStringLiteral("in1"), QStringLiteral("out1")}};
     EXPECT_EQ(bodyOf(cloud.makeAnthropicChatBody(model, QString(), examples, QStringLiteral("hi"))),
               R"({"model":"remote-name","messages":[{"role":"user","content":"in1"},)"
@@ -191,15 +196,10 @@ TEST_F(CloudStateTest, EachProviderGetsItsRequest) {
          {},
          credentialHeaders},
         {IntelligenceProvider::openai(), IntelligenceProvider::openai(), std::nullopt, {}, credentialHeaders},
-        {IntelligenceProvider::local(),
-         IntelligenceProvider::openai(),
-         QStringLiteral("k"),
-         {},
-         credentialHeaders},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.provider.id.toStdString() + " / " + testCase.format.id.toStdString());
-        Model model = chatModel(testCase.provider, testCase.format, host());
+        Model model = chatModel(testCase.provider, testCase.format);
         model.APIKey = testCase.key;
         modes.model = model;
         const size_t before = server.requests().size();
@@ -227,44 +227,114 @@ TEST_F(CloudStateTest, EachProviderGetsItsRequest) {
     }
 }
 
-TEST_F(CloudStateTest, AddressesAreBuiltFromAValidHostAndPath) {
-    Model model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai(),
-                            QStringLiteral("api.example.com"));
-    const ChatBody body = CloudState::makeOpenAIChatBody(model, {}, {}, QStringLiteral("x"));
-    auto request = cloud.makeRequest(body, model);
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request.value().url.toString(), "https://api.example.com/v1/chat/completions");
-    EXPECT_EQ(request.value().timeout, CloudState::requestTimeout);
-    EXPECT_EQ(request.value().redirects, HttpRequest::Redirects::sameOriginOnly);
+// A compatible server, or an Ollama on another port, stands in for a provider through its setting:
+// the chat request goes there, not to the provider's own host.
+TEST_F(CloudStateTest, EachProvidersChatRequestReachesTheAddressSetForIt) {
+    struct Case {
+        IntelligenceProvider provider;
+        const DefaultsKey<QString>* address;
+        std::optional<QString> key;
+    };
+    const std::vector<Case> cases = {
+        {IntelligenceProvider::openai(), &ProviderAddressKeys::openai, QStringLiteral("sk-1")},
+        {IntelligenceProvider::anthropic(), &ProviderAddressKeys::anthropic, QStringLiteral("an-2")},
+        {IntelligenceProvider::groq(), &ProviderAddressKeys::groq, QStringLiteral("gq-3")},
+        {IntelligenceProvider::ollama(), &ProviderAddressKeys::ollama, std::nullopt},
+        {IntelligenceProvider::parlavinetto(), &ProviderAddressKeys::parlavinetto, std::nullopt},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.provider.id.toStdString());
+        pointProvidersAt(TestEnvironment::unansweredAddress);
+        testCase.address->write(server.baseUrl() + u'/');
+        Model model = chatModel(testCase.provider, IntelligenceProvider::openai());
+        model.APIKey = testCase.key;
+        modes.model = model;
+        server.setReply("POST", "/v1/chat/completions",
+                        FixtureHttpServer::Reply::chunked(200, {openAIEvent(QStringLiteral("there"))}));
+        const size_t before = server.requests().size();
+        EXPECT_EQ(run(QStringLiteral("p"), {}, QStringLiteral("i")).completed, QStringLiteral("there"));
+        ASSERT_EQ(server.requests().size(), before + 1);
+        EXPECT_EQ(server.requests().back().target, "/v1/chat/completions");
+    }
+}
 
+TEST_F(CloudStateTest, AddressesAreBuiltFromTheSettingAndAValidPath) {
+    for (const auto* key : addressKeys) {
+        key->write(key->defaultValue());
+    }
+    struct Default {
+        IntelligenceProvider provider;
+        QString url;
+    };
+    for (const Default& expected : std::vector<Default>{
+             {IntelligenceProvider::openai(), QStringLiteral("https://api.openai.com/v1/chat/completions")},
+             {IntelligenceProvider::anthropic(),
+              QStringLiteral("https://api.anthropic.com/v1/chat/completions")},
+             {IntelligenceProvider::groq(), QStringLiteral("https://api.groq.com/v1/chat/completions")},
+             {IntelligenceProvider::ollama(), QStringLiteral("http://localhost:11434/v1/chat/completions")},
+             {IntelligenceProvider::parlavinetto(),
+              QStringLiteral("https://api.parlavinetto.app/v1/chat/completions")}}) {
+        SCOPED_TRACE(expected.provider.id.toStdString());
+        const Model model = chatModel(expected.provider, IntelligenceProvider::openai());
+        const auto request =
+            cloud.makeRequest(CloudState::makeOpenAIChatBody(model, {}, {}, QStringLiteral("x")), model);
+        ASSERT_TRUE(request) << request.error().message.toStdString();
+        EXPECT_EQ(request.value().url.toString(), expected.url) << "the address of today by default";
+        EXPECT_EQ(request.value().timeout, CloudState::requestTimeout);
+        EXPECT_EQ(request.value().redirects, HttpRequest::Redirects::sameOriginOnly);
+    }
+
+    Model model = chatModel(IntelligenceProvider::ollama(), IntelligenceProvider::openai());
     model.completionPath.reset();
-    model.provider = IntelligenceProvider::ollama();
+    const ChatBody body = CloudState::makeOpenAIChatBody(model, {}, {}, QStringLiteral("x"));
     ASSERT_TRUE(cloud.makeRequest(body, model));
     EXPECT_EQ(cloud.makeRequest(body, model).value().url.toString(), "http://localhost:11434/not-found");
 
-    struct Bad {
-        QString host;
+    struct Case {
+        const char* name;
+        QString address;
+        std::optional<QString> key;
         QString path;
+        bool made;
     };
-    for (const Bad& bad :
-         std::vector<Bad>{{QStringLiteral("evil.com/x?"), QStringLiteral("/v1")},
-                          {QStringLiteral("user@evil.com"), QStringLiteral("/v1")},
-                          {QStringLiteral(""), QStringLiteral("/v1")},
-                          {QStringLiteral("api.example.com:99999"), QStringLiteral("/v1")},
-                          {QStringLiteral("api.example.com"), QStringLiteral("v1/chat")},
-                          {QStringLiteral("api.example.com"), QStringLiteral("/v1/../admin")},
-                          {QStringLiteral("api.example.com"), QStringLiteral("/v1#frag")},
-                          {QStringLiteral("api.example.com"), QStringLiteral("/v1 chat")}}) {
-        Model broken = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai(), bad.host);
-        broken.completionPath = bad.path;
-        EXPECT_FALSE(cloud.makeRequest(body, broken))
-            << bad.host.toStdString() << " " << bad.path.toStdString();
+    const QString path = QStringLiteral("/v1/chat/completions");
+    const QString key = QStringLiteral("sk-1");
+    for (const Case& c : std::vector<Case>{
+             {"a port", QStringLiteral("https://relay.example.com:8443"), key, path, true},
+             {"plain http to this machine with a key", QStringLiteral("http://[::1]:8080"), key, path, true},
+             {"plain http elsewhere without a key", QStringLiteral("http://10.0.0.7:8000"), std::nullopt,
+              path, true},
+             {"plain http elsewhere with a key", QStringLiteral("http://10.0.0.7:8000"), key, path, false},
+             {"a path of its own", QStringLiteral("https://evil.com/x"), key, path, false},
+             {"a query", QStringLiteral("https://evil.com?x=1"), key, path, false},
+             {"a user", QStringLiteral("https://user@evil.com"), key, path, false},
+             {"no address", QString(), key, path, false},
+             {"no scheme", QStringLiteral("api.example.com"), key, path, false},
+             {"a port out of range", QStringLiteral("https://api.example.com:99999"), key, path, false},
+             {"a host with a space", QStringLiteral("https://a b"), key, path, false},
+             {"a relative path", QStringLiteral("https://api.example.com"), key, QStringLiteral("v1/chat"),
+              false},
+             {"a path up", QStringLiteral("https://api.example.com"), key, QStringLiteral("/v1/../admin"),
+              false},
+             {"a fragment", QStringLiteral("https://api.example.com"), key, QStringLiteral("/v1#frag"),
+              false},
+             {"a space in the path", QStringLiteral("https://api.example.com"), key,
+              QStringLiteral("/v1 chat"), false}}) {
+        SCOPED_TRACE(c.name);
+        ProviderAddressKeys::openai.write(c.address);
+        Model openai = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai());
+        openai.APIKey = c.key;
+        openai.completionPath = c.path;
+        const auto request = cloud.makeRequest(body, openai);
+        EXPECT_EQ(bool(request), c.made);
+        if (!request) {
+            EXPECT_EQ(request.error().title, "Invalid URL");
+        }
     }
 }
 
 TEST_F(CloudStateTest, TheParlavinettoServiceIsReachedAtTheAddressOfTheSettings) {
-    const Model model = chatModel(IntelligenceProvider::parlavinetto(), IntelligenceProvider::openai(),
-                                  QStringLiteral("provider-host.example"));
+    const Model model = chatModel(IntelligenceProvider::parlavinetto(), IntelligenceProvider::openai());
     const ChatBody body = CloudState::makeOpenAIChatBody(model, {}, {}, QStringLiteral("x"));
     struct Case {
         QString address;
@@ -286,7 +356,7 @@ TEST_F(CloudStateTest, TheParlavinettoServiceIsReachedAtTheAddressOfTheSettings)
              {QStringLiteral("relay.example.com"), QString()},
              {QString(), QString()}}) {
         SCOPED_TRACE(testCase.address.toStdString());
-        CloudState::serviceAddress.write(testCase.address);
+        ProviderAddressKeys::parlavinetto.write(testCase.address);
         const auto request = cloud.makeRequest(body, model);
         if (testCase.url.isEmpty()) {
             ASSERT_FALSE(request);
@@ -336,7 +406,7 @@ TEST_F(CloudStateTest, TheParlavinettoServiceGetsTheStoredKeyOrNoRequestAtAll) {
                                        *testCase.stored));
         }
         secrets->setFailing(testCase.keyringFails);
-        modes.model = chatModel(IntelligenceProvider::parlavinetto(), IntelligenceProvider::openai(), host());
+        modes.model = chatModel(IntelligenceProvider::parlavinetto(), IntelligenceProvider::openai());
         server.setReply("POST", "/v1/chat/completions",
                         FixtureHttpServer::Reply::chunked(200, {openAIEvent(QStringLiteral("ok"))}));
         const size_t requestsBefore = server.requests().size();
@@ -380,7 +450,7 @@ TEST_F(CloudStateTest, StreamedOpenAIRepliesInAwkwardPieces) {
 }
 
 TEST_F(CloudStateTest, StreamedAnthropicReply) {
-    modes.model = chatModel(IntelligenceProvider::anthropic(), IntelligenceProvider::anthropic(), host());
+    modes.model = chatModel(IntelligenceProvider::anthropic(), IntelligenceProvider::anthropic());
     const QByteArray stream =
         "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"id\":\"m\"}}\n\n"
         "event: content_block_delta\ndata: "
@@ -435,7 +505,7 @@ TEST_F(CloudStateTest, FailuresAreReportedAndNeverBecomeTheAnswer) {
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        modes.model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai(), host());
+        modes.model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai());
         server.setReply("POST", "/v1/chat/completions", testCase.reply);
         const size_t alertsBefore = alerts->shown().size();
         const Outcome outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
@@ -455,20 +525,29 @@ TEST_F(CloudStateTest, UnreachableServiceAndInvalidAddress) {
     ASSERT_TRUE(closed->start());
     const quint16 port = closed->port();
     closed.reset();
-    modes.model = chatModel(IntelligenceProvider::groq(), IntelligenceProvider::openai(),
-                            QStringLiteral("127.0.0.1:%1").arg(port));
+    modes.model = chatModel(IntelligenceProvider::groq(), IntelligenceProvider::openai());
+    ProviderAddressKeys::groq.write(QStringLiteral("http://127.0.0.1:%1").arg(port));
     Outcome outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
     EXPECT_EQ(outcome.failed, QStringLiteral("Could not connect to Groq API"));
     EXPECT_FALSE(outcome.completed);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !alerts->shown().empty(); }));
     EXPECT_EQ(alerts->shown().back().request.messageText, "Connection failed");
 
-    modes.model =
-        chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai(), QStringLiteral("a b"));
+    modes.model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai());
+    ProviderAddressKeys::openai.write(QStringLiteral("https://a b"));
     const size_t requestsBefore = server.requests().size();
     outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
     ASSERT_TRUE(outcome.failed);
-    EXPECT_TRUE(outcome.failed->contains(QStringLiteral("not a valid host")));
+    EXPECT_TRUE(outcome.failed->contains(QStringLiteral("not a valid address")));
+    EXPECT_TRUE(outcome.failed->contains(QStringLiteral("openaiAddress"))) << "it names the setting";
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+
+    // The models on this computer have no address: nothing, and no key, goes anywhere.
+    Model local = chatModel(IntelligenceProvider::local(), IntelligenceProvider::openai());
+    local.APIKey = QStringLiteral("k");
+    modes.model = local;
+    outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
+    EXPECT_EQ(outcome.failed, QStringLiteral("The Local API has no address"));
     EXPECT_EQ(server.requests().size(), requestsBefore);
 }
 

@@ -7,9 +7,9 @@
 #include "Modes/ParlavinettoServiceKey.h"
 
 #include "Core/AppSwitches.h"
+#include "Core/ProviderAddresses.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
-#include "Modes/CloudState.h"
 #include "Modes/Mode.h"
 #include "support/DictationRig.h"
 #include "support/DictationSession.h"
@@ -90,7 +90,7 @@ TEST(ParlavinettoServiceKey, APvModelGetsTheStoredKeyAndWithoutOneTheTranscriptI
                                "data: [DONE]\n\n"}));
     service.setReply("GET", "/" + Model::vadV1().fileName().toUtf8(),
                      FixtureHttpServer::Reply::generated(4096));
-    CloudState::serviceAddress.write(service.baseUrl());
+    ProviderAddressKeys::parlavinetto.write(service.baseUrl());
     ModelSourceKeys::modelFileServerAddress.write(service.baseUrl() + u'/');
     AppSwitches::completedOnboarding.write(true);
     const auto small = ModelManager().getVoiceModel(QStringLiteral("small"));

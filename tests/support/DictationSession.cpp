@@ -2,10 +2,10 @@
 
 #include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
+#include "Core/ProviderAddresses.h"
 #include "Models/Model.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
-#include "Modes/CloudState.h"
 #include "Modes/ModeSettings.h"
 #include "Platform/linux/AtspiAxBackend.h"
 #include "Platform/linux/LibsecretSecretStore.h"
@@ -72,7 +72,7 @@ DictationSession::DictationSession() {
     CloudSpeechSettings::speechServiceAddress.write(http.baseUrl());
     CloudSpeechSettings::transcriptionServiceAddress.write(http.baseUrl());
     CloudSpeechSettings::speechStreamingAddress.write(stream.baseUrl());
-    CloudState::serviceAddress.write(http.baseUrl());
+    ProviderAddressKeys::parlavinetto.write(http.baseUrl());
     // A returning user: no first-run window takes the focus from the text field.
     AppSwitches::completedOnboarding.write(true);
     app_.setEnvironmentVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

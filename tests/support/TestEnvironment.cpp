@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "Core/ProviderAddresses.h"
 #include "Models/ModelSources.h"
-#include "Modes/CloudState.h"
 #include "Platform/UserDefaults.h"
 #include "Speech/CloudSpeechSettings.h"
 
@@ -34,7 +34,11 @@ void keepAddressesLocal(UserDefaults& defaults) {
     CloudSpeechSettings::speechServiceAddress.write(unansweredAddress, defaults);
     CloudSpeechSettings::speechStreamingAddress.write(QStringLiteral("ws://127.0.0.1:9"), defaults);
     CloudSpeechSettings::transcriptionServiceAddress.write(unansweredAddress, defaults);
-    CloudState::serviceAddress.write(unansweredAddress, defaults);
+    for (const auto* provider :
+         {&ProviderAddressKeys::parlavinetto, &ProviderAddressKeys::openai, &ProviderAddressKeys::anthropic,
+          &ProviderAddressKeys::groq, &ProviderAddressKeys::ollama}) {
+        provider->write(unansweredAddress, defaults);
+    }
 }
 
 QString home() {

@@ -1,8 +1,7 @@
 #include "Views/ModelLibrary/ProviderConnection.h"
 
 #include "Core/Logging.h"
-#include "Core/ProviderAddresses.h"
-#include "Modes/IntelligenceProvider.h"
+#include "Modes/ProviderEndpoint.h"
 #include "Platform/MainQueue.h"
 
 #include <nlohmann/json.hpp>
@@ -14,14 +13,17 @@ constexpr qint64 maximumTagListBytes = 4 * 1024 * 1024;
 // A probe's answer is only looked at for its status.
 constexpr qint64 maximumProbeAnswerBytes = 1024 * 1024;
 
-// None when the address is not usable, or would send the key unencrypted to another machine.
-std::optional<HttpRequest> getRequest(const std::optional<QUrl>& url,
+// None when the provider's address is not usable, or would send the key unencrypted to another
+// machine.
+std::optional<HttpRequest> getRequest(const IntelligenceProvider& provider, const QString& path,
                                       const QList<QPair<QByteArray, QByteArray>>& headers) {
-    if (!url || (!headers.isEmpty() && !ProviderAddresses::mayCarryKey(*url))) {
+    const Result<QUrl, QString> url = providerEndpoint(provider, path, !headers.isEmpty());
+    if (!url) {
+        Logging::error({url.error()});
         return std::nullopt;
     }
     HttpRequest request;
-    request.url = *url;
+    request.url = url.value();
     request.headers = headers;
     // A key never follows a redirect to another host.
     request.redirects =
@@ -49,25 +51,22 @@ std::optional<HttpRequest> ProviderConnection::connectionRequest(const QString& 
                                                                  const QString& key) {
     const QByteArray bearer = "Bearer " + key.toUtf8();
     if (providerID == IntelligenceProvider::openai().id) {
-        return getRequest(
-            ProviderAddresses::endpoint(ProviderAddressKeys::openai, QStringLiteral("/v1/models")),
-            {{"Authorization", bearer}});
+        return getRequest(IntelligenceProvider::openai(), QStringLiteral("/v1/models"),
+                          {{"Authorization", bearer}});
     }
     if (providerID == IntelligenceProvider::groq().id) {
-        return getRequest(
-            ProviderAddresses::endpoint(ProviderAddressKeys::groq, QStringLiteral("/openai/v1/models")),
-            {{"Authorization", bearer}});
+        return getRequest(IntelligenceProvider::groq(), QStringLiteral("/openai/v1/models"),
+                          {{"Authorization", bearer}});
     }
     if (providerID == IntelligenceProvider::ollama().id) {
-        return getRequest(
-            ProviderAddresses::endpoint(ProviderAddressKeys::ollama, QStringLiteral("/api/tags")), {});
+        return getRequest(IntelligenceProvider::ollama(), QStringLiteral("/api/tags"), {});
     }
     if (providerID == IntelligenceProvider::anthropic().id) {
-        std::optional<HttpRequest> request = getRequest(
-            ProviderAddresses::endpoint(ProviderAddressKeys::anthropic, QStringLiteral("/v1/messages")),
-            {{"x-api-key", key.toUtf8()},
-             {"content-type", "application/json"},
-             {"anthropic-version", "2023-06-01"}});
+        std::optional<HttpRequest> request =
+            getRequest(IntelligenceProvider::anthropic(), QStringLiteral("/v1/messages"),
+                       {{"x-api-key", key.toUtf8()},
+                        {"content-type", "application/json"},
+                        {"anthropic-version", "2023-06-01"}});
         if (request) {
             request->method = "POST";
             request->body = anthropicProbeBody();
@@ -136,7 +135,7 @@ std::shared_ptr<HttpTask>
 ProviderConnection::fetchOllamaModels(HttpClient* client, std::chrono::milliseconds timeout,
                                       std::function<void(const std::vector<ModelID>&)> completion) {
     std::optional<HttpRequest> request =
-        getRequest(ProviderAddresses::endpoint(ProviderAddressKeys::ollama, QStringLiteral("/api/tags")), {});
+        getRequest(IntelligenceProvider::ollama(), QStringLiteral("/api/tags"), {});
     if (!request || !client) {
         MainQueue::async([completion] { completion({}); });
         return nullptr;

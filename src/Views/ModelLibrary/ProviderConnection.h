@@ -3,7 +3,7 @@
 // The custom-model sheet's two network operations: the connection test, which asks the chosen
 // provider whether it accepts a key (for the local Ollama server, whether it answers), and the
 // listing of the models that the Ollama server offers. Each sends at most one request through
-// the HTTP client, to the provider's base address of the settings (ProviderAddresses), and
+// the HTTP client, to the provider's base address of the settings (providerEndpoint), and
 // answers a plain value on the main thread; what went wrong goes to the log, and the test also
 // hands the reason to its caller so the sheet can say why.
 //
