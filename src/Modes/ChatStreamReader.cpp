@@ -72,11 +72,15 @@ QString ChatStreamReader::finish() {
     }
     if (jsonBody_) {
         const nlohmann::json body = parseJson(rest);
-        takeError(body.is_discarded() ? nlohmann::json::object() : body);
-        if (!errorMessage_) {
+        if (body.is_discarded()) {
             errorMessage_ = QString();
+            return {};
         }
-        return {};
+        if (member(body, "error")) {
+            takeError(body);
+            return {};
+        }
+        return answerOf(body);
     }
     return readLines(rest);
 }
@@ -127,6 +131,32 @@ void ChatStreamReader::takeError(const nlohmann::json& value) {
     }
     const nlohmann::json* message = member(*error, "message");
     errorMessage_ = message ? textOf(*message) : textOf(*error);
+}
+
+QString ChatStreamReader::answerOf(const nlohmann::json& body) const {
+    if (style_ == Style::anthropic) {
+        const nlohmann::json* content = member(body, "content");
+        if (!content || !content->is_array()) {
+            return {};
+        }
+        QString answer;
+        for (const nlohmann::json& block : *content) {
+            const nlohmann::json* type = member(block, "type");
+            const nlohmann::json* text = member(block, "text");
+            if (type && type->is_string() && type->get<std::string>() == "text" && text &&
+                text->is_string()) {
+                answer += QString::fromStdString(text->get<std::string>());
+            }
+        }
+        return answer;
+    }
+    const nlohmann::json* choices = member(body, "choices");
+    if (!choices || !choices->is_array() || choices->empty()) {
+        return {};
+    }
+    const nlohmann::json* message = member(choices->front(), "message");
+    const nlohmann::json* content = message ? member(*message, "content") : nullptr;
+    return content ? textOf(*content) : QString();
 }
 
 QString ChatStreamReader::deltaOf(const nlohmann::json& line) {

@@ -6,10 +6,13 @@
 // lines added; only the new bytes of a chunk are searched for line ends. A line (or a JSON body)
 // longer than `maximumLineBytes` is an error: nothing more is buffered or read.
 //
-// A service error is recognised in two forms: a reply body that is one JSON object (what the
-// services send with an HTTP error status), and a data line whose event is an error (sent in the
-// middle of a stream). Either way the error's message is kept and no text counts as answer from
-// then on.
+// A reply body that is one JSON object is either the whole answer at once (what compatible
+// servers send when they do not stream: `choices[0].message.content` in the OpenAI style, the
+// "text" blocks of `content` in the Anthropic style) or a service error (an "error" member, what
+// the services send with an HTTP error status). A service error also comes as a data line whose
+// event is an error (sent in the middle of a stream). Either way the error's message is kept and
+// no text counts as answer from then on; a JSON body that does not parse is an error without a
+// message.
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +30,8 @@ public:
 
     // The answer text added by the lines this chunk completed (empty when none).
     QString feed(const QByteArray& chunk);
-    // The end of the reply: reads a last line without its line feed, or the JSON error body.
+    // The end of the reply: the answer text of a last line without its line feed, or of the
+    // whole JSON body.
     QString finish();
 
     // The service's error message, once one was seen ("" when the error carried no message).
@@ -41,6 +45,7 @@ private:
     void keepPending(QByteArrayView bytes);
     void failOverLongLine();
     QString deltaOf(const nlohmann::json& line);
+    QString answerOf(const nlohmann::json& body) const;
     void takeError(const nlohmann::json& value);
 
     Style style_;

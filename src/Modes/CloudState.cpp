@@ -2,6 +2,7 @@
 
 #include "Core/Alerts.h"
 #include "Core/Logging.h"
+#include "Core/ShortPrefix.h"
 #include "Modes/ChatStreamReader.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ProviderEndpoint.h"
@@ -118,6 +119,7 @@ Result<HttpRequest, CloudState::RequestFailure> CloudState::makeRequest(const Ch
     request.body = body.encoded();
     request.timeout = requestTimeout;
     request.redirects = HttpRequest::Redirects::sameOriginOnly;
+    request.maximumBodyBytes = maximumReplyBytes;
     request.headers = headers;
     return request;
 }
@@ -167,26 +169,36 @@ bool CloudState::process(const QString& prompt, const std::vector<PromptExample>
 void CloudState::finish(const std::shared_ptr<Call>& call, const HttpResponse& response) {
     // Drops the task (and with it this handler's captures) once the call is over.
     const std::shared_ptr<HttpTask> task = std::exchange(call->task, nullptr);
+    const auto failed = [&call](const QString& detail) {
+        const QString message =
+            QStringLiteral("Error received from %1 API: %2").arg(call->providerName, detail);
+        Logging::error({message});
+        reportFailure(call, QStringLiteral("Language model failed"), message);
+    };
+    if (response.bodyTooLarge) {
+        failed(response.errorDescription.value_or(QString()));
+        return;
+    }
     if (response.errorDescription) {
         Logging::error({"Failure in stream response", *response.errorDescription});
         reportFailure(call, QStringLiteral("Connection failed"),
                       QStringLiteral("Could not connect to %1 API").arg(call->providerName));
         return;
     }
+    const bool success = response.status >= 200 && response.status < 300;
+    const QString status = QStringLiteral("HTTP status %1").arg(response.status);
     const QString lastDelta = call->reader.errorMessage() ? QString() : call->reader.finish();
     if (const std::optional<QString>& error = call->reader.errorMessage()) {
-        const QString message =
-            QStringLiteral("Error received from %1 API: %2").arg(call->providerName, *error);
-        Logging::error({message, "(HTTP", response.status, ")"});
-        reportFailure(call, QStringLiteral("Language model failed"), message);
+        // The service's own words, as far as a log line and an alert show them.
+        if (!error->isEmpty()) {
+            failed(shortPrefix(*error));
+        } else {
+            failed(success ? QStringLiteral("the answer could not be read") : status);
+        }
         return;
     }
-    if (response.status < 200 || response.status >= 300) {
-        const QString message = QStringLiteral("Error received from %1 API: HTTP status %2")
-                                    .arg(call->providerName)
-                                    .arg(response.status);
-        Logging::error({message});
-        reportFailure(call, QStringLiteral("Language model failed"), message);
+    if (!success) {
+        failed(status);
         return;
     }
     if (!lastDelta.isEmpty()) {

@@ -11,8 +11,12 @@
 // `openaiAddress`, `anthropicAddress`, `groqAddress` and `ollamaAddress`. A request that carries a
 // key goes unencrypted only to this machine.
 //
-// Failures never become the answer: an unreachable service, an HTTP error status, an error body
-// or an error event in the stream is logged, shown in an alert and reported through `onFailure`
+// The reply is either streamed (server-sent events) or one JSON object with the whole answer;
+// it is read up to `maximumReplyBytes`.
+//
+// Failures never become the answer: an unreachable service, an HTTP error status, an error body,
+// an error event in the stream or a reply past its bound is logged (a service's message only as
+// its first characters), shown in an alert and reported through `onFailure`
 // (then `onComplete` is not called), so the caller can deliver the transcript instead. A request
 // that cannot be made (an invalid address, no key for the parlavinetto service) fails the same
 // way without reaching the network.
@@ -53,6 +57,8 @@ public:
 
     // A request fails when no byte moves for this long.
     static constexpr std::chrono::milliseconds requestTimeout{60000};
+    // The most bytes of a reply: tens of thousands of streamed words.
+    static constexpr qint64 maximumReplyBytes = 16 * 1024 * 1024;
 
     CloudState(ModeManager& modeManager, HttpClient& httpClient, HeaderSource serviceHeaders = {});
     virtual ~CloudState() = default;

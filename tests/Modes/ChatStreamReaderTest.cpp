@@ -1,5 +1,5 @@
-// The streamed reply reader on its own: lines cut across chunks and the bound on how long an
-// unfinished line (or a JSON body) may grow.
+// The streamed reply reader on its own: lines cut across chunks, the bound on how long an
+// unfinished line (or a JSON body) may grow, and replies that are one JSON object.
 
 #include "Modes/ChatStreamReader.h"
 
@@ -74,6 +74,51 @@ TEST(ChatStreamReader, AnOverLongJsonBodyFailsTheReply) {
     EXPECT_TRUE(reader.isJsonBody());
     ASSERT_TRUE(reader.errorMessage());
     EXPECT_EQ(*reader.errorMessage(), QStringLiteral("the reply holds a line longer than 1048576 bytes"));
+}
+
+// A server that does not stream answers with one JSON object: the whole answer, or an error.
+TEST(ChatStreamReader, AReplyThatIsOneJsonObjectIsTheAnswerOrAnError) {
+    using Style = ChatStreamReader::Style;
+    struct Case {
+        const char* name;
+        Style style;
+        QByteArray body;
+        QString answer;
+        std::optional<QString> error;
+    };
+    const Case cases[] = {
+        {"a complete answer", Style::openAI,
+         R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant",)"
+         R"("content":"Dear reader, hello."},"finish_reason":"stop"}]})",
+         QStringLiteral("Dear reader, hello."), std::nullopt},
+        {"a complete answer, printed over lines", Style::openAI,
+         "{\n  \"choices\": [\n    {\n      \"message\": {\n        \"content\": \"Hi \\u00e9\"\n      }\n   "
+         " }\n  ]\n}",
+         QStringLiteral("Hi é"), std::nullopt},
+        {"empty choices: no answer, no error", Style::openAI, R"({"choices":[]})", QString(), std::nullopt},
+        {"a message without content", Style::openAI, R"({"choices":[{"message":{"role":"assistant"}}]})",
+         QString(), std::nullopt},
+        {"a complete Anthropic-style answer", Style::anthropic,
+         R"({"type":"message","content":[{"type":"text","text":"Dear "},{"type":"tool_use","id":"t"},)"
+         R"({"type":"text","text":"Ana"}]})",
+         QStringLiteral("Dear Ana"), std::nullopt},
+        {"an error object", Style::openAI, R"({"error":{"message":"Incorrect API key","type":"auth"}})",
+         QString(), QStringLiteral("Incorrect API key")},
+        {"an error object beside choices", Style::openAI,
+         R"({"choices":[{"message":{"content":"no"}}],"error":{"message":"Overloaded"}})", QString(),
+         QStringLiteral("Overloaded")},
+        {"an error that is only a text", Style::anthropic, R"({"error":"broken"})", QString(),
+         QStringLiteral("broken")},
+        {"a body that is no JSON", Style::openAI, R"({"choices":[)", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatStreamReader reader(c.style);
+        EXPECT_EQ(feedAll(reader, inPieces(c.body, 7)), QString()) << "nothing before the whole body";
+        EXPECT_TRUE(reader.isJsonBody());
+        EXPECT_EQ(reader.finish(), c.answer);
+        EXPECT_EQ(reader.errorMessage(), c.error);
+    }
 }
 
 } // namespace

@@ -282,6 +282,7 @@ TEST_F(CloudStateTest, AddressesAreBuiltFromTheSettingAndAValidPath) {
         EXPECT_EQ(request.value().url.toString(), expected.url) << "the address of today by default";
         EXPECT_EQ(request.value().timeout, CloudState::requestTimeout);
         EXPECT_EQ(request.value().redirects, HttpRequest::Redirects::sameOriginOnly);
+        EXPECT_EQ(request.value().maximumBodyBytes, CloudState::maximumReplyBytes);
     }
 
     Model model = chatModel(IntelligenceProvider::ollama(), IntelligenceProvider::openai());
@@ -517,6 +518,76 @@ TEST_F(CloudStateTest, FailuresAreReportedAndNeverBecomeTheAnswer) {
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alerts->shown().size() == alertsBefore + 1; }));
         EXPECT_EQ(alerts->shown().back().request.messageText, testCase.alertTitle);
         EXPECT_EQ(alerts->shown().back().request.informativeText, testCase.message);
+    }
+}
+
+// What servers answer a chat request with, streamed or not, and what becomes of it.
+TEST_F(CloudStateTest, EachFormOfAnswerIsTheCompletionOrAFailureWithItsMessage) {
+    using Reply = FixtureHttpServer::Reply;
+    const QByteArray complete =
+        R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant",)"
+        R"("content":"Dear reader, hello."},"finish_reason":"stop"}]})";
+    Reply tooLarge = Reply::generated(CloudState::maximumReplyBytes + 1, "data: ");
+    Reply tooLargeUnannounced = Reply::generated(CloudState::maximumReplyBytes + 4096, "data: ");
+    tooLargeUnannounced.announcedLength = std::optional<qint64>();
+    const QString longMessage(5000, u'm');
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::optional<QString> completed;
+        std::optional<QString> failed;
+    };
+    const QString tooLargeMessage = QStringLiteral("Error received from OpenAI API: The service's answer is "
+                                                   "larger than 16 MB, the most this request reads.");
+    const std::vector<Case> cases = {
+        {"streamed", Reply::chunked(200, {openAIEvent(QStringLiteral("Hello")), "data: [DONE]\n\n"}),
+         QStringLiteral("Hello"), std::nullopt},
+        {"complete, not streamed", Reply::text(200, complete, "application/json"),
+         QStringLiteral("Dear reader, hello."), std::nullopt},
+        {"complete, in pieces",
+         Reply::chunked(200, {complete.left(20), complete.mid(20)}, "application/json"),
+         QStringLiteral("Dear reader, hello."), std::nullopt},
+        {"complete with empty choices", Reply::text(200, R"({"choices":[]})", "application/json"), QString(),
+         std::nullopt},
+        {"an error object with a success status",
+         Reply::text(200, R"({"error":{"message":"Overloaded"}})", "application/json"), std::nullopt,
+         QStringLiteral("Error received from OpenAI API: Overloaded")},
+        {"an error status with a body of another form",
+         Reply::text(404, R"({"detail":"Not Found"})", "application/json"), std::nullopt,
+         QStringLiteral("Error received from OpenAI API: HTTP status 404")},
+        {"an error status with a complete answer", Reply::text(503, complete, "application/json"),
+         std::nullopt, QStringLiteral("Error received from OpenAI API: HTTP status 503")},
+        {"an error status with an event stream", Reply::chunked(500, {"data: [DONE]\n\n"}), std::nullopt,
+         QStringLiteral("Error received from OpenAI API: HTTP status 500")},
+        {"a success status with a body that is no JSON",
+         Reply::text(200, "{\"choices\":[", "application/json"), std::nullopt,
+         QStringLiteral("Error received from OpenAI API: the answer could not be read")},
+        {"a long message of the service",
+         Reply::text(400, "{\"error\":{\"message\":\"" + longMessage.toUtf8() + "\"}}", "application/json"),
+         std::nullopt,
+         QStringLiteral("Error received from OpenAI API: ") + QString(200, u'm') +
+             QStringLiteral("… (5000 characters)")},
+        {"an answer that announces more than the bound", tooLarge, std::nullopt, tooLargeMessage},
+        {"an answer that grows past the bound", tooLargeUnannounced, std::nullopt, tooLargeMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modes.model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai());
+        server.setReply("POST", "/v1/chat/completions", c.reply);
+        const size_t alertsBefore = alerts->shown().size();
+        const Outcome outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
+        EXPECT_EQ(outcome.completed, c.completed);
+        EXPECT_EQ(outcome.failed, c.failed);
+        if (c.completed && !c.completed->isEmpty()) {
+            ASSERT_FALSE(outcome.updates.empty());
+            EXPECT_EQ(outcome.updates.back().first, *c.completed);
+        }
+        if (c.failed) {
+            ASSERT_TRUE(
+                TestEnvironment::waitUntil([&] { return alerts->shown().size() == alertsBefore + 1; }));
+            EXPECT_EQ(alerts->shown().back().request.messageText, "Language model failed");
+            EXPECT_EQ(alerts->shown().back().request.informativeText, *c.failed);
+        }
     }
 }
 

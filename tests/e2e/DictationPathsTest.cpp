@@ -5,6 +5,7 @@
 
 #include "App/TextDelivery.h"
 #include "Core/AppFolders.h"
+#include "Core/ProviderAddresses.h"
 #include "Models/Model.h"
 #include "Modes/ParlavinettoServiceKey.h"
 #include "Speech/CloudSpeechSettings.h"
@@ -298,6 +299,56 @@ TEST_F(DictationPaths, AModeWithACloudChatModelDeliversTheStreamedAnswer) {
     EXPECT_EQ(DictationSession::metadataOf(folder)["llmResult"], "Dear reader, hello.");
     EXPECT_EQ(session.http.requestCount("POST", "/v1/chat/completions"), 1);
     EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("Dear reader, hello."));
+}
+
+// A chat model the user added for an OpenAI-compatible server of their own, with the OpenAI
+// address set to it: the dictation's rewrite goes there, with the key from the keyring, and the
+// server's answer, complete rather than streamed, is what lands. The transcript and the prompt stay
+// out of the log.
+TEST_F(DictationPaths, AUserAddedCompatibleChatModelAtItsOwnAddressRewritesTheDictation) {
+    const auto models = appSubfolderURL(QStringLiteral("models"));
+    ASSERT_TRUE(models);
+    QFile configuration(QDir(models.value()).filePath(QStringLiteral("my-server.json")));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(
+        R"({"id":"my-server","name":"My server","providerID":"openai","modelID":"local-llm","APIKey":""})");
+    configuration.close();
+    session.storeKey(QStringLiteral("my-server"), QStringLiteral("sk-my-server"));
+    session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
+    ProviderAddressKeys::openai.write(session.http.baseUrl());
+    session.http.setReply("POST", "/v1/listen",
+                          Reply::text(200, prerecorded("Words only the user said."), "application/json"));
+    session.http.setReply(
+        "POST", "/v1/chat/completions",
+        Reply::text(200,
+                    R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":)"
+                    R"({"role":"assistant","content":"Rewritten by my server."},"finish_reason":"stop"}]})",
+                    "application/json"));
+    Mode rewrite = modeOn(Model::pvDeepgramNova2().id);
+    rewrite.languageModelEnabled = true;
+    rewrite.languageModelID = QStringLiteral("my-server");
+    rewrite.prompt = QStringLiteral("A prompt the user wrote.");
+    ASSERT_TRUE(session.useMode(rewrite));
+
+    EXPECT_EQ(dictate(), QStringLiteral("Rewritten by my server."));
+    ASSERT_EQ(session.http.requestCount("POST", "/v1/chat/completions"), 1);
+    const auto requests = session.http.requests();
+    const auto sent = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+        return request.target == "/v1/chat/completions";
+    });
+    EXPECT_EQ(sent->header("Authorization"), "Bearer sk-my-server");
+    const nlohmann::json body = nlohmann::json::parse(sent->body.toStdString(), nullptr, false);
+    EXPECT_EQ(body.value("model", ""), "local-llm");
+    EXPECT_TRUE(sent->body.contains("Words only the user said.")) << sent->body.toStdString();
+    const QString folder = savedRecording();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return DictationSession::metadataOf(folder)["llmResult"].is_string(); }, 30s));
+    EXPECT_EQ(DictationSession::metadataOf(folder)["llmResult"], "Rewritten by my server.");
+    EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("Words only the user said."));
+    const QString log = session.app().output();
+    EXPECT_FALSE(log.contains(QStringLiteral("Words only the user said"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("A prompt the user wrote"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("sk-my-server")));
 }
 
 // A speech service that answers with far more than any transcript: the answer is not read, the
