@@ -133,10 +133,7 @@ void WhisperState::connectCloudStreaming(const QStringList& keywords) {
     }
     // What was recorded before the session opened goes first, then every new buffer, in order.
     callOnMainThread(this, [this, microphone] {
-        for (const PcmBufferPtr& buffer : recorder_.getMicrophoneBufferData()) {
-            microphone->send(buffer);
-        }
-        recorder_.setMicrophoneBufferCallback(
+        recorder_.forwardMicrophoneBuffers(
             [microphone](const std::vector<float>&, const PcmBufferPtr& buffer) {
                 if (!buffer) {
                     Logging::debug({"Socket manager not available"});

@@ -24,6 +24,13 @@ Recorder::Recorder(SystemAudioSwitch usesSystemAudio, AudioManager& audioManager
 }
 
 Recorder::~Recorder() {
+    {
+        // The owners of the callbacks may be gone already; the converter's tail goes nowhere.
+        std::lock_guard lock(mutex_);
+        microphoneBufferCallback_ = nullptr;
+        systemBufferCallback_ = nullptr;
+        mixedBufferCallback_ = nullptr;
+    }
     coreAudioManager_.stop();
     tearDownCapture();
     stopSystemAudio();
@@ -71,6 +78,19 @@ void Recorder::setMixedBufferCallback(BufferCallback callback) {
 std::vector<PcmBufferPtr> Recorder::getMicrophoneBufferData() const {
     std::lock_guard lock(mutex_);
     return microphoneBufferData_;
+}
+
+void Recorder::forwardMicrophoneBuffers(BufferCallback callback) {
+    std::lock_guard lock(mutex_);
+    if (callback) {
+        for (const PcmBufferPtr& buffer : microphoneBufferData_) {
+            const float* samples = buffer->floatChannel(0);
+            callback(samples ? std::vector<float>(samples, samples + buffer->frameLength())
+                             : std::vector<float>{},
+                     buffer);
+        }
+    }
+    microphoneBufferCallback_ = std::move(callback);
 }
 
 std::vector<float> Recorder::microphoneFloatData() const {
@@ -212,22 +232,25 @@ void Recorder::tearDownCapture() {
 }
 
 void Recorder::flushConverter() {
-    std::lock_guard lock(mutex_);
-    if (!audioConverter_) {
-        return;
-    }
     std::vector<float> tail;
-    audioConverter_->flush(tail);
-    audioConverter_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        if (!audioConverter_) {
+            return;
+        }
+        audioConverter_->flush(tail);
+        audioConverter_.reset();
+    }
     if (tail.empty()) {
         return;
     }
-    microphoneFloatData_.insert(microphoneFloatData_.end(), tail.begin(), tail.end());
-    if (auto buffer = PcmBuffer::make(recordingFormat(), uint32_t(tail.size()))) {
+    PcmBufferPtr buffer = PcmBuffer::make(recordingFormat(), uint32_t(tail.size()));
+    if (buffer) {
         std::copy(tail.begin(), tail.end(), buffer->floatChannel(0));
         buffer->setFrameLength(uint32_t(tail.size()));
-        microphoneBufferData_.push_back(buffer);
     }
+    // The capture has ended: the tail is kept and handed on, without a checkpoint of its own.
+    keepMicrophoneSamples(tail, buffer);
 }
 
 void Recorder::stopSystemAudio() {
@@ -284,17 +307,28 @@ void Recorder::processMicrophoneSampleBuffer(const AudioChunk& chunk) {
 }
 
 void Recorder::appendMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer) {
+    // The resampler gives back no frames while it fills its delay: such a buffer is no audio, and
+    // for a live stream an empty frame would mean its end.
+    if (samples.empty()) {
+        return;
+    }
+    keepMicrophoneSamples(samples, buffer);
+    writeWavFileIfNeeded();
+}
+
+void Recorder::keepMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer) {
     BufferCallback callback;
     {
         std::lock_guard lock(mutex_);
         microphoneFloatData_.insert(microphoneFloatData_.end(), samples.begin(), samples.end());
-        microphoneBufferData_.push_back(buffer);
+        if (buffer) {
+            microphoneBufferData_.push_back(buffer);
+        }
         callback = microphoneBufferCallback_;
     }
     if (callback) {
         callback(samples, buffer);
     }
-    writeWavFileIfNeeded();
 }
 
 PcmBufferPtr Recorder::resampleToRecordingFormat(const PcmBufferPtr& buffer) {

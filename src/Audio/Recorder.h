@@ -63,6 +63,11 @@ public:
     void setSystemBufferCallback(BufferCallback callback);
     void setMixedBufferCallback(BufferCallback callback);
     std::vector<PcmBufferPtr> getMicrophoneBufferData() const;
+    // Hands `callback` every microphone buffer recorded so far, then makes it the microphone
+    // callback: each buffer reaches it once, in order, none lost in between (a live stream that
+    // starts after the recording). Its calls for the earlier buffers run under the recorder's
+    // lock, so it must not call back into the recorder.
+    void forwardMicrophoneBuffers(BufferCallback callback);
 
     // Feeds a whole file through the microphone path: the file's 16 kHz mono samples in a new
     // recording folder, or the reason (for the user) why it cannot be read whole or holds no
@@ -129,8 +134,11 @@ private:
     // The level bars of the latest samples, for the wave view (posted to the main thread).
     void publishLevels(const std::vector<float>& samples);
     // Appends converted microphone samples (and their buffer), hands them to the microphone
-    // callback and writes a checkpoint when one is due; any thread.
+    // callback and writes a checkpoint when one is due; any thread. A buffer without samples is
+    // dropped: the callback only ever gets audio.
     void appendMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer);
+    // Appends the samples and hands them to the callback, without a checkpoint.
+    void keepMicrophoneSamples(const std::vector<float>& samples, const PcmBufferPtr& buffer);
     // What the next checkpoint appends (on the writer's thread).
     WavCheckpointSamples checkpointSamples(const QString& writtenPath, std::size_t writtenCount);
     int64_t now() const;

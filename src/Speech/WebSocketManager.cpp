@@ -244,7 +244,8 @@ void WebSocketManager::send(const PcmBufferPtr& buffer) {
         return;
     }
     std::optional<QByteArray> bytes = int16Data(*buffer);
-    if (!bytes) {
+    // An empty binary frame tells the service that the audio has ended.
+    if (!bytes || bytes->isEmpty()) {
         return;
     }
     std::lock_guard lock(mutex_);

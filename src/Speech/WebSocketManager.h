@@ -1,8 +1,9 @@
 #pragma once
 
 // One streaming session with the speech service: audio goes out as 16-bit frames while the user
-// speaks, results come back as text with timed segments, final or interim. Audio captured before
-// the connection is open waits in a backlog and goes out first with the first chunk after it.
+// speaks (never an empty one, which would end the stream), results come back as text with timed segments,
+// final or interim. Audio captured before the connection is open waits in a backlog and goes out first with
+// the first chunk after it.
 //
 // Threads: `send` runs on the capture thread, `openSession` and `closeSession` on the dictation's
 // task, the client's events (and so the update handler) on the main thread. One lock guards the

@@ -4,13 +4,16 @@
 #include "Core/AppFolders.h"
 #include "Core/Logging.h"
 #include "Core/WavEncoding.h"
+#include "Speech/WebSocketManager.h"
 #include "support/FakeAudioBackend.h"
+#include "support/RecordingWebSocketClient.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -612,6 +615,43 @@ TEST_F(RecorderTest, ResampledRecordingsKeepTheirLastSamples) {
     }
     stopAndWait();
     EXPECT_NEAR(double(recorder->microphoneFloatData().size()), 16000.0, 2.0);
+}
+
+// The resampler holds its first input back, and odd buffer sizes leave it with nothing to give
+// at times: the live stream, started while the capture runs, gets only buffers with audio (an
+// empty frame would end it), and with the resampler's tail at the stop, all of the recording.
+TEST_F(RecorderTest, TheLiveStreamGetsEveryRecordedSampleAndNoEmptyFrame) {
+    auto streams = std::make_shared<RecordingWebSocketClient::Log>();
+    WebSocketManager stream(RecordingWebSocketClient::factory(streams));
+    stream.openSession(QStringLiteral("key"), {});
+    ASSERT_EQ(streams->count(), 1u);
+    streams->client(0)->deliver(WebSocketEvent{WebSocketEvent::Type::connected, {}, {}, 0});
+    ASSERT_TRUE(recorder->startRecording());
+
+    const std::vector<size_t> sizes{1, 2, 3, 7, 1, 2, 29, 960, 1, 441, 3, 1024, 5, 2, 1, 4800, 2, 1};
+    std::thread capture([&] {
+        for (int round = 0; round < 20; ++round) {
+            for (const size_t frames : sizes) {
+                deliverMicrophone(0.3f, frames);
+            }
+        }
+    });
+    recorder->forwardMicrophoneBuffers(
+        [&stream](const std::vector<float>&, const PcmBufferPtr& buffer) { stream.send(buffer); });
+    capture.join();
+    stopAndWait();
+
+    qsizetype streamed = 0;
+    const auto frames = streams->record(0).frames;
+    ASSERT_FALSE(frames.empty());
+    for (const RecordingWebSocketClient::Frame& frame : frames) {
+        EXPECT_TRUE(frame.binary);
+        EXPECT_FALSE(frame.data.isEmpty());
+        streamed += frame.data.size();
+    }
+    EXPECT_EQ(streamed, qsizetype(recorder->microphoneFloatData().size()) * 2) << "two bytes a sample";
+    EXPECT_NEAR(double(recorder->microphoneFloatData().size()), double(delivered) / 3.0, 2.0);
+    stream.closeSession();
 }
 
 TEST_F(RecorderTest, EnergyStepsAndCommitsFollowTheInjectedClock) {

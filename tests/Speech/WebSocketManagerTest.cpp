@@ -133,6 +133,20 @@ TEST_F(WebSocketManagerTest, AudioBeforeTheConnectionGoesOutFirstAndInOrder) {
     EXPECT_EQ(manager_.backlogCount(), 0u);
 }
 
+// For the service an empty binary frame is the end of the audio, before or after the connection.
+TEST_F(WebSocketManagerTest, ABufferWithoutSamplesSendsNothing) {
+    // Room for samples, none in it: what a resampler gives while it fills its delay.
+    const PcmBufferPtr empty = PcmBuffer::make(recordingFormat(), 160);
+    manager_.openSession(QStringLiteral("k"), {});
+    manager_.send(empty);
+    EXPECT_EQ(manager_.backlogCount(), 0u);
+    client()->deliver({WebSocketEvent::Type::connected, {}, {}, 0});
+    manager_.send(empty);
+    manager_.send(floatBuffer({0.1f}));
+    manager_.send(empty);
+    EXPECT_EQ(frames(), (std::vector<Frame>{{true, pcm16({3276})}}));
+}
+
 TEST_F(WebSocketManagerTest, FinishingSendsTheAudioThatWaitedForTheConnectionBeforeTheEndOfTheStream) {
     // The connection opened after the last chunk was captured: no later chunk takes the backlog.
     manager_.openSession(QStringLiteral("k"), {});

@@ -4,6 +4,7 @@
 // and on the clipboard afterwards.
 
 #include "App/TextDelivery.h"
+#include "Audio/RecorderTestSupport.h"
 #include "Core/AppFolders.h"
 #include "Core/ProviderAddresses.h"
 #include "Models/Model.h"
@@ -250,7 +251,17 @@ TEST_F(DictationPaths, ALiveStreamShowsItsRowsAndDeliversItsLastResults) {
     EXPECT_TRUE(session.waitForFieldText(QStringLiteral("hello from the test.")))
         << session.field().reportedText().toStdString();
     EXPECT_EQ(session.http.requestCount("POST", "/v1/listen"), 0) << "the stream's own result is used";
-    EXPECT_EQ(DictationSession::resultOf(savedRecording()), QStringLiteral("hello from the test."));
+    const QString folder = savedRecording();
+    EXPECT_EQ(DictationSession::resultOf(folder), QStringLiteral("hello from the test."));
+    // The stream carried the whole recording, and never an empty frame: that would have ended it.
+    qint64 streamed = 0;
+    for (const QByteArray& frame : session.stream.sessions().front().binaryFrames()) {
+        EXPECT_FALSE(frame.isEmpty());
+        streamed += frame.size();
+    }
+    const std::vector<float> recorded = readMonoWav(QDir(folder).filePath(QStringLiteral("output.wav")));
+    EXPECT_GT(recorded.size(), 16000u);
+    EXPECT_EQ(streamed, 2 * qint64(recorded.size()));
 }
 
 TEST_F(DictationPaths, AModeWithTheLocalLanguageModelDeliversItsAnswer) {
