@@ -259,7 +259,9 @@ private:
     Result<void, WhisperStateError> loadWhisperContext(const Model& model);
     void prepareSpeechDetection();
 
-    Transcript recognize(const std::vector<float>& working, bool fromFile, const QStringList& hints);
+    Transcript recognize(const std::vector<float>& samples, bool fromFile, const QStringList& hints);
+    // The recording as a recognizer gets it: trimmed to its speech with turbo processing on.
+    std::vector<float> samplesToRecognize(const std::vector<float>& samples);
     Transcript streamedCloudResult();
     Transcript prerecordedCloudResult(const std::vector<float>& working, const Mode& mode,
                                       const QStringList& hints);

@@ -57,13 +57,6 @@ QStringList WhisperState::buildTranscriptionPrompt() {
 
 void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
     const std::int64_t startedAt = now();
-    std::vector<float> working = samples;
-    if (WhisperStateSettings::enableTurboProcessing.read()) {
-        working = applyVoiceActivityDetection(samples);
-        Logging::debug(
-            {QStringLiteral("Trimmed %1 samples").arg(qint64(samples.size()) - qint64(working.size()))});
-    }
-
     const std::optional<QString> wavFile =
         callOnMainThread(this, [this] { return recorder_.getWavFileURL(); }).value_or(std::nullopt);
     if (!wavFile) {
@@ -76,14 +69,25 @@ void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
     }
 
     // The whole recording goes to disk on the recorder's writer, in parallel with the recognition.
-    const AudioWrite wavWritten = recorder_.writeWavFile(std::move(samples));
+    const AudioWrite wavWritten = recorder_.writeWavFile(samples);
 
     const QStringList hints = buildTranscriptionPrompt();
-    const Transcript result = recognize(working, fromFile, hints);
+    const Transcript result = recognize(samples, fromFile, hints);
     finish(result.text, startedAt, *wavFile, result.segments, wavWritten);
 }
 
-Transcript WhisperState::recognize(const std::vector<float>& working, bool fromFile,
+std::vector<float> WhisperState::samplesToRecognize(const std::vector<float>& samples) {
+    if (!WhisperStateSettings::enableTurboProcessing.read()) {
+        return samples;
+    }
+    std::vector<float> trimmed = applyVoiceActivityDetection(samples);
+    Logging::debug(
+        {QStringLiteral("Trimmed %1 samples").arg(qint64(samples.size()) - qint64(trimmed.size()))});
+    return trimmed;
+}
+
+// Only the paths that hand audio on trim it; the streamed results need none.
+Transcript WhisperState::recognize(const std::vector<float>& samples, bool fromFile,
                                    const QStringList& hints) {
     const Mode mode = modeManager_.activeMode();
     // Streamed results are used only when they cover the whole recording.
@@ -96,19 +100,19 @@ Transcript WhisperState::recognize(const std::vector<float>& working, bool fromF
     }
     // Every model of the streaming service, retired ones included, has a pre-recorded form.
     if (mode.voiceModelID.startsWith(streamingServiceModelPrefix)) {
-        return prerecordedCloudResult(working, mode, hints);
+        return prerecordedCloudResult(samplesToRecognize(samples), mode, hints);
     }
     const std::optional<Model> voice = modeManager_.activeVoiceModel();
     if (voice && voice->modelID && *voice->modelID == ModelID::whisper1().id) {
-        return uploadResult(working, mode, *voice, hints);
+        return uploadResult(samplesToRecognize(samples), mode, *voice, hints);
     }
     if (voice && voice->engine == EngineType::ax && !streamedWhole) {
-        return recognizeLocally(working, std::nullopt).transcript;
+        return recognizeLocally(samplesToRecognize(samples), std::nullopt).transcript;
     }
     if (voice && voice->engine == EngineType::ax) {
         return axStreamResult(mode, hints);
     }
-    return whisperResult(working, hints);
+    return whisperResult(samplesToRecognize(samples), hints);
 }
 
 Transcript WhisperState::streamedCloudResult() {

@@ -13,6 +13,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,7 +87,9 @@ struct Case {
     Path expected;
 };
 
-void runCases(const std::vector<Case>& cases);
+// With `detectSpeech`, turbo processing is on with the speech-detection model ready, and each
+// case checks that the recording was trimmed exactly on the paths that hand its audio on.
+void runCases(const std::vector<Case>& cases, bool detectSpeech = false);
 
 } // namespace
 
@@ -102,6 +105,19 @@ TEST(WhisperStateDispatchTest, EachModelTakesItsPath) {
     });
 }
 
+TEST(WhisperStateDispatchTest, SpeechDetectionRunsOnlyWhereTheTrimmedAudioIsUsed) {
+    runCases(
+        {
+            {Model::pvDeepgramNova2().id, std::nullopt, true, false, Path::streamed},
+            {Model::pvDeepgramNova2().id, std::nullopt, true, true, Path::prerecorded},
+            {Model::pvDeepgramNova2().id, std::nullopt, false, false, Path::prerecorded},
+            {QStringLiteral("custom-whisper"), whisperOneModel(), false, false, Path::upload},
+            {Model::axSmallEn().id, std::nullopt, false, false, Path::axWhole},
+            {Model::axSmallEn().id, std::nullopt, true, false, Path::axStream},
+        },
+        true);
+}
+
 // whisper.cpp runs for real here (the generated model), so this row has a test of its own.
 TEST(WhisperStateDispatchTest, AnyOtherModelGoesToWhisperAndLoadsTheModelFirst) {
     ASSERT_TRUE(DictationRig::installWhisperModel(Model::small()));
@@ -110,7 +126,8 @@ TEST(WhisperStateDispatchTest, AnyOtherModelGoesToWhisperAndLoadsTheModelFirst) 
 
 namespace {
 
-void runCases(const std::vector<Case>& cases) {
+void runCases(const std::vector<Case>& cases, bool detectSpeech) {
+    WhisperStateSettings::enableTurboProcessing.write(detectSpeech);
     for (const Case& c : cases) {
         SCOPED_TRACE(pathName(c.expected) + std::string(" ") + c.voiceModelID.toStdString() +
                      (c.realtime ? " realtime" : "") + (c.fromFile ? " file" : ""));
@@ -123,9 +140,22 @@ void runCases(const std::vector<Case>& cases) {
         mode.language = QStringLiteral("de");
         rig.modeManager->setMode(mode);
         rig.modeManager->setVoiceModel(c.voiceModel);
-        if (c.expected == Path::axWhole || c.expected == Path::axStream) {
+        if (detectSpeech) {
+            if (!QFile::exists(Model::vadV1().localURL())) {
+                ASSERT_TRUE(
+                    QFile::copy(QStringLiteral(PARLAVINETTO_SILERO_VAD_MODEL), Model::vadV1().localURL()));
+            }
+            rig.modelManager->downloadModel(Model::vadV1());
+            ASSERT_TRUE(
+                TestEnvironment::waitUntil([&] { return rig.modelManager->isDownloaded(Model::vadV1()); }));
+        }
+        if (detectSpeech || c.expected == Path::axWhole || c.expected == Path::axStream) {
             ASSERT_TRUE(rig.runInBackground([&] { ASSERT_TRUE(rig.whisperState->loadModel()); }));
         }
+        if (detectSpeech) {
+            ASSERT_TRUE(rig.whisperState->hasSpeechDetection());
+        }
+        LogCapture log;
         if (c.expected == Path::streamed) {
             rig.settle();
         }
@@ -165,6 +195,15 @@ void runCases(const std::vector<Case>& cases) {
 
         const auto metadata = rig.whisperState->activeRecordingMetadata();
         ASSERT_TRUE(metadata);
+        if (detectSpeech) {
+            const QStringList lines = log.lines();
+            const bool trimmed = std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+                return line.startsWith(QStringLiteral("Trimmed "));
+            });
+            EXPECT_EQ(trimmed, c.expected != Path::streamed && c.expected != Path::axStream)
+                << "speech detection runs where its trimmed audio is sent or transcribed";
+            continue;
+        }
         EXPECT_EQ(wiring.prerecorded->calls().size(), c.expected == Path::prerecorded ? 1u : 0u);
         EXPECT_EQ(wiring.upload->calls().size(), c.expected == Path::upload ? 1u : 0u);
         EXPECT_EQ(wiring.engine->transcribed().size(), c.expected == Path::axWhole ? 1u : 0u);
