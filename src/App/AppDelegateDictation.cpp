@@ -137,7 +137,11 @@ void AppDelegate::startDictation() {
     // it: a slow browser must not cost the first words. A mode it chooses once the recording runs
     // takes the recording over.
     const std::shared_future<void> frontmost = runTask([this] {
-        modeManager_->activateModeForFrontmostApplication();
+        // The mode it turns on is chosen as in the tray menu, so that the menu, its header and the
+        // recording window all follow.
+        if (const std::optional<Mode> mode = modeManager_->modeForFrontmostApplication()) {
+            callOnMainThread(this, [this, &mode] { selectMode(*mode); });
+        }
         continueRecordingInActiveMode();
     });
     if (!whisperState_->isActiveModelLoaded()) {

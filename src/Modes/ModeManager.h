@@ -74,9 +74,10 @@ public:
     virtual std::optional<Mode> findModeForApp(const QString& application);
     virtual std::optional<Mode> findModeForURL(const QString& url);
     virtual Model recommendedVoiceModel();
-    // Switches to the mode the frontmost application (by its address first) turns on; posts
-    // nothing. Called when a dictation starts.
-    virtual void activateModeForFrontmostApplication();
+    // The mode the frontmost application (by its address first) turns on, when that is not the
+    // active mode; none otherwise. It changes nothing: a dictation's start switches to it as a
+    // choice in the tray menu does. Any thread (it reads the desktop's accessibility).
+    virtual std::optional<Mode> modeForFrontmostApplication();
 
     virtual void setActiveMode(const QString& key, bool notify = true);
     virtual void createDefaultMode();

@@ -29,26 +29,28 @@ std::optional<Mode> ModeManager::findModeForURL(const QString& url) {
     return std::nullopt;
 }
 
-void ModeManager::activateModeForFrontmostApplication() {
+std::optional<Mode> ModeManager::modeForFrontmostApplication() {
     const auto application = axManager_.getWorkspaceApplication();
     if (!application) {
-        return;
+        return std::nullopt;
     }
     logInfo(QStringLiteral("Frontmost app: ") + application->name);
     if (application->url) {
-        if (const auto mode = findModeForURL(*application->url)) {
-            if (mode->key != activeMode().key) {
-                logInfo(QStringLiteral("Found mode ") + mode->name + QStringLiteral(" for url ") +
-                        *application->url);
-                setActiveMode(mode->key, false);
+        if (auto mode = findModeForURL(*application->url)) {
+            if (mode->key == activeMode().key) {
+                return std::nullopt;
             }
-            return;
+            logInfo(QStringLiteral("Found mode ") + mode->name + QStringLiteral(" for url ") +
+                    *application->url);
+            return mode;
         }
     }
-    if (const auto mode = findModeForApp(application->name); mode && mode->key != activeMode().key) {
-        logInfo(QStringLiteral("Found mode ") + mode->name + QStringLiteral(" for app ") + application->name);
-        setActiveMode(mode->key, false);
+    auto mode = findModeForApp(application->name);
+    if (!mode || mode->key == activeMode().key) {
+        return std::nullopt;
     }
+    logInfo(QStringLiteral("Found mode ") + mode->name + QStringLiteral(" for app ") + application->name);
+    return mode;
 }
 
 std::optional<Model> ModeManager::activeVoiceModel() {

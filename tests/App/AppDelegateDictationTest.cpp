@@ -543,6 +543,10 @@ TEST_F(AppDelegateDictation, TheFrontmostApplicationsModeIsFoundBesideTheRunning
     const Observation savedObservation = observeNotificationScoped(
         AppEvent::recordingSaved, [&](const QVariant& object) { saved << object.toUrl().toLocalFile(); });
 
+    int activeUpdates = 0;
+    const Observation counting =
+        observeNotificationScoped(AppEvent::modeActiveUpdate, [&](const QVariant&) { ++activeUpdates; });
+
     rig.shortcuts->press(ShortcutName::toggleRecording);
     const bool recordedFirst = waitForState(RecordingState::recording, 5s);
     answer.set_value();
@@ -551,6 +555,19 @@ TEST_F(AppDelegateDictation, TheFrontmostApplicationsModeIsFoundBesideTheRunning
     ASSERT_TRUE(
         TestEnvironment::waitUntil([&] { return rig.delegate->modeManager().activeMode().key == mail.key; }));
     EXPECT_EQ(state()->currentState(), RecordingState::recording);
+    // The switch is the tray menu's own: it is announced, and the menu ticks and names the mode.
+    rig.settle();
+    EXPECT_EQ(activeUpdates, 1);
+    const QStringList titles = rig.menuTitles();
+    ASSERT_GE(titles.size(), 7);
+    EXPECT_EQ(titles.at(6), QStringLiteral("Mail (English)"));
+    QStringList ticked;
+    for (const QAction* item : rig.delegate->menu().actions().at(5)->menu()->actions()) {
+        if (item->isChecked()) {
+            ticked << item->text();
+        }
+    }
+    EXPECT_EQ(ticked, QStringList{QStringLiteral("Mail")});
     rig.shortcuts->press(ShortcutName::toggleRecording);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return saved.size() == 1; }, 240s));
     EXPECT_EQ(metadataOf(saved.front()).value("modeName", ""), "Mail")

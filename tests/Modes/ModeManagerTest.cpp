@@ -443,16 +443,18 @@ TEST_F(ModeManagerTest, ActivationPrefersSitesOverApplications) {
         manager.setActiveMode(QString::fromLatin1(testCase.activeBefore), false);
         ax.putInFront(QString::fromLatin1(testCase.application), testCase.url);
         testing::internal::CaptureStdout();
-        manager.activateModeForFrontmostApplication();
+        const std::optional<Mode> found = manager.modeForFrontmostApplication();
         const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(manager.activeMode().key, testCase.activeAfter);
+        EXPECT_EQ(found ? found->key : manager.activeMode().key, testCase.activeAfter);
+        EXPECT_EQ(found.has_value(), std::string(testCase.activeBefore) != testCase.activeAfter)
+            << "the active mode is never found again";
+        EXPECT_EQ(manager.activeMode().key, testCase.activeBefore) << "finding it changes nothing";
         EXPECT_NE(printed.find("Frontmost app: " + std::string(testCase.application)), std::string::npos);
     }
-    EXPECT_TRUE(takeEvents().isEmpty()) << "automatic switches post nothing";
+    EXPECT_TRUE(takeEvents().isEmpty()) << "finding the mode posts nothing";
 
     ax.workspaceApplication.reset();
-    manager.activateModeForFrontmostApplication();
-    EXPECT_EQ(manager.activeMode().key, "default");
+    EXPECT_FALSE(manager.modeForFrontmostApplication());
 }
 
 TEST_F(ModeManagerTest, ContextPromptReadsTheFrontmostApplication) {

@@ -7,6 +7,9 @@
 #include "App/TextDelivery.h"
 #include "Core/AppSwitches.h"
 #include "Models/Model.h"
+#include "Platform/linux/AtspiAxBackend.h"
+#include "Platform/linux/AtspiElement.h"
+#include "Platform/linux/AtspiThread.h"
 #include "Platform/linux/X11Workspace.h"
 #include "Speech/CloudSpeechWiring.h"
 #include "Views/ModeEditor/ApplicationChoices.h"
@@ -16,6 +19,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +31,96 @@ const QString usersClipboard = QStringLiteral("copied by the user");
 
 Reply prerecordedAnswer(const QByteArray& transcript) {
     return Reply::text(200, SpeechServiceAnswers::prerecorded(transcript), "application/json");
+}
+
+// What the tray menu shows of the modes: the items of its main menu, and the modes of its
+// "Select Mode" submenu with the ticked ones. The menu is opened and walked as a user of a screen
+// reader would, with the keys; its popups are read through the element that has the focus.
+struct TrayModeMenu {
+    QStringList items;
+    QStringList modes;
+    QStringList ticked;
+};
+
+QString titleOf(AtspiAxBackend& backend, const AXUIElement& element) {
+    const auto reply = backend.copyAttributeValue(element, QStringLiteral("AXTitle"));
+    const auto* text = reply.value ? std::get_if<QString>(&reply.value->value) : nullptr;
+    return text ? *text : QString();
+}
+
+AXUIElement parentOf(AtspiAxBackend& backend, const AXUIElement& element) {
+    const auto reply = backend.copyAttributeValue(element, QStringLiteral("AXParent"));
+    const auto* parent = reply.value ? std::get_if<AXUIElement>(&reply.value->value) : nullptr;
+    return parent ? *parent : nullptr;
+}
+
+std::vector<AXUIElement> childrenOf(AtspiAxBackend& backend, const AXUIElement& element) {
+    std::vector<AXUIElement> children;
+    const auto reply = backend.copyAttributeValue(element, QStringLiteral("AXChildren"));
+    if (const auto* list = reply.value ? std::get_if<AXArray>(&reply.value->value) : nullptr) {
+        for (const AXObject& child : *list) {
+            if (const auto* item = std::get_if<AXUIElement>(&child.value)) {
+                children.push_back(*item);
+            }
+        }
+    }
+    return children;
+}
+
+// A menu item's tick, which the element's attributes do not carry: its state on the bus.
+bool isChecked(const AXUIElement& item) {
+    const auto* element = dynamic_cast<const AtspiElement*>(item.get());
+    if (!element || !element->accessible) {
+        return false;
+    }
+    return AtspiThread::shared()
+        .run<bool>([element] { return hasState(element->accessible, ATSPI_STATE_CHECKED); }, 5s)
+        .value_or(false);
+}
+
+TrayModeMenu openTrayModeMenu(RunningApp& app) {
+    TrayModeMenu menu;
+    AtspiAxBackend backend;
+    const AXUIElement application = backend.createApplication(app.processId());
+    // The focus is followed from here on.
+    (void)backend.copyAttributeValue(application, QStringLiteral("AXFocusedUIElement"));
+    const int shownWindows = app.visibleWindowCount();
+    if (!app.rightClickStatusIcon() ||
+        !TestEnvironment::waitUntil([&] { return app.visibleWindowCount() > shownWindows; }, 10s)) {
+        ADD_FAILURE() << "the status icon's menu does not open";
+        return menu;
+    }
+    // "Select Mode" is the fifth item; Right opens it and gives its first mode the focus.
+    for (int item = 0; item < 5; ++item) {
+        DictationSession::pressKeys(QStringLiteral("Down"));
+    }
+    DictationSession::pressKeys(QStringLiteral("Right"));
+    AXUIElement submenu;
+    TestEnvironment::waitUntil(
+        [&] {
+            const auto focused =
+                backend.copyAttributeValue(application, QStringLiteral("AXFocusedUIElement"));
+            const auto* item = focused.value ? std::get_if<AXUIElement>(&focused.value->value) : nullptr;
+            submenu = item ? parentOf(backend, *item) : nullptr;
+            return submenu && titleOf(backend, parentOf(backend, submenu)) == QStringLiteral("Select Mode");
+        },
+        10s);
+    if (!submenu) {
+        ADD_FAILURE() << "the mode submenu does not open";
+        return menu;
+    }
+    for (const AXUIElement& mode : childrenOf(backend, submenu)) {
+        menu.modes << titleOf(backend, mode);
+        if (isChecked(mode)) {
+            menu.ticked << menu.modes.back();
+        }
+    }
+    if (const AXUIElement main = parentOf(backend, parentOf(backend, submenu))) {
+        for (const AXUIElement& item : childrenOf(backend, main)) {
+            menu.items << titleOf(backend, item);
+        }
+    }
+    return menu;
 }
 
 class DictationControl : public ::testing::Test {
@@ -184,6 +278,15 @@ TEST_F(DictationControl, AnApplicationPickedForAModeSwitchesToItWhenADictationSt
     const QStringList folders = DictationSession::recordingFolders();
     ASSERT_EQ(folders.size(), 1);
     EXPECT_EQ(DictationSession::metadataOf(folders.front()).value("modeName", ""), "Notes mode");
+
+    // The tray menu shows the mode the application switched on, as after a choice in the menu.
+    const TrayModeMenu menu = openTrayModeMenu(session.app());
+    EXPECT_EQ(menu.ticked, QStringList{QStringLiteral("Notes mode")}) << menu.modes.join(u'|').toStdString();
+    EXPECT_TRUE(menu.items.contains(QStringLiteral("Notes mode (English)")))
+        << menu.items.join(u'|').toStdString();
+    EXPECT_FALSE(menu.items.contains(QStringLiteral("Cloud (English)")));
+    DictationSession::pressKeys(QStringLiteral("Escape"));
+    DictationSession::pressKeys(QStringLiteral("Escape"));
 }
 
 TEST_F(DictationControl, AFailingServiceShowsAnAlertAndTheNextDictationStillLandsInTheField) {

@@ -112,15 +112,13 @@ TEST_F(ActivationViewTest, SitesAreAddedTrimmedInLowerCaseOnceAndRemovedByTheirC
     ASSERT_TRUE(manager.saveMode(other));
     manager.setActiveMode(other.key, false);
     ax.putInFront(QStringLiteral("Browser"), QStringLiteral("https://MAIL.example.com/inbox/42"));
-    manager.activateModeForFrontmostApplication();
-    EXPECT_EQ(manager.activeMode().key, "email");
+    EXPECT_EQ(manager.modeForFrontmostApplication().value_or(Mode()).key, "email");
 
     QTest::mouseClick(view->removeButton(0), Qt::LeftButton);
     EXPECT_EQ(fileList("activationSites"), Strings{"wiki.example.org"});
     EXPECT_EQ(chipTexts(), QStringList{"wiki.example.org"});
     manager.setActiveMode(other.key, false);
-    manager.activateModeForFrontmostApplication();
-    EXPECT_EQ(manager.activeMode().key, "other") << "a removed site no longer switches";
+    EXPECT_FALSE(manager.modeForFrontmostApplication()) << "a removed site no longer switches";
 }
 
 TEST_F(ActivationViewTest, ApplicationsArePickedFromTheInstalledOnesAndSwitchTheModeOn) {
@@ -151,15 +149,13 @@ TEST_F(ActivationViewTest, ApplicationsArePickedFromTheInstalledOnesAndSwitchThe
     ASSERT_TRUE(manager.saveMode(other));
     manager.setActiveMode(other.key, false);
     ax.putInFront(QStringLiteral("Fixture Notes"));
-    manager.activateModeForFrontmostApplication();
-    EXPECT_EQ(manager.activeMode().key, "email");
+    EXPECT_EQ(manager.modeForFrontmostApplication().value_or(Mode()).key, "email");
 
     QTest::mouseClick(view->removeButton(0), Qt::LeftButton);
     EXPECT_EQ(fileList("activationApps"), Strings{"archive"});
     EXPECT_EQ(fileList("activationSites"), Strings{"notes.example"});
     manager.setActiveMode(other.key, false);
-    manager.activateModeForFrontmostApplication();
-    EXPECT_EQ(manager.activeMode().key, "other") << "a removed application no longer switches";
+    EXPECT_FALSE(manager.modeForFrontmostApplication()) << "a removed application no longer switches";
 }
 
 TEST_F(ActivationViewTest, WithoutInstalledApplicationsThePickerSaysSo) {
