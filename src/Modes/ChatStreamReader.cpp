@@ -27,6 +27,18 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     return found == object.end() ? nullptr : &*found;
 }
 
+// The OpenAI style's text: the "content" of `part` ("delta" in a streamed line, "message" in a
+// whole answer) of the first choice; empty when any of it is missing.
+QString firstChoiceContent(const nlohmann::json& value, const char* part) {
+    const nlohmann::json* choices = member(value, "choices");
+    if (!choices || !choices->is_array() || choices->empty()) {
+        return {};
+    }
+    const nlohmann::json* holder = member(choices->front(), part);
+    const nlohmann::json* content = holder ? member(*holder, "content") : nullptr;
+    return content ? textOf(*content) : QString();
+}
+
 } // namespace
 
 QString ChatStreamReader::feed(const QByteArray& chunk) {
@@ -150,13 +162,7 @@ QString ChatStreamReader::answerOf(const nlohmann::json& body) const {
         }
         return answer;
     }
-    const nlohmann::json* choices = member(body, "choices");
-    if (!choices || !choices->is_array() || choices->empty()) {
-        return {};
-    }
-    const nlohmann::json* message = member(choices->front(), "message");
-    const nlohmann::json* content = message ? member(*message, "content") : nullptr;
-    return content ? textOf(*content) : QString();
+    return firstChoiceContent(body, "message");
 }
 
 QString ChatStreamReader::deltaOf(const nlohmann::json& line) {
@@ -173,11 +179,5 @@ QString ChatStreamReader::deltaOf(const nlohmann::json& line) {
         const nlohmann::json* text = delta ? member(*delta, "text") : nullptr;
         return text && text->is_string() ? QString::fromStdString(text->get<std::string>()) : QString();
     }
-    const nlohmann::json* choices = member(line, "choices");
-    if (!choices || !choices->is_array() || choices->empty()) {
-        return {};
-    }
-    const nlohmann::json* delta = member(choices->front(), "delta");
-    const nlohmann::json* content = delta ? member(*delta, "content") : nullptr;
-    return content ? textOf(*content) : QString();
+    return firstChoiceContent(line, "delta");
 }

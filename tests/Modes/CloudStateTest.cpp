@@ -111,6 +111,10 @@ protected:
     CloudState cloud{modes, http, ParlavinettoServiceKey::headerSource(secrets)};
 };
 
+const QByteArray completeAnswer =
+    R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant",)"
+    R"("content":"Dear reader, hello."},"finish_reason":"stop"}]})";
+
 std::string bodyOf(const ChatBody& body) {
     return body.toJson().dump();
 }
@@ -472,6 +476,11 @@ TEST_F(CloudStateTest, StreamedAnthropicReply) {
 }
 
 TEST_F(CloudStateTest, FailuresAreReportedAndNeverBecomeTheAnswer) {
+    const QString tooLargeMessage = QStringLiteral("Error received from OpenAI API: The service's answer is "
+                                                   "larger than 16 MB, the most this request reads.");
+    FixtureHttpServer::Reply tooLargeUnannounced =
+        FixtureHttpServer::Reply::generated(CloudState::maximumReplyBytes + 4096, "data: ");
+    tooLargeUnannounced.announcedLength = std::optional<qint64>();
     struct Case {
         const char* name;
         FixtureHttpServer::Reply reply;
@@ -503,6 +512,36 @@ TEST_F(CloudStateTest, FailuresAreReportedAndNeverBecomeTheAnswer) {
          FixtureHttpServer::Reply::text(500, "<html>Internal error</html>", "text/html"),
          QStringLiteral("Error received from OpenAI API: HTTP status 500"),
          QStringLiteral("Language model failed")},
+        {"an error object with a success status",
+         FixtureHttpServer::Reply::text(200, R"({"error":{"message":"Overloaded"}})", "application/json"),
+         QStringLiteral("Error received from OpenAI API: Overloaded"),
+         QStringLiteral("Language model failed")},
+        {"an error status with a body of another form",
+         FixtureHttpServer::Reply::text(404, R"({"detail":"Not Found"})", "application/json"),
+         QStringLiteral("Error received from OpenAI API: HTTP status 404"),
+         QStringLiteral("Language model failed")},
+        {"an error status with a complete answer",
+         FixtureHttpServer::Reply::text(503, completeAnswer, "application/json"),
+         QStringLiteral("Error received from OpenAI API: HTTP status 503"),
+         QStringLiteral("Language model failed")},
+        {"an error status with an event stream", FixtureHttpServer::Reply::chunked(500, {"data: [DONE]\n\n"}),
+         QStringLiteral("Error received from OpenAI API: HTTP status 500"),
+         QStringLiteral("Language model failed")},
+        {"a success status with a body that is no JSON",
+         FixtureHttpServer::Reply::text(200, "{\"choices\":[", "application/json"),
+         QStringLiteral("Error received from OpenAI API: the answer could not be read"),
+         QStringLiteral("Language model failed")},
+        {"a long message of the service",
+         FixtureHttpServer::Reply::text(400, "{\"error\":{\"message\":\"" + QByteArray(5000, 'm') + "\"}}",
+                                        "application/json"),
+         QStringLiteral("Error received from OpenAI API: ") + QString(200, u'm') +
+             QStringLiteral("… (5000 characters)"),
+         QStringLiteral("Language model failed")},
+        {"an answer that announces more than the bound",
+         FixtureHttpServer::Reply::generated(CloudState::maximumReplyBytes + 1, "data: "), tooLargeMessage,
+         QStringLiteral("Language model failed")},
+        {"an answer that grows past the bound", tooLargeUnannounced, tooLargeMessage,
+         QStringLiteral("Language model failed")},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -521,72 +560,35 @@ TEST_F(CloudStateTest, FailuresAreReportedAndNeverBecomeTheAnswer) {
     }
 }
 
-// What servers answer a chat request with, streamed or not, and what becomes of it.
-TEST_F(CloudStateTest, EachFormOfAnswerIsTheCompletionOrAFailureWithItsMessage) {
-    using Reply = FixtureHttpServer::Reply;
-    const QByteArray complete =
-        R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant",)"
-        R"("content":"Dear reader, hello."},"finish_reason":"stop"}]})";
-    Reply tooLarge = Reply::generated(CloudState::maximumReplyBytes + 1, "data: ");
-    Reply tooLargeUnannounced = Reply::generated(CloudState::maximumReplyBytes + 4096, "data: ");
-    tooLargeUnannounced.announcedLength = std::optional<qint64>();
-    const QString longMessage(5000, u'm');
-    struct Case {
+// A server that does not stream answers with one JSON object: its message is the answer.
+TEST_F(CloudStateTest, AStreamedOrACompleteAnswerIsTheCompletion) {
+    const struct {
         const char* name;
-        Reply reply;
-        std::optional<QString> completed;
-        std::optional<QString> failed;
-    };
-    const QString tooLargeMessage = QStringLiteral("Error received from OpenAI API: The service's answer is "
-                                                   "larger than 16 MB, the most this request reads.");
-    const std::vector<Case> cases = {
-        {"streamed", Reply::chunked(200, {openAIEvent(QStringLiteral("Hello")), "data: [DONE]\n\n"}),
-         QStringLiteral("Hello"), std::nullopt},
-        {"complete, not streamed", Reply::text(200, complete, "application/json"),
-         QStringLiteral("Dear reader, hello."), std::nullopt},
+        FixtureHttpServer::Reply reply;
+        QString completed;
+    } cases[] = {
+        {"streamed",
+         FixtureHttpServer::Reply::chunked(200, {openAIEvent(QStringLiteral("Hello")), "data: [DONE]\n\n"}),
+         QStringLiteral("Hello")},
+        {"complete, not streamed", FixtureHttpServer::Reply::text(200, completeAnswer, "application/json"),
+         QStringLiteral("Dear reader, hello.")},
         {"complete, in pieces",
-         Reply::chunked(200, {complete.left(20), complete.mid(20)}, "application/json"),
-         QStringLiteral("Dear reader, hello."), std::nullopt},
-        {"complete with empty choices", Reply::text(200, R"({"choices":[]})", "application/json"), QString(),
-         std::nullopt},
-        {"an error object with a success status",
-         Reply::text(200, R"({"error":{"message":"Overloaded"}})", "application/json"), std::nullopt,
-         QStringLiteral("Error received from OpenAI API: Overloaded")},
-        {"an error status with a body of another form",
-         Reply::text(404, R"({"detail":"Not Found"})", "application/json"), std::nullopt,
-         QStringLiteral("Error received from OpenAI API: HTTP status 404")},
-        {"an error status with a complete answer", Reply::text(503, complete, "application/json"),
-         std::nullopt, QStringLiteral("Error received from OpenAI API: HTTP status 503")},
-        {"an error status with an event stream", Reply::chunked(500, {"data: [DONE]\n\n"}), std::nullopt,
-         QStringLiteral("Error received from OpenAI API: HTTP status 500")},
-        {"a success status with a body that is no JSON",
-         Reply::text(200, "{\"choices\":[", "application/json"), std::nullopt,
-         QStringLiteral("Error received from OpenAI API: the answer could not be read")},
-        {"a long message of the service",
-         Reply::text(400, "{\"error\":{\"message\":\"" + longMessage.toUtf8() + "\"}}", "application/json"),
-         std::nullopt,
-         QStringLiteral("Error received from OpenAI API: ") + QString(200, u'm') +
-             QStringLiteral("… (5000 characters)")},
-        {"an answer that announces more than the bound", tooLarge, std::nullopt, tooLargeMessage},
-        {"an answer that grows past the bound", tooLargeUnannounced, std::nullopt, tooLargeMessage},
+         FixtureHttpServer::Reply::chunked(200, {completeAnswer.left(20), completeAnswer.mid(20)},
+                                           "application/json"),
+         QStringLiteral("Dear reader, hello.")},
+        {"complete with empty choices: an empty answer",
+         FixtureHttpServer::Reply::text(200, R"({"choices":[]})", "application/json"), QString()},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         modes.model = chatModel(IntelligenceProvider::openai(), IntelligenceProvider::openai());
         server.setReply("POST", "/v1/chat/completions", c.reply);
-        const size_t alertsBefore = alerts->shown().size();
         const Outcome outcome = run(QStringLiteral("p"), {}, QStringLiteral("i"));
+        EXPECT_FALSE(outcome.failed);
         EXPECT_EQ(outcome.completed, c.completed);
-        EXPECT_EQ(outcome.failed, c.failed);
-        if (c.completed && !c.completed->isEmpty()) {
+        if (!c.completed.isEmpty()) {
             ASSERT_FALSE(outcome.updates.empty());
-            EXPECT_EQ(outcome.updates.back().first, *c.completed);
-        }
-        if (c.failed) {
-            ASSERT_TRUE(
-                TestEnvironment::waitUntil([&] { return alerts->shown().size() == alertsBefore + 1; }));
-            EXPECT_EQ(alerts->shown().back().request.messageText, "Language model failed");
-            EXPECT_EQ(alerts->shown().back().request.informativeText, *c.failed);
+            EXPECT_EQ(outcome.updates.back().first, c.completed);
         }
     }
 }

@@ -73,6 +73,31 @@ protected:
         return folders.isEmpty() ? QString() : folders.front();
     }
 
+    // A cloud model the user added: its configuration in the models folder (its "id" names the
+    // file) and its key in the keyring.
+    bool addUsersModel(const QByteArray& configuration, const QString& key) {
+        const auto models = appSubfolderURL(QStringLiteral("models"));
+        if (!models) {
+            return false;
+        }
+        const QString id = QString::fromStdString(nlohmann::json::parse(configuration.toStdString())["id"]);
+        QFile file(QDir(models.value()).filePath(id + QStringLiteral(".json")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(configuration) != configuration.size()) {
+            return false;
+        }
+        session.storeKey(id, key);
+        return true;
+    }
+
+    // The first request the fixture server got for `target`.
+    FixtureHttpServer::Request sentTo(const QByteArray& target) {
+        const auto requests = session.http.requests();
+        const auto sent = std::find_if(requests.begin(), requests.end(),
+                                       [&target](const auto& request) { return request.target == target; });
+        EXPECT_NE(sent, requests.end()) << target.toStdString();
+        return sent == requests.end() ? FixtureHttpServer::Request{} : *sent;
+    }
+
     // A cloud dictation whose chat rewrite answers `answer` only after `delay`: the keys, the
     // service replies and the mode are set, the program launched and the speech dictated; true
     // once the rewrite has been asked for.
@@ -184,15 +209,9 @@ TEST_F(DictationPaths, APlainAddressByNameGetsNoSpeechServiceKey) {
 }
 
 TEST_F(DictationPaths, AnOpenAICompatibleUploadWithTheUsersOwnModel) {
-    // A speech model the user added, with its key in the keyring.
-    const auto models = appSubfolderURL(QStringLiteral("models"));
-    ASSERT_TRUE(models);
-    QFile configuration(QDir(models.value()).filePath(QStringLiteral("upload-model.json")));
-    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
-    configuration.write(
-        R"({"id":"upload-model","name":"My Whisper","providerID":"openai","modelID":"whisper-1","APIKey":""})");
-    configuration.close();
-    session.storeKey(QStringLiteral("upload-model"), QStringLiteral("sk-e2e-upload"));
+    ASSERT_TRUE(addUsersModel(
+        R"({"id":"upload-model","name":"My Whisper","providerID":"openai","modelID":"whisper-1","APIKey":""})",
+        QStringLiteral("sk-e2e-upload")));
     session.http.setReply("POST", "/v1/audio/transcriptions",
                           Reply::text(200,
                                       R"({"text":"From the upload.","segments":[{"text":"From the upload.",)"
@@ -202,12 +221,9 @@ TEST_F(DictationPaths, AnOpenAICompatibleUploadWithTheUsersOwnModel) {
 
     EXPECT_EQ(dictate(), QStringLiteral("From the upload."));
     ASSERT_EQ(session.http.requestCount("POST", "/v1/audio/transcriptions"), 1);
-    const auto requests = session.http.requests();
-    const auto sent = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
-        return request.target == "/v1/audio/transcriptions";
-    });
-    EXPECT_EQ(sent->header("Authorization"), "Bearer sk-e2e-upload");
-    EXPECT_TRUE(sent->body.contains("name=\"file\"; filename=\"audio.wav\""));
+    const FixtureHttpServer::Request sent = sentTo("/v1/audio/transcriptions");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer sk-e2e-upload");
+    EXPECT_TRUE(sent.body.contains("name=\"file\"; filename=\"audio.wav\""));
     EXPECT_EQ(DictationSession::resultOf(savedRecording()), QStringLiteral("From the upload."));
 }
 
@@ -317,14 +333,9 @@ TEST_F(DictationPaths, AModeWithACloudChatModelDeliversTheStreamedAnswer) {
 // server's answer, complete rather than streamed, is what lands. The transcript and the prompt stay
 // out of the log.
 TEST_F(DictationPaths, AUserAddedCompatibleChatModelAtItsOwnAddressRewritesTheDictation) {
-    const auto models = appSubfolderURL(QStringLiteral("models"));
-    ASSERT_TRUE(models);
-    QFile configuration(QDir(models.value()).filePath(QStringLiteral("my-server.json")));
-    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
-    configuration.write(
-        R"({"id":"my-server","name":"My server","providerID":"openai","modelID":"local-llm","APIKey":""})");
-    configuration.close();
-    session.storeKey(QStringLiteral("my-server"), QStringLiteral("sk-my-server"));
+    ASSERT_TRUE(addUsersModel(
+        R"({"id":"my-server","name":"My server","providerID":"openai","modelID":"local-llm","APIKey":""})",
+        QStringLiteral("sk-my-server")));
     session.storeKey(speechServiceKeyAccount, QStringLiteral("dg-e2e-key"));
     ProviderAddressKeys::openai.write(session.http.baseUrl());
     session.http.setReply("POST", "/v1/listen",
@@ -343,14 +354,11 @@ TEST_F(DictationPaths, AUserAddedCompatibleChatModelAtItsOwnAddressRewritesTheDi
 
     EXPECT_EQ(dictate(), QStringLiteral("Rewritten by my server."));
     ASSERT_EQ(session.http.requestCount("POST", "/v1/chat/completions"), 1);
-    const auto requests = session.http.requests();
-    const auto sent = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
-        return request.target == "/v1/chat/completions";
-    });
-    EXPECT_EQ(sent->header("Authorization"), "Bearer sk-my-server");
-    const nlohmann::json body = nlohmann::json::parse(sent->body.toStdString(), nullptr, false);
+    const FixtureHttpServer::Request sent = sentTo("/v1/chat/completions");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer sk-my-server");
+    const nlohmann::json body = nlohmann::json::parse(sent.body.toStdString(), nullptr, false);
     EXPECT_EQ(body.value("model", ""), "local-llm");
-    EXPECT_TRUE(sent->body.contains("Words only the user said.")) << sent->body.toStdString();
+    EXPECT_TRUE(sent.body.contains("Words only the user said.")) << sent.body.toStdString();
     const QString folder = savedRecording();
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return DictationSession::metadataOf(folder)["llmResult"].is_string(); }, 30s));
