@@ -13,7 +13,8 @@
 //
 // Every body that `send` or `stream` reads is bounded by the request's `maximumBodyBytes`: an
 // answer that announces more, or grows past it, is aborted and fails with `bodyTooLarge` (its
-// bytes are not handed on). Downloads to a file are not bounded by it.
+// bytes are not handed on). HEAD requests, which read no body, and downloads to a file are not
+// bounded by it.
 
 #include <QByteArray>
 #include <QList>

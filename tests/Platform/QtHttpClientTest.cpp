@@ -176,6 +176,16 @@ TEST_F(QtHttpClientTest, AnAnswerPastItsBoundFailsAndIsNotHandedOn) {
             EXPECT_EQ(streamed, bound);
         }
     }
+
+    // A HEAD answer announces the length of what a GET would get, and sends none of it.
+    server_.setReply("HEAD", "/large", Reply::generated(64 * bound));
+    HttpRequest head;
+    head.url = address("/large");
+    head.method = "HEAD";
+    head.maximumBodyBytes = bound;
+    const HttpResponse probed = sendAndWait(head);
+    EXPECT_TRUE(probed.isSuccess()) << probed.errorDescription.value_or(QString()).toStdString();
+    EXPECT_EQ(probed.header("content-length"), QByteArray::number(64 * bound));
 }
 
 TEST_F(QtHttpClientTest, DownloadWritesTheWholeBodyWithProgressAfterARedirect) {

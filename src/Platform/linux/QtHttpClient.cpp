@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -143,7 +144,9 @@ QNetworkReply* QtHttpClient::start(const HttpRequest& request, bool identityEnco
 std::shared_ptr<HttpTask> QtHttpClient::send(const HttpRequest& request, Completion completion) {
     QNetworkReply* reply = start(request, false);
     auto task = std::make_shared<QtHttpTask>(reply);
-    const qint64 maximum = request.maximumBodyBytes;
+    // A HEAD answer announces the length of a body it does not send.
+    const qint64 maximum =
+        request.method == "HEAD" ? std::numeric_limits<qint64>::max() : request.maximumBodyBytes;
     abortAnnouncedTooLarge(reply, task, maximum);
     // The body gathers in the reply until it finishes: it is measured as it grows.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, task, maximum] {
