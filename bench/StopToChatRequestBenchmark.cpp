@@ -14,8 +14,8 @@
 #include "App/WhisperState.h"
 #include "Context/AxManager.h"
 #include "Core/AppSwitches.h"
+#include "Core/ProviderAddresses.h"
 #include "Models/Model.h"
-#include "Modes/CloudState.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ParlavinettoServiceKey.h"
 #include "Platform/HeuristicNameTagger.h"
@@ -111,7 +111,7 @@ void BM_StopToChatRequestOnALargePage(benchmark::State& state) {
                   Reply::chunked(200, {"data: {\"choices\":[{\"delta\":{\"content\":\"Hello.\"}}]}\n\n",
                                        "data: [DONE]\n\n"}));
     CloudSpeechSettings::speechServiceAddress.write(http.baseUrl());
-    CloudState::serviceAddress.write(http.baseUrl());
+    ProviderAddressKeys::parlavinetto.write(http.baseUrl());
 
     DesktopBrowser chromium(DesktopBrowser::Kind::chromium);
     if (!chromium.start(http.baseUrl() + QStringLiteral("/thread.html")) ||
