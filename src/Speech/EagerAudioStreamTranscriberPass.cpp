@@ -23,8 +23,9 @@ std::vector<AxWordTiming> wordsFrom(const AxResult& result, float seconds) {
     return words;
 }
 
-QString quoted(const std::vector<AxWordTiming>& words) {
-    return u'"' + joinedWords(words) + u'"';
+// The log counts the words: they are what the user said.
+QString counted(const std::vector<AxWordTiming>& words) {
+    return words.size() == 1 ? QStringLiteral("1 word") : QStringLiteral("%1 words").arg(words.size());
 }
 
 } // namespace
@@ -81,14 +82,14 @@ void EagerAudioStreamTranscriber::agree(const std::optional<AxResult>& result, s
         mutate([&](State& s) { s.prevWords = wordsFrom(*previous, agreedSeconds); });
         const State current = state();
         const auto common = longestCommonPrefix(current.prevWords, current.hypothesisWords);
-        Logging::info({"[EagerMode] Prev " + quoted(current.prevWords)});
-        Logging::info({"[EagerMode] Next " + quoted(current.hypothesisWords)});
-        Logging::info({"[EagerMode] Found common prefix " + quoted(common)});
+        Logging::info({"[EagerMode] Prev " + counted(current.prevWords)});
+        Logging::info({"[EagerMode] Next " + counted(current.hypothesisWords)});
+        Logging::info({"[EagerMode] Found common prefix of " + counted(common)});
         if (common.size() >= size_t(agreementCountNeeded)) {
             const std::vector<AxWordTiming> anchor(common.end() - agreementCountNeeded, common.end());
             mutate([&](State& s) { s.lastAgreedWords = anchor; });
             mutate([&](State& s) { s.lastAgreedSeconds = anchor.front().start; });
-            Logging::info({"[EagerMode] Found new last agreed word \"" + anchor.front().word + "\" at " +
+            Logging::info({"[EagerMode] Found new last agreed word at " +
                            shortestDecimal(anchor.front().start) + " seconds"});
             mutate([&](State& s) {
                 s.confirmedWords.insert(s.confirmedWords.end(), common.begin(),
@@ -96,8 +97,8 @@ void EagerAudioStreamTranscriber::agree(const std::optional<AxResult>& result, s
             });
             const State updated = state();
             Logging::info({"[EagerMode] Current:  " + shortestDecimal(updated.lastAgreedSeconds) + " -> " +
-                           shortestDecimal(double(sampleCount) / 16000.0) + " " +
-                           joinedWords(updated.confirmedWords)});
+                           shortestDecimal(double(sampleCount) / 16000.0) + ", " +
+                           counted(updated.confirmedWords) + " confirmed"});
         } else {
             Logging::info({"[EagerMode] Using same last agreed time " + shortestDecimal(agreedSeconds)});
             append = false;

@@ -78,6 +78,13 @@ TEST_P(EagerWordAgreement, ConfirmsWhatTwoPassesAgreeOnAndAnchorsTheLastTwo) {
     if (!c.logLine.isEmpty()) {
         EXPECT_TRUE(log.contains(c.logLine)) << log.lines().join(u'\n').toStdString();
     }
+    // The log tells how the passes agree, never what was said.
+    for (const Words& words : c.passes) {
+        const QString said = AxWordOps::joinedWords(AxWordOps::allWords(resultOfWords(words))).trimmed();
+        for (const QString& line : log.lines()) {
+            EXPECT_FALSE(line.contains(said)) << line.toStdString();
+        }
+    }
 }
 
 const Words fiveWords{{" a", 0.0f}, {" b", 0.4f}, {" c", 0.8f}, {" d", 1.2f}, {" e", 1.6f}};
@@ -107,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             " Hello world again",
             9,
-            "[EagerMode] Found new last agreed word \" Hello\" at 0.0 seconds"},
+            "[EagerMode] Found new last agreed word at 0.0 seconds"},
         AgreementCase{"OneWordAgrees",
                       {{{" Hello", 0.0f}, {" world", 0.5f}}, {{" Hello", 0.0f}, {" there", 0.5f}}},
                       "",
@@ -125,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       " Goodbye",
                       5,
-                      "[EagerMode] Found common prefix \"\""},
+                      "[EagerMode] Found common prefix of 0 words"},
         AgreementCase{"FiveWordsAgree",
                       {fiveWords, sixWords},
                       " a b c",
@@ -134,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       " d e f",
                       9,
-                      "[EagerMode] Current:  1.2 -> 3.0  a b c"},
+                      "[EagerMode] Current:  1.2 -> 3.0, 3 words confirmed"},
         // The newer pass's spelling is kept.
         AgreementCase{"CaseAndPunctuationAgree",
                       {{{" Hello,", 0.0f}, {" world", 0.5f}}, {{"hello", 0.0f}, {" World.", 0.5f}}},
@@ -155,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             " e f g",
             9,
-            "[EagerMode] Prev \" d e f\""}),
+            "[EagerMode] Prev 3 words"}),
     [](const ::testing::TestParamInfo<AgreementCase>& param) { return std::string(param.param.name); });
 
 TEST(EagerPassOptions, AnchorTokensAndTimeLeadTheNextPassOtherOptionsPassThrough) {
