@@ -21,10 +21,17 @@ int main(int argc, char* argv[]) {
     const QStringList urls =
         InstanceChannel::argumentsAsURLs(QApplication::arguments().mid(1), QDir::currentPath());
     InstanceChannel channel;
-    if (channel.sendToRunningInstance(urls)) {
+    switch (channel.start(urls)) {
+    case InstanceChannel::Start::handedOver:
         return 0;
+    case InstanceChannel::Start::unanswered:
+        logError(QStringLiteral("Another start of the application is running but does not answer; this "
+                                "start ends"));
+        return 1;
+    case InstanceChannel::Start::first:
+    case InstanceChannel::Start::alone:
+        break;
     }
-    channel.listen();
 
     AppDelegate delegate(createLinuxPlatformServices());
     ApplicationWindows windows(delegate);

@@ -1,14 +1,19 @@
 #include "App/InstanceChannel.h"
 
 #include "Core/Logging.h"
+#include "Core/SystemFileCalls.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +22,11 @@ InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
     : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnection);
+}
+
+InstanceChannel::~InstanceChannel() {
+    server_.close();
+    releaseLock();
 }
 
 namespace {
@@ -78,6 +88,69 @@ QStringList InstanceChannel::argumentsAsURLs(const QStringList& arguments, const
     return result;
 }
 
+QString InstanceChannel::lockPath() const {
+    QString path = socketPath_;
+    if (path.endsWith(QStringLiteral(".socket"))) {
+        path.chop(int(qstrlen(".socket")));
+    }
+    return path + QStringLiteral(".lock");
+}
+
+InstanceChannel::Claim InstanceChannel::claimLock() {
+    if (lockDescriptor_ >= 0) {
+        return Claim::taken;
+    }
+    // The folder is the user's alone (defaultSocketPath), so the file cannot be another's.
+    const int descriptor =
+        ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        logError(QStringLiteral("Could not open %1: %2").arg(lockPath(), systemErrorText(errno)));
+        return Claim::failed;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        if (error == EWOULDBLOCK) {
+            return Claim::heldElsewhere;
+        }
+        logError(QStringLiteral("Could not lock %1: %2").arg(lockPath(), systemErrorText(error)));
+        return Claim::failed;
+    }
+    lockDescriptor_ = descriptor;
+    return Claim::taken;
+}
+
+InstanceChannel::Start InstanceChannel::start(const QStringList& arguments, int patienceMs) {
+    if (socketPath_.isEmpty()) {
+        return Start::alone;
+    }
+    const QDeadlineTimer deadline(patienceMs);
+    for (;;) {
+        if (sendToRunningInstance(arguments, 1000)) {
+            return Start::handedOver;
+        }
+        switch (claimLock()) {
+        case Claim::taken:
+            if (listen()) {
+                return Start::first;
+            }
+            // A listener that took no lock (an earlier version of the program) may take them.
+            return sendToRunningInstance(arguments) ? Start::handedOver : Start::alone;
+        case Claim::failed:
+            return Start::alone;
+        case Claim::heldElsewhere:
+            break;
+        }
+        // Another start holds the lock and is about to listen.
+        if (deadline.hasExpired()) {
+            logError(QStringLiteral("Another start holds %1 but does not answer on %2")
+                         .arg(lockPath(), socketPath_));
+            return Start::unanswered;
+        }
+        QThread::msleep(50);
+    }
+}
+
 bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int timeoutMs) {
     if (socketPath_.isEmpty()) {
         return false;
@@ -119,14 +192,19 @@ bool InstanceChannel::listen() {
     if (socketPath_.isEmpty()) {
         return false;
     }
-    // Listening replaces an existing socket file, so a live instance is asked first; a file
-    // nobody answers on is left over from an instance that ended.
+    if (claimLock() != Claim::taken) {
+        logError(QStringLiteral("Another instance holds ") + lockPath());
+        return false;
+    }
+    // Listening replaces an existing socket file. With the lock held no instance of this kind
+    // listens on it; one that does answer is a start that took no lock, and is left alone.
     if (QFileInfo::exists(socketPath_)) {
         QLocalSocket probe;
         probe.connectToServer(socketPath_);
         if (probe.waitForConnected(500)) {
             probe.abort();
             logError(QStringLiteral("Another instance listens on ") + socketPath_);
+            releaseLock();
             return false;
         }
         QLocalServer::removeServer(socketPath_);
@@ -136,7 +214,16 @@ bool InstanceChannel::listen() {
     }
     logError(QStringLiteral("Could not listen for other starts of the application: ") +
              server_.errorString());
+    // Held without a listener, the lock would only keep later starts waiting.
+    releaseLock();
     return false;
+}
+
+void InstanceChannel::releaseLock() {
+    if (lockDescriptor_ >= 0) {
+        ::close(lockDescriptor_);
+        lockDescriptor_ = -1;
+    }
 }
 
 void InstanceChannel::acceptConnection() {

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -76,6 +78,92 @@ TEST(InstanceChannel, ASocketLeftBehindIsReplaced) {
     EXPECT_TRUE(channel.listen());
     InstanceChannel another(socketPath());
     EXPECT_FALSE(another.listen()) << "a live instance is never replaced";
+}
+
+// Another start that has taken the lock: it holds it with a descriptor of its own, as another
+// process would, and (once `listen` is called) accepts one connection on a plain socket and keeps
+// what it is sent.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& lockPath) {
+        descriptor_ = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        locked_ = descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LockHolder() {
+        if (listener_.joinable()) {
+            listener_.join();
+        }
+        release();
+    }
+    bool locked() const { return locked_; }
+    void release() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+    // Listens on `socketPath` after `delay`, on a thread of its own.
+    void listen(const QString& socketPath, std::chrono::milliseconds delay) {
+        listener_ = std::thread([this, path = QFile::encodeName(socketPath), delay] {
+            std::this_thread::sleep_for(delay);
+            const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+            if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(server, 4) != 0) {
+                ::close(server);
+                return;
+            }
+            const int connection = ::accept(server, nullptr, nullptr);
+            char buffer[256];
+            ssize_t count = 0;
+            while ((count = ::read(connection, buffer, sizeof buffer)) > 0) {
+                received_.append(buffer, qsizetype(count));
+            }
+            ::close(connection);
+            ::close(server);
+        });
+    }
+    // What the connection brought, once the listener has ended.
+    QByteArray received() {
+        if (listener_.joinable()) {
+            listener_.join();
+        }
+        return received_;
+    }
+
+private:
+    int descriptor_ = -1;
+    bool locked_ = false;
+    std::thread listener_;
+    QByteArray received_;
+};
+
+TEST(InstanceChannel, AStartWhileAnotherHoldsTheLockNeverListensAndHandsOverOnceItAnswers) {
+    QFile::remove(socketPath());
+    InstanceChannel channel(socketPath());
+    {
+        LockHolder other(channel.lockPath());
+        ASSERT_TRUE(other.locked());
+        // The other start has the lock and has not listened yet; if it never does, this start
+        // gives up instead of listening beside it.
+        EXPECT_EQ(channel.start({QStringLiteral("x")}, 300), InstanceChannel::Start::unanswered);
+        EXPECT_FALSE(channel.listen());
+        EXPECT_FALSE(QFileInfo::exists(socketPath())) << "nothing listens in the other's place";
+
+        // It listens a little later: the arguments reach it.
+        other.listen(socketPath(), std::chrono::milliseconds(300));
+        EXPECT_EQ(channel.start({QStringLiteral("parlavinetto://record")}, 10000),
+                  InstanceChannel::Start::handedOver);
+        EXPECT_EQ(other.received(), QByteArray("parlavinetto://record\n"));
+    }
+    // The other ended, leaving its socket file behind: this start is the first now.
+    ASSERT_TRUE(QFileInfo::exists(socketPath()));
+    EXPECT_EQ(channel.start({}, 300), InstanceChannel::Start::first);
+    InstanceChannel later(socketPath());
+    EXPECT_EQ(later.start({}, 300), InstanceChannel::Start::handedOver);
+    EXPECT_EQ(LockHolder(channel.lockPath()).locked(), false) << "the first holds the lock";
 }
 
 // Sets an environment variable (or removes it) for the life of the object.

@@ -2,8 +2,10 @@
 // start of the program drives it: parlavinetto://record starts and stops a dictation whose text
 // lands in the field in front, parlavinetto://settings opens the settings, a start with nothing
 // to hand over shows the running instance and ends, and a WAV file given by a relative path is
-// transcribed into its result files.
+// transcribed into its result files. Starts made at the same moment leave one instance running,
+// which the later starts reach.
 
+#include "Core/AppSwitches.h"
 #include "Models/Model.h"
 #include "Speech/CloudSpeechWiring.h"
 #include "support/DictationRig.h"
@@ -12,7 +14,11 @@
 #include "support/SpeechServiceAnswers.h"
 #include "support/TestEnvironment.h"
 
+#include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,6 +68,64 @@ TEST(RunningApplication, ASecondStartHandsItsURLsAndFilesToTheRunningInstance) {
         120s))
         << session.app().output().toStdString();
     EXPECT_TRUE(session.app().isRunning());
+}
+
+TEST(RunningApplication, StartsAtTheSameMomentLeaveOneInstanceThatLaterStartsReach) {
+    AppSwitches::completedOnboarding.write(true);
+    constexpr int rounds = 8;
+    constexpr int copiesPerRound = 4;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        RunningApp app; // a runtime folder of its own: nothing of the round before is there
+        std::vector<std::unique_ptr<QProcess>> copies;
+        // On one processor: each copy may be put aside anywhere, also between looking for a
+        // running instance and listening, while the others go on.
+        for (int copy = 0; copy < copiesPerRound; ++copy) {
+            copies.push_back(app.startCopy(0));
+        }
+        const auto runningCopies = [&] {
+            return std::count_if(copies.begin(), copies.end(),
+                                 [](const auto& copy) { return copy->state() != QProcess::NotRunning; });
+        };
+        const auto outputs = [&] {
+            QString all;
+            for (const auto& copy : copies) {
+                all += QString::fromUtf8(copy->readAll()) + QStringLiteral("\n----\n");
+            }
+            return all.toStdString();
+        };
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return runningCopies() <= 1; }, 90s))
+            << runningCopies() << " copies keep running\n"
+            << outputs();
+        ASSERT_EQ(runningCopies(), 1) << outputs();
+        QProcess* survivor = nullptr;
+        for (const auto& copy : copies) {
+            if (copy->state() != QProcess::NotRunning) {
+                survivor = copy.get();
+            } else {
+                EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(copy->exitCode(), 0) << "handed over to the first";
+            }
+        }
+        QString survivorOutput;
+        const auto survivorLogged = [&](const QString& message) {
+            return TestEnvironment::waitUntil(
+                [&] {
+                    survivorOutput += QString::fromUtf8(survivor->readAll());
+                    return survivorOutput.split(u'\n').contains(RunningApp::loggedLine(message));
+                },
+                60s);
+        };
+        ASSERT_TRUE(survivorLogged(QStringLiteral("Launch finished"))) << survivorOutput.toStdString();
+
+        // A later start finds the one that runs.
+        EXPECT_EQ(app.runAgain({}), 0);
+        EXPECT_TRUE(survivorLogged(QStringLiteral("Started again: showing the settings")))
+            << survivorOutput.toStdString();
+
+        survivor->terminate();
+        EXPECT_TRUE(survivor->waitForFinished(30000));
+    }
 }
 
 } // namespace

@@ -108,6 +108,19 @@ int RunningApp::runAgain(const QStringList& arguments, const QString& workingFol
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
+std::unique_ptr<QProcess> RunningApp::startCopy(int processor) const {
+    auto copy = std::make_unique<QProcess>();
+    copy->setProcessEnvironment(environment());
+    copy->setProcessChannelMode(QProcess::MergedChannels);
+    if (processor < 0) {
+        copy->start(QStringLiteral(PARLAVINETTO_APP_PATH), {});
+    } else {
+        copy->start(QStringLiteral("taskset"),
+                    {QStringLiteral("-c"), QString::number(processor), QStringLiteral(PARLAVINETTO_APP_PATH)});
+    }
+    return copy;
+}
+
 QString RunningApp::loggedLine(const QString& message) {
     return QStringLiteral("[parlavinetto] ") + message;
 }

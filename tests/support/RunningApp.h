@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 
 class RunningApp {
@@ -46,6 +47,10 @@ public:
     // Runs a second start with the arguments from `workingFolder`; its exit code, or -1 when it
     // did not end within the timeout.
     int runAgain(const QStringList& arguments, const QString& workingFolder = {}, int timeoutMs = 10000);
+    // Starts another copy of the program in the same environment and returns without waiting for
+    // it, as `parlavinetto &` does; its output is merged and kept in the process. With a processor
+    // number it runs on that processor alone (copies that share one take turns at random points).
+    std::unique_ptr<QProcess> startCopy(int processor = -1) const;
 
     // A line the application's logger writes: "[parlavinetto] " and the message.
     static QString loggedLine(const QString& message);
