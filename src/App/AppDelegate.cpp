@@ -20,6 +20,7 @@
 #include "Core/Logging.h"
 #include "Core/SettingsManager.h"
 #include "Core/TimeUtilities.h"
+#include "Core/UnreadableFileAlert.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
 #include "Modes/CloudState.h"
@@ -124,6 +125,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         services_.launchOnLogin->setEnabled(true);
     }
     AppSwitches::hasLaunchedBefore.write(true);
+    tellUnreadableDefaults();
     showOnboardingIfNeeded();
 
     whisperState_ =
@@ -178,8 +180,31 @@ bool AppDelegate::onboardingNeeded(bool completedOnboarding, bool accessibilityT
     return !completedOnboarding && !(accessibilityTrusted && hasLocalVoiceModel);
 }
 
+void AppDelegate::tellUnreadableDefaults() {
+    const UserDefaults& defaults = UserDefaults::standard();
+    const auto problem = defaults.readProblem();
+    if (!problem) {
+        return;
+    }
+    const UnreadableFile file{defaults.filePath(), problem->reason, problem->keptAs};
+    if (problem->keptAs.isEmpty()) {
+        alertUnreadableFile(QStringLiteral("The settings cannot be read"), file,
+                            QStringLiteral("parlavinetto runs with the default settings, and changes to the "
+                                           "settings are not kept until the file can be read."));
+    } else {
+        alertUnreadableFile(QStringLiteral("The settings could not be read"), file,
+                            QStringLiteral("parlavinetto starts with the default settings."));
+    }
+}
+
 void AppDelegate::showOnboardingIfNeeded() {
     if (AppSwitches::completedOnboarding.read()) {
+        return;
+    }
+    // A settings file that cannot be read is a settings file all the same: this is not the first
+    // start, and the onboarding could not store that it was completed.
+    if (const auto problem = UserDefaults::standard().readProblem(); problem && problem->keptAs.isEmpty()) {
+        logInfo(QStringLiteral("The onboarding is not shown: the settings cannot be read"));
         return;
     }
     const bool trusted = isAccessibilityTrusted();

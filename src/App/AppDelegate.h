@@ -102,6 +102,9 @@ public:
     void startErrorReporting();
     static bool onboardingNeeded(bool completedOnboarding, bool accessibilityTrusted,
                                  bool hasLocalVoiceModel);
+    // Tells the user once, at launch, that the settings file could not be read (and where it was
+    // kept aside, or that changes are not kept).
+    void tellUnreadableDefaults();
     void showOnboardingIfNeeded();
     // Any thread; applied on the main queue.
     void clearDisplayState();

@@ -6,6 +6,16 @@
 #include "Core/FileOperations.h"
 #include "Core/JsonFile.h"
 #include "Core/Logging.h"
+#include "Core/UnreadableFileAlert.h"
+
+namespace {
+
+const QString& unreadableTitle() {
+    static const QString title = QStringLiteral("The vocabulary and replacements cannot be read");
+    return title;
+}
+
+} // namespace
 
 SettingsManager::SettingsManager(QObject* parent) : QObject(parent) {}
 
@@ -51,9 +61,18 @@ void SettingsManager::loadSettings() {
         // Written over, the user's lists in it would be lost.
         setUnreadableFile(*path);
         setActiveSettings(Settings());
+        if (std::exchange(toldUnreadableFile_, *path) != *path) {
+            alertUnreadableFile(
+                unreadableTitle(), {*path, error.description, {}},
+                QStringLiteral("Your vocabulary and replacements are not used, and changes to "
+                               "them are not kept, until the file can be read."));
+        }
         return;
     }
-    keepUnreadableFileAside(*path, error.description);
+    const QString keptAs = keepUnreadableFileAside(*path, error.description);
+    alertUnreadableFile(QStringLiteral("The vocabulary and replacements could not be read"),
+                        {*path, error.description, keptAs},
+                        QStringLiteral("The vocabulary and the replacements start empty."));
     Settings empty;
     empty.vocabulary.clear();
     setActiveSettings(std::move(empty));

@@ -14,7 +14,8 @@
 // its lists load as empty. A file that exists but cannot be read is never written over: saves
 // fail until a later load reads it. A save that could not be written keeps the new value in
 // memory, so nothing the user typed is lost, but returns the failure and does not announce
-// `settingsUpdated`.
+// `settingsUpdated`. A file kept aside, and a file that cannot be read, are told to the user in an
+// alert (the latter once, however often it is loaded).
 
 #include "Core/Result.h"
 #include "Core/Settings.h"
@@ -67,4 +68,7 @@ private:
     Settings activeSettings_;
     // The settings file that existed but could not be read at the last load.
     std::optional<QString> unreadableFile_;
+    // The unreadable file the user was told about (main thread): a later load tells it again only
+    // for another file.
+    QString toldUnreadableFile_;
 };

@@ -7,6 +7,7 @@
 #include "Core/FileOperations.h"
 #include "Core/Logging.h"
 #include "Core/TextUtilities.h"
+#include "Core/UnreadableFileAlert.h"
 #include "Models/ModelManager.h"
 #include "Modes/BuiltInPrompts.h"
 #include "Modes/ModeSettings.h"
@@ -88,17 +89,26 @@ std::optional<QString> ModeManager::modeFileURL(const QString& key) {
     return folder.value() + u'/' + key + modeFileSuffix();
 }
 
-std::optional<Mode> ModeManager::readStoredMode(const QString& path) {
+std::optional<Mode> ModeManager::readStoredMode(const QString& path, QStringList* unreadableKeys) {
     const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
     ModeFileContent content = readModeFile(path);
     switch (content.kind) {
     case ModeFileContent::Kind::unreadable:
         logError(QStringLiteral("Error parsing metadata: ") + content.error);
+        if (pathExists(path)) {
+            if (unreadableKeys != nullptr) {
+                unreadableKeys->append(fileName.chopped(modeFileSuffix().size()));
+            }
+            tellUnreadableOnce(path, content.error);
+        }
         return std::nullopt;
-    case ModeFileContent::Kind::notAnObject:
+    case ModeFileContent::Kind::notAnObject: {
         // Read as the default mode, it would be saved over the real one; keep it for the user.
-        keepUnreadableFileAside(path, content.error);
+        const QString keptAs = keepUnreadableFileAside(path, content.error);
+        alertUnreadableFile(QStringLiteral("A mode could not be read"), {path, content.error, keptAs},
+                            QStringLiteral("Its mode is left out of the list."));
         return std::nullopt;
+    }
     case ModeFileContent::Kind::object:
         break;
     }
@@ -109,6 +119,18 @@ std::optional<Mode> ModeManager::readStoredMode(const QString& path) {
     }
     content.mode.storedFileName = fileName;
     return std::move(content.mode);
+}
+
+void ModeManager::tellUnreadableOnce(const QString& path, const QString& reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!toldUnreadableFiles_.insert(path).second) {
+            return;
+        }
+    }
+    alertUnreadableFile(QStringLiteral("A mode cannot be read"), {path, reason, {}},
+                        QStringLiteral("Its mode is left out of the list until the file can be read, and no "
+                                       "other mode is made in its place."));
 }
 
 std::optional<QString> ModeManager::storedFilePath(const Mode& mode) {
@@ -124,6 +146,10 @@ std::optional<QString> ModeManager::storedFilePath(const Mode& mode) {
 }
 
 std::vector<Mode> ModeManager::loadModes() {
+    return readModeFolder().modes;
+}
+
+ModeManager::ModeFolder ModeManager::readModeFolder() {
     const auto folder = appSubfolderURL(QStringLiteral("modes"));
     if (!folder) {
         logError(QStringLiteral("Modes folder does not exist"));
@@ -142,20 +168,20 @@ std::vector<Mode> ModeManager::loadModes() {
         return {};
     }
 
-    std::vector<Mode> modes;
+    ModeFolder read;
     for (const QString& path : paths) {
         if (!path.endsWith(modeFileSuffix())) {
             continue;
         }
-        if (auto mode = readStoredMode(path)) {
-            modes.push_back(std::move(*mode));
+        if (auto mode = readStoredMode(path, &read.unreadableKeys)) {
+            read.modes.push_back(std::move(*mode));
         }
     }
     if (ModeSettings::parlaModeEnabled.read()) {
-        modes.push_back(makeParlaMode());
+        read.modes.push_back(makeParlaMode());
     }
-    sortByKey(modes);
-    return modes;
+    sortByKey(read.modes);
+    return read;
 }
 
 std::vector<Mode> ModeManager::modes() {
@@ -172,12 +198,17 @@ std::vector<Mode> ModeManager::modes() {
 }
 
 void ModeManager::reloadModes() {
-    std::vector<Mode> loaded = loadModes();
+    ModeFolder read = readModeFolder();
+    const std::vector<Mode>& loaded = read.modes;
     {
         std::lock_guard lock(mutex_);
         cachedModes_ = loaded;
     }
-    if (loaded.empty()) {
+    const QString storedKey = ModeSettings::activeModeKey.read();
+    if (read.unreadableKeys.contains(storedKey)) {
+        // The active mode's file cannot be read for now: it stays the active one.
+        setActiveMode(storedKey, true);
+    } else if (loaded.empty()) {
         setActiveMode(QString(), true);
     } else {
         const QString activeKey = activeMode().key;
@@ -362,7 +393,9 @@ void ModeManager::reloadModesOfNewFolder() {
 }
 
 void ModeManager::validateModes() {
-    if (loadModes().empty()) {
+    // A mode file that cannot be read for now is a mode all the same: a default made in its
+    // place would stand beside it (and be the active one) once the file can be read again.
+    if (const ModeFolder read = readModeFolder(); read.modes.empty() && read.unreadableKeys.isEmpty()) {
         createDefaultMode();
     }
     for (const Mode& mode : loadModes()) {

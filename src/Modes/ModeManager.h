@@ -17,8 +17,10 @@
 //
 // Files: written atomically; a key is a single file name and never leaves the modes folder; a
 // file that does not hold a JSON object is kept aside as "<name>.bak" and left out, so it can
-// never stand in for (and overwrite) another mode. Failures are logged; saves and deletes also
-// return them.
+// never stand in for (and overwrite) another mode. A file that exists but cannot be read is left
+// where it is and out of the list; its key stays taken (no mode is made under it, and the active
+// key stays on it). Both are told to the user in an alert, once per file. Failures are logged;
+// saves and deletes also return them.
 //
 // The operations are defined in ModeManager.cpp (files, list and active mode),
 // ModeManagerActivation.cpp (activation, models, templates) and ModeManagerPrompts.cpp.
@@ -29,8 +31,10 @@
 #include "Modes/PromptText.h"
 
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 class AxManager;
@@ -102,8 +106,17 @@ protected:
     AxManager& axManager() { return axManager_; }
 
 private:
+    struct ModeFolder {
+        std::vector<Mode> modes;
+        // The keys (file names) of the mode files that exist but cannot be read.
+        QStringList unreadableKeys;
+    };
+
     void loadTemplateModes();
-    std::optional<Mode> readStoredMode(const QString& path);
+    ModeFolder readModeFolder();
+    // A file that cannot be read adds its key to `unreadableKeys` and is told to the user once.
+    std::optional<Mode> readStoredMode(const QString& path, QStringList* unreadableKeys = nullptr);
+    void tellUnreadableOnce(const QString& path, const QString& reason);
     // The file to save the mode to or delete; none when its key or stored file name cannot name
     // a file directly in the modes folder.
     std::optional<QString> storedFilePath(const Mode& mode);
@@ -118,4 +131,5 @@ private:
     std::mutex mutex_;
     std::optional<Mode> cachedActiveMode_;
     std::optional<std::vector<Mode>> cachedModes_;
+    std::set<QString> toldUnreadableFiles_;
 };

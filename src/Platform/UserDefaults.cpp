@@ -37,6 +37,7 @@ void UserDefaults::open(const QString& filePath) {
 void UserDefaults::load() {
     values_ = nlohmann::json::object();
     unreadable_ = false;
+    readProblem_.reset();
     const QFileInfo info(filePath_);
     if (!info.exists() && !info.isSymLink()) {
         return;
@@ -45,13 +46,14 @@ void UserDefaults::load() {
     if (!parsed.ok() && parsed.error().kind == JsonReadFailure::unreadable) {
         // Written over, every setting in it would be lost: the file is left alone for this run.
         unreadable_ = true;
+        readProblem_ = ReadProblem{parsed.error().description, {}};
         logError(QStringLiteral("Could not read the user defaults at %1 (%2); they are not written over")
                      .arg(filePath_, parsed.error().description));
         return;
     }
     if (!parsed.ok() || !parsed.value().is_object()) {
-        keepUnreadableFileAside(filePath_, parsed.ok() ? QStringLiteral("not a JSON object")
-                                                       : parsed.error().description);
+        const QString reason = parsed.ok() ? QStringLiteral("not a JSON object") : parsed.error().description;
+        readProblem_ = ReadProblem{reason, keepUnreadableFileAside(filePath_, reason)};
         return;
     }
     values_ = std::move(parsed).value();
@@ -73,6 +75,11 @@ bool UserDefaults::save() {
         return false;
     }
     return true;
+}
+
+std::optional<UserDefaults::ReadProblem> UserDefaults::readProblem() const {
+    std::lock_guard lock(mutex_);
+    return readProblem_;
 }
 
 bool UserDefaults::contains(const QString& key) const {

@@ -36,6 +36,15 @@ public:
     bool setValue(const QString& key, const nlohmann::json& value);
     bool removeValue(const QString& key);
 
+    // What kept the file from being read at the last load: why, and where it was kept aside (empty
+    // when it was left where it is, and so is not written over). None when it was read, or when
+    // there was no file.
+    struct ReadProblem {
+        QString reason;
+        QString keptAs;
+    };
+    std::optional<ReadProblem> readProblem() const;
+
 Q_SIGNALS:
     void valueChanged(const QString& key);
 
@@ -47,6 +56,7 @@ private:
     QString filePath_;
     nlohmann::json values_ = nlohmann::json::object();
     bool unreadable_ = false;
+    std::optional<ReadProblem> readProblem_;
 };
 
 namespace defaults_detail {

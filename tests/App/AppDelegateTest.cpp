@@ -14,7 +14,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +104,56 @@ TEST(AppDelegate, OnboardingGate) {
     AppDelegateRig rig;
     rig.launch();
     EXPECT_EQ(rig.windows.onboardingOpens, 0);
+}
+
+TEST(AppDelegate, ASettingsFileThatCannotBeReadIsToldAtLaunch) {
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString standardFile = defaults.filePath();
+    const QString folder = TestEnvironment::home() + QStringLiteral("/other-config");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        QString title;
+        QString told;
+        int onboardingOpens;
+    };
+    const Case cases[] = {
+        {"cannot be read", [](const QString& path) { QDir().mkpath(path); },
+         QStringLiteral("The settings cannot be read"),
+         QStringLiteral("changes to the settings are not kept"), 0},
+        {"does not parse",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("{ not json");
+         },
+         QStringLiteral("The settings could not be read"), QStringLiteral(".bak"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/defaults.json");
+        c.make(path);
+        defaults.open(path);
+        {
+            AppDelegateRig rig;
+            rig.launch();
+            rig.settle();
+            QStringList told;
+            for (const auto& shown : rig.alerts->shown()) {
+                if (shown.request.messageText == c.title) {
+                    told << shown.request.informativeText;
+                }
+            }
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told.front().contains(path)) << told.front().toStdString();
+            EXPECT_TRUE(told.front().contains(c.told)) << told.front().toStdString();
+            EXPECT_EQ(rig.windows.onboardingOpens, c.onboardingOpens)
+                << "an unreadable file is no first start; a file kept aside starts afresh";
+        }
+        defaults.open(standardFile);
+    }
 }
 
 TEST(AppDelegate, TheModeSubmenuMarksTheActiveModeAndChoosingOneSwitches) {

@@ -1,8 +1,11 @@
 #include "Core/SettingsManager.h"
 
+#include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "support/KeptAsideFiles.h"
+#include "support/RecordingAlertPresenter.h"
+#include "support/TestEnvironment.h"
 #include "support/UnprivilegedFileAccess.h"
 
 #include <QDir>
@@ -171,6 +174,39 @@ TEST_F(SettingsManagerTest, UnreadableFilePublishesTheDefaultAndStaysInPlace) {
     EXPECT_EQ(manager.activeSettings(), Settings());
     EXPECT_TRUE(QFileInfo(settingsFile()).isDir());
     EXPECT_EQ(updates, 0);
+}
+
+TEST_F(SettingsManagerTest, AFileThatCannotBeReadOrIsKeptAsideIsToldOnce) {
+    const auto alerts = std::make_shared<RecordingAlertPresenter>();
+    setAlertPresenter(alerts);
+    const auto shownAlerts = [&] {
+        TestEnvironment::processEvents();
+        return alerts->shown();
+    };
+
+    QDir().mkpath(settingsFile()); // cannot be read
+    SettingsManager manager;
+    manager.loadSettings();
+    manager.loadSettings();
+    (void)manager.saveSettings(Settings());
+    auto shown = shownAlerts();
+    ASSERT_EQ(shown.size(), 1u) << "once, however often it is loaded or saved";
+    EXPECT_EQ(shown.front().request.messageText, "The vocabulary and replacements cannot be read");
+    EXPECT_TRUE(shown.front().request.informativeText.contains(settingsFile()));
+    EXPECT_TRUE(shown.front().request.informativeText.contains(QStringLiteral("not kept")))
+        << shown.front().request.informativeText.toStdString();
+
+    QDir(settingsFile()).removeRecursively();
+    writeSettingsFile(R"({"vocabulary": [)");
+    manager.loadSettings();
+    shown = shownAlerts();
+    ASSERT_EQ(shown.size(), 2u);
+    const QStringList kept = keptAsideFiles(settingsFile());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(shown.back().request.messageText, "The vocabulary and replacements could not be read");
+    EXPECT_TRUE(shown.back().request.informativeText.contains(kept.front()))
+        << shown.back().request.informativeText.toStdString();
+    setAlertPresenter(nullptr);
 }
 
 TEST_F(SettingsManagerTest, AFileThatCannotBeReadIsNeverWrittenOver) {

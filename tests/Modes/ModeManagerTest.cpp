@@ -1,13 +1,16 @@
 #include "Modes/ModeManager.h"
 
 #include "Context/WindowNamesCapture.h"
+#include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeSettings.h"
 #include "support/KeptAsideFiles.h"
+#include "support/RecordingAlertPresenter.h"
 #include "support/ScriptedAxManager.h"
 #include "support/TestEnvironment.h"
+#include "support/UnprivilegedFileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +182,68 @@ TEST_F(ModeManagerTest, BrokenFileIsKeptAsideAndNeverOverwritesAnotherMode) {
     manager.reloadModes();
     EXPECT_FALSE(keysOf(manager.modes()).contains("deep")) << "nested too deeply to be a mode file";
     EXPECT_EQ(keptAsideContents(filePath(QStringLiteral("deep"))), QList<QByteArray>{deep});
+}
+
+TEST_F(ModeManagerTest, AModeFileThatCannotBeReadKeepsItsKeyAndIsToldOnce) {
+    const auto alerts = std::make_shared<RecordingAlertPresenter>();
+    setAlertPresenter(alerts);
+    writeMode(QStringLiteral("default.json"), QStringLiteral("default"),
+              QStringLiteral(", \"prompt\": \"mine\""));
+    ModeSettings::activeModeKey.write(QStringLiteral("default"));
+    const QByteArray stored = readFile(filePath(QStringLiteral("default")));
+    {
+        UnprivilegedFileAccess ordinaryUser(base.path());
+        ASSERT_TRUE(QFile::setPermissions(filePath(QStringLiteral("default")), QFileDevice::Permissions()));
+
+        manager.validateModes();
+        EXPECT_EQ(QDir(modesFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"default.json"})
+            << "no other default mode is made beside it";
+        EXPECT_EQ(ModeSettings::activeModeKey.read(), "default");
+        EXPECT_TRUE(manager.modes().empty());
+
+        // Another mode comes (the folder read again): the active key stays on the unreadable one.
+        writeMode(QStringLiteral("work.json"), QStringLiteral("work"));
+        manager.reloadModes();
+        EXPECT_EQ(keysOf(manager.modes()), QStringList{"work"});
+        EXPECT_EQ(ModeSettings::activeModeKey.read(), "default");
+        manager.validateModes();
+        EXPECT_EQ(manager.activeMode().key, "default");
+        EXPECT_EQ(manager.makeModeKey(QStringLiteral("Default")).left(8), "default-")
+            << "its key stays taken";
+        TestEnvironment::processEvents();
+
+        const auto shown = alerts->shown();
+        ASSERT_EQ(shown.size(), 1u) << "told once, however often the folder is read";
+        EXPECT_EQ(shown.front().request.messageText, "A mode cannot be read");
+        EXPECT_TRUE(shown.front().request.informativeText.contains(filePath(QStringLiteral("default"))))
+            << shown.front().request.informativeText.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(filePath(QStringLiteral("default")),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    // Readable again: the user's own mode is back, and the active one.
+    manager.reloadModes();
+    EXPECT_EQ(keysOf(manager.modes()), QStringList({"default", "work"}));
+    EXPECT_EQ(manager.activeMode().prompt, "mine");
+    EXPECT_EQ(readFile(filePath(QStringLiteral("default"))), stored);
+    setAlertPresenter(nullptr);
+}
+
+TEST_F(ModeManagerTest, AModeFileKeptAsideIsToldWithWhereTheCopyIs) {
+    const auto alerts = std::make_shared<RecordingAlertPresenter>();
+    setAlertPresenter(alerts);
+    writeFile(QStringLiteral("broken.json"), "{\"key\": \"work\", \"name\": ");
+    manager.validateModes();
+    manager.reloadModes();
+    TestEnvironment::processEvents();
+    const QStringList kept = keptAsideFiles(modesFolder + QStringLiteral("/broken.json"));
+    ASSERT_EQ(kept.size(), 1);
+    const auto shown = alerts->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front().request.messageText, "A mode could not be read");
+    EXPECT_TRUE(shown.front().request.informativeText.contains(modesFolder + QStringLiteral("/broken.json")));
+    EXPECT_TRUE(shown.front().request.informativeText.contains(kept.front()))
+        << shown.front().request.informativeText.toStdString();
+    setAlertPresenter(nullptr);
 }
 
 TEST_F(ModeManagerTest, KeysNeverLeaveTheModesFolder) {

@@ -49,6 +49,7 @@ TEST_F(UserDefaultsTest, WritesPersistAndAnnounceTheKey) {
     }
     UserDefaults reopened(path());
     EXPECT_EQ(delay.read(reopened), 1.5);
+    EXPECT_FALSE(reopened.readProblem());
     EXPECT_TRUE(reopened.removeValue(delay.name()));
     EXPECT_FALSE(delay.isStored(UserDefaults(path())));
 }
@@ -66,6 +67,10 @@ TEST_F(UserDefaultsTest, BrokenFilesAreKeptAsideAndTheStoreStartsEmpty) {
         UserDefaults defaults(path());
         EXPECT_FALSE(defaults.contains(QStringLiteral("nested")));
         EXPECT_TRUE(keptAsideContents(path()).contains(c.bytes));
+        const auto problem = defaults.readProblem();
+        ASSERT_TRUE(problem);
+        EXPECT_FALSE(problem->reason.isEmpty());
+        EXPECT_TRUE(keptAsideFiles(path()).contains(problem->keptAs)) << problem->keptAs.toStdString();
 
         EXPECT_TRUE((DefaultsKey<bool>{"pushToTalkEnabled", false}.write(true, defaults)));
         EXPECT_TRUE((DefaultsKey<bool>{"pushToTalkEnabled", false}.read(UserDefaults(path()))));
@@ -80,6 +85,10 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::Permissions()));
 
     UserDefaults defaults(path());
+    const auto problem = defaults.readProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->reason.isEmpty());
+    EXPECT_TRUE(problem->keptAs.isEmpty()) << "left where it is";
     const DefaultsKey<bool> key{"pushToTalkEnabled", false};
     EXPECT_FALSE(key.write(true, defaults)) << "the change is not saved";
     EXPECT_TRUE(key.read(defaults)) << "but it holds for this run";
