@@ -100,4 +100,7 @@ public:
     // temporary file is removed and `filePath` is empty.
     virtual std::shared_ptr<HttpTask> download(const HttpRequest& request, const QString& folder,
                                                ProgressHandler onProgress, DownloadCompletion completion) = 0;
+    // For a quit, which waits for no service: cancels every request in flight, and answers every
+    // later one at once, cancelled, without sending it.
+    virtual void shutDown() = 0;
 };

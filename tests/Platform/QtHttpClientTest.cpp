@@ -262,6 +262,40 @@ TEST_F(QtHttpClientTest, CancelStopsADownloadAndRemovesThePartialFile) {
     download->task->cancel(); // no effect once done
 }
 
+TEST_F(QtHttpClientTest, ShutDownCancelsWhatRunsAndRefusesWhatComesLater) {
+    Reply unanswered = Reply::text(200, "late", "text/plain");
+    unanswered.delay = std::chrono::minutes(5);
+    server_.setReply("POST", "/v1/listen", unanswered);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = address("/v1/listen");
+    request.body = "audio";
+    std::optional<HttpResponse> sent;
+    std::optional<HttpResponse> streamed;
+    auto sending = client_.send(request, [&](const HttpResponse& r) { sent = r; });
+    auto streaming = client_.stream(
+        request, [](const QByteArray&) {}, [&](const HttpResponse& r) { streamed = r; });
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return server_.requests().size() == 2; }));
+
+    client_.shutDown();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return sent && streamed; }));
+    for (const HttpResponse& response : {*sent, *streamed}) {
+        EXPECT_TRUE(response.cancelled);
+        EXPECT_TRUE(response.errorDescription);
+    }
+
+    std::optional<HttpResponse> later;
+    auto refused = client_.send(request, [&](const HttpResponse& r) { later = r; });
+    EXPECT_FALSE(later) << "never completes inside the call";
+    auto download = startDownload("/v1/listen");
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return later && download->result; }));
+    EXPECT_TRUE(later->cancelled);
+    EXPECT_TRUE(download->result->response.cancelled);
+    EXPECT_FALSE(download->result->filePath);
+    EXPECT_EQ(server_.requests().size(), 2u) << "nothing more was sent";
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
 TEST_F(QtHttpClientTest, DownloadIntoAMissingFolderFailsLater) {
     HttpRequest request;
     request.url = address("/x");

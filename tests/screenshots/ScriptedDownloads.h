@@ -45,6 +45,8 @@ public:
         return std::make_shared<Task>();
     }
 
+    void shutDown() override {}
+
 private:
     struct Task final : HttpTask {
         void cancel() override {}

@@ -3,7 +3,8 @@
 // HTTP client double: records every request and answers from scripted responses, in the order
 // they were queued, on the main queue after the call returns (as the real client does). With
 // nothing queued a request gets a transport failure. Downloads write the scripted body into a
-// hidden file of the requested folder when the response is a success. Main thread only.
+// hidden file of the requested folder when the response is a success. After shutDown every
+// request completes cancelled. Main thread only.
 
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
@@ -64,6 +65,9 @@ public:
         return task;
     }
 
+    void shutDown() override { shutDown_ = true; }
+    bool isShutDown() const { return shutDown_; }
+
 private:
     struct Task final : HttpTask {
         void cancel() override { cancelled = true; }
@@ -81,7 +85,9 @@ private:
 
     std::shared_ptr<Task> record(const HttpRequest& request) {
         requests_.push_back(request);
-        return std::make_shared<Task>();
+        auto task = std::make_shared<Task>();
+        task->cancelled = shutDown_;
+        return task;
     }
 
     HttpResponse next() {
@@ -97,4 +103,5 @@ private:
 
     std::deque<HttpResponse> responses_;
     std::vector<HttpRequest> requests_;
+    bool shutDown_ = false;
 };

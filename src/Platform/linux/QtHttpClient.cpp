@@ -141,7 +141,35 @@ QNetworkReply* QtHttpClient::start(const HttpRequest& request, bool identityEnco
     return manager_.sendCustomRequest(networkRequest, request.method, request.body);
 }
 
+std::shared_ptr<HttpTask> QtHttpClient::track(std::shared_ptr<HttpTask> task) {
+    std::erase_if(running_, [](const std::weak_ptr<HttpTask>& entry) { return entry.expired(); });
+    running_.push_back(task);
+    return task;
+}
+
+std::shared_ptr<HttpTask> QtHttpClient::refuse(std::function<void(const HttpResponse&)> completion) {
+    QTimer::singleShot(0, &manager_, [completion = std::move(completion)] {
+        HttpResponse response;
+        response.cancelled = true;
+        response.errorDescription = QStringLiteral("cancelled");
+        completion(response);
+    });
+    return std::make_shared<FinishedTask>();
+}
+
+void QtHttpClient::shutDown() {
+    shutDown_ = true;
+    for (const std::weak_ptr<HttpTask>& entry : std::exchange(running_, {})) {
+        if (const auto task = entry.lock()) {
+            task->cancel();
+        }
+    }
+}
+
 std::shared_ptr<HttpTask> QtHttpClient::send(const HttpRequest& request, Completion completion) {
+    if (shutDown_) {
+        return refuse(std::move(completion));
+    }
     QNetworkReply* reply = start(request, false);
     auto task = std::make_shared<QtHttpTask>(reply);
     // A HEAD answer announces the length of a body it does not send.
@@ -166,11 +194,14 @@ std::shared_ptr<HttpTask> QtHttpClient::send(const HttpRequest& request, Complet
         reply->deleteLater();
         completion(response);
     });
-    return task;
+    return track(task);
 }
 
 std::shared_ptr<HttpTask> QtHttpClient::stream(const HttpRequest& request, ChunkHandler onChunk,
                                                Completion completion) {
+    if (shutDown_) {
+        return refuse(std::move(completion));
+    }
     QNetworkReply* reply = start(request, false);
     auto task = std::make_shared<QtHttpTask>(reply);
     const qint64 maximum = request.maximumBodyBytes;
@@ -203,7 +234,7 @@ std::shared_ptr<HttpTask> QtHttpClient::stream(const HttpRequest& request, Chunk
         reply->deleteLater();
         completion(response);
     });
-    return task;
+    return track(task);
 }
 
 namespace {
@@ -222,6 +253,11 @@ struct DownloadState {
 
 std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, const QString& folder,
                                                  ProgressHandler onProgress, DownloadCompletion completion) {
+    if (shutDown_) {
+        return refuse([completion](const HttpResponse& response) {
+            completion(HttpDownloadResult{response, {}, 0});
+        });
+    }
     auto state = std::make_shared<DownloadState>();
     state->file =
         std::make_unique<QTemporaryFile>(folder + u'/' + temporaryDownloadPrefix + QStringLiteral("XXXXXX"));
@@ -292,5 +328,5 @@ std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, con
         state->file.reset(); // removes the partial file unless it was handed over
         completion(result);
     });
-    return task;
+    return track(task);
 }

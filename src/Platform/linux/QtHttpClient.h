@@ -7,6 +7,7 @@
 #include "Platform/HttpClient.h"
 
 #include <QNetworkAccessManager>
+#include <vector>
 
 class QtHttpClient final : public HttpClient {
 public:
@@ -18,9 +19,15 @@ public:
                                      Completion completion) override;
     std::shared_ptr<HttpTask> download(const HttpRequest& request, const QString& folder,
                                        ProgressHandler onProgress, DownloadCompletion completion) override;
+    void shutDown() override;
 
 private:
     QNetworkReply* start(const HttpRequest& request, bool identityEncoding);
+    std::shared_ptr<HttpTask> track(std::shared_ptr<HttpTask> task);
+    // After shutDown: the response every request gets at once, queued.
+    std::shared_ptr<HttpTask> refuse(std::function<void(const HttpResponse&)> completion);
 
     QNetworkAccessManager manager_;
+    std::vector<std::weak_ptr<HttpTask>> running_;
+    bool shutDown_ = false;
 };
