@@ -1,0 +1,58 @@
+#include "Core/PendingFileWrites.h"
+
+#include "Core/AtomicFile.h"
+#include "Core/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+Result<void, QString> PendingFileWrites::write(const QString& path, const QByteArray& bytes) {
+    // The lock is held through the write: a retry running meanwhile must not put older bytes
+    // over these.
+    std::lock_guard lock(mutex_);
+    auto written = writeFileAtomically(path, bytes);
+    if (written) {
+        pending_.erase(path);
+    } else {
+        pending_.insert_or_assign(path, bytes);
+    }
+    return written;
+}
+
+QStringList PendingFileWrites::retry() {
+    std::lock_guard lock(mutex_);
+    QStringList written;
+    for (auto entry = pending_.begin(); entry != pending_.end();) {
+        if (!QFileInfo(QFileInfo(entry->first).absolutePath()).isDir()) {
+            // The recording was deleted meanwhile: there is nothing to write it into.
+            logInfo(QStringLiteral("Not written, its folder is gone: ") + entry->first);
+            entry = pending_.erase(entry);
+        } else if (writeFileAtomically(entry->first, entry->second)) {
+            written << entry->first;
+            entry = pending_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    return written;
+}
+
+void PendingFileWrites::drop(const QString& folder) {
+    std::lock_guard lock(mutex_);
+    const QString inside = QDir::cleanPath(folder) + u'/';
+    std::erase_if(pending_, [&](const auto& entry) { return QDir::cleanPath(entry.first).startsWith(inside); });
+}
+
+QStringList PendingFileWrites::pendingPaths() const {
+    std::lock_guard lock(mutex_);
+    QStringList paths;
+    for (const auto& [path, bytes] : pending_) {
+        paths << path;
+    }
+    return paths;
+}
+
+bool PendingFileWrites::hasPending() const {
+    std::lock_guard lock(mutex_);
+    return !pending_.empty();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Files of a recording that could not be written yet (a full disk), kept in memory and written
+// again later. Each write goes to the disk at once (atomically, see writeFileAtomically); when it
+// fails, the bytes are kept, and a later write of the same path replaces them (the newest content
+// is the one that counts). `retry` writes what is kept. Nothing is kept across runs.
+// Any thread.
+
+#include "Core/Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <mutex>
+
+class PendingFileWrites {
+public:
+    // Writes the file now; on failure keeps the bytes for `retry` and returns the error. A success
+    // drops what was kept for the same path.
+    Result<void, QString> write(const QString& path, const QByteArray& bytes);
+    // Writes what is kept, in the order of the paths; returns the paths written now. What belongs
+    // in a folder that is gone (the recording was deleted) is dropped.
+    QStringList retry();
+    // Drops what is kept for the files in `folder` (a recording thrown away); a retry under way
+    // ends first.
+    void drop(const QString& folder);
+    // The paths still kept, sorted.
+    QStringList pendingPaths() const;
+    bool hasPending() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<QString, QByteArray> pending_;
+};

@@ -1,0 +1,66 @@
+// Files of a recording kept in memory while they cannot be written, and written later.
+
+#include "Core/PendingFileWrites.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(PendingFileWrites, WhatCannotBeWrittenIsKeptAndTheNewestIsWrittenLater) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString meta = folder.filePath(QStringLiteral("meta.json"));
+    const QString result = folder.filePath(QStringLiteral("result.txt"));
+    ASSERT_TRUE(QDir().mkpath(meta)); // no file can take the place of a folder, whoever runs the test
+    PendingFileWrites files;
+
+    EXPECT_FALSE(files.write(meta, "first"));
+    EXPECT_FALSE(files.write(meta, "second")) << "still in the way";
+    EXPECT_TRUE(files.write(result, "text"));
+    EXPECT_EQ(files.pendingPaths(), QStringList{meta});
+    EXPECT_TRUE(files.retry().isEmpty());
+    EXPECT_TRUE(files.hasPending());
+
+    ASSERT_TRUE(QDir(meta).removeRecursively());
+    EXPECT_EQ(files.retry(), QStringList{meta});
+    EXPECT_EQ(readFile(meta), QByteArray("second")) << "the newest content counts";
+    EXPECT_FALSE(files.hasPending());
+
+    // A write that works drops what an earlier one left.
+    ASSERT_TRUE(QFile::remove(result) && QDir().mkpath(result));
+    EXPECT_FALSE(files.write(result, "old"));
+    ASSERT_TRUE(QDir(result).removeRecursively());
+    EXPECT_TRUE(files.write(result, "new"));
+    EXPECT_FALSE(files.hasPending());
+    EXPECT_EQ(readFile(result), QByteArray("new"));
+}
+
+TEST(PendingFileWrites, WhatBelongsInAFolderThatIsGoneIsDropped) {
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("1700000000"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/meta.json")));
+    PendingFileWrites files;
+    EXPECT_FALSE(files.write(folder + QStringLiteral("/meta.json"), "meta"));
+    ASSERT_TRUE(QDir(folder).removeRecursively()); // the recording was deleted
+    EXPECT_TRUE(files.retry().isEmpty());
+    EXPECT_FALSE(files.hasPending());
+    EXPECT_FALSE(QDir(folder).exists()) << "nothing is made again";
+
+    // Thrown away before its folder goes.
+    const QString other = base.filePath(QStringLiteral("1700000001"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/meta.json")));
+    EXPECT_FALSE(files.write(other + QStringLiteral("/meta.json"), "meta"));
+    EXPECT_FALSE(files.write(base.filePath(QStringLiteral("1700000001-other/meta.json")), "meta"));
+    files.drop(other);
+    EXPECT_EQ(files.pendingPaths(), QStringList{base.filePath(QStringLiteral("1700000001-other/meta.json"))});
+}
+
+} // namespace
