@@ -19,6 +19,7 @@
 #include "Audio/SampleConverter.h"
 #include "Audio/ScreenRecorder.h"
 #include "Audio/WavCheckpointWriter.h"
+#include "Platform/MainQueue.h"
 #include "Platform/UserDefaults.h"
 
 #include <QObject>
@@ -92,6 +93,11 @@ public:
     std::optional<QString> createRecordingFolder();
     void writeWavFileIfNeeded();
     WavCheckpointWriter::Outcome writeWavFile(std::vector<float> samples);
+    // Writes the output.wav files whose final write failed (kept in memory) again; the future holds
+    // the paths that are complete now. Any thread.
+    std::shared_future<std::vector<QString>> retryUnsavedAudio() { return wavWriter_.retryUnfinished(); }
+    // The output.wav files whose final write has not succeeded yet (waits for the writer).
+    std::vector<QString> unsavedAudioPaths() { return wavWriter_.unfinishedPaths(); }
     std::optional<QString> getWavFileURL() const;
     std::optional<QString> activeRecordingFolderURL() const;
 
@@ -118,6 +124,9 @@ Q_SIGNALS:
     // The microphone stopped delivering during a recording; `soundServerGone` tells whether the
     // sound server went away (else the device did). Main thread.
     void microphoneCaptureEnded(bool soundServerGone, const QString& reason);
+    // Writing output.wav started to fail (`error` says why), or succeeds again (`error` empty).
+    // Main thread.
+    void audioWriteProblemChanged(const QString& error);
 
 private:
     Result<void, RecorderError> startMicrophoneCapture();
@@ -177,6 +186,11 @@ private:
 
     // Last, so that it goes first and finishes its writes while the samples are still here.
     WavCheckpointWriter wavWriter_{[this](const QString& writtenPath, std::size_t writtenCount) {
-        return checkpointSamples(writtenPath, writtenCount);
-    }};
+                                       return checkpointSamples(writtenPath, writtenCount);
+                                   },
+                                   [this](const std::optional<QString>& error) {
+                                       MainQueue::async(this, [this, error] {
+                                           Q_EMIT audioWriteProblemChanged(error.value_or(QString()));
+                                       });
+                                   }};
 };

@@ -4,7 +4,10 @@
 #include "Core/TimeUtilities.h"
 #include "Core/WavFileAppender.h"
 
-WavCheckpointWriter::WavCheckpointWriter(Source source) : source_(std::move(source)) {}
+#include <QFileInfo>
+
+WavCheckpointWriter::WavCheckpointWriter(Source source, ProblemHandler onProblem)
+    : source_(std::move(source)), onProblem_(std::move(onProblem)) {}
 
 WavCheckpointWriter::~WavCheckpointWriter() = default;
 
@@ -25,8 +28,51 @@ std::shared_future<void> WavCheckpointWriter::checkpoint() {
 }
 
 WavCheckpointWriter::Outcome WavCheckpointWriter::finish(const QString& path, std::vector<float> samples) {
-    return executor_.submit([this, path, samples = std::move(samples)] { return writeFinal(path, samples); })
+    return executor_
+        .submit([this, path, samples = std::move(samples)]() mutable {
+            return writeFinal(path, std::move(samples));
+        })
         .share();
+}
+
+std::shared_future<std::vector<QString>> WavCheckpointWriter::retryUnfinished() {
+    return executor_
+        .submit([this] {
+            std::vector<QString> completed;
+            Result<void, QString> last;
+            for (auto entry = unfinished_.begin(); entry != unfinished_.end();) {
+                if (!QFileInfo(QFileInfo(entry->path).absolutePath()).isDir()) {
+                    Logging::info({QStringLiteral("Not written, its folder is gone: ") + entry->path});
+                    entry = unfinished_.erase(entry);
+                    continue;
+                }
+                last = complete(*entry);
+                if (last) {
+                    Logging::info({QStringLiteral("The audio was written after all: ") + entry->path});
+                    completed.push_back(entry->path);
+                    entry = unfinished_.erase(entry);
+                } else {
+                    ++entry;
+                }
+            }
+            if (!completed.empty() || !last) {
+                noteResult(last);
+            }
+            return completed;
+        })
+        .share();
+}
+
+std::vector<QString> WavCheckpointWriter::unfinishedPaths() {
+    return executor_
+        .submit([this] {
+            std::vector<QString> paths;
+            for (const Unfinished& entry : unfinished_) {
+                paths.push_back(entry.path);
+            }
+            return paths;
+        })
+        .get();
 }
 
 Result<void, QString> WavCheckpointWriter::openFile(const QString& path) {
@@ -48,7 +94,7 @@ void WavCheckpointWriter::writeCheckpoint() {
     }
     if (!file_ || file_->path() != *ready.path) {
         if (auto opened = openFile(*ready.path); !opened) {
-            noteCheckpointResult(opened);
+            noteResult(opened);
             return;
         }
     }
@@ -57,43 +103,75 @@ void WavCheckpointWriter::writeCheckpoint() {
     if (written && finalUntil_ == from) {
         finalUntil_ = std::min(from + ready.samples.size(), ready.finalUntil);
     }
-    noteCheckpointResult(written);
+    noteResult(written);
 }
 
-void WavCheckpointWriter::noteCheckpointResult(const Result<void, QString>& written) {
+void WavCheckpointWriter::noteResult(const Result<void, QString>& written) {
     if (written) {
-        lastError_.reset();
+        // Every recording written so far is whole again only once no final write waits.
+        if (lastError_ && unfinished_.empty()) {
+            lastError_.reset();
+            if (onProblem_) {
+                onProblem_(std::nullopt);
+            }
+        }
         return;
     }
     // Once per cause: a full disk would otherwise log every checkpoint.
     if (lastError_ != written.error()) {
         Logging::error({QStringLiteral("Could not write to wav file, ") + written.error()});
         lastError_ = written.error();
+        if (onProblem_) {
+            onProblem_(written.error());
+        }
     }
 }
 
-Result<void, QString> WavCheckpointWriter::writeFinal(const QString& path,
-                                                      const std::vector<float>& samples) {
+Result<void, QString> WavCheckpointWriter::complete(Unfinished& unfinished) {
+    if (!unfinished.file) {
+        auto created = WavFileAppender::create(unfinished.path);
+        if (!created) {
+            return fail(created.error());
+        }
+        unfinished.file = std::move(created).value();
+        unfinished.rewriteFrom = 0;
+    }
+    // Only what may differ from the file is written again.
+    const std::size_t from =
+        std::min({unfinished.rewriteFrom, unfinished.file->sampleCount(), unfinished.samples.size()});
+    auto written = unfinished.file->writeFrom(from, std::span(unfinished.samples).subspan(from));
+    if (written) {
+        written = unfinished.file->sync();
+    }
+    return written;
+}
+
+Result<void, QString> WavCheckpointWriter::writeFinal(const QString& path, std::vector<float> samples) {
     finishedPath_ = path;
-    lastError_.reset();
     Logging::info({"Writing wave file"});
     const int64_t start = currentTimeMillis();
-    Result<void, QString> written;
-    if (!file_ || file_->path() != path) {
-        written = openFile(path);
-    }
-    if (written) {
-        // Only what may differ from the file is written again.
-        const std::size_t from = std::min({finalUntil_, file_->sampleCount(), samples.size()});
-        written = file_->writeFrom(from, std::span(samples).subspan(from));
-    }
-    if (written) {
-        written = file_->sync();
+    Unfinished final{path, nullptr, std::move(samples), 0};
+    // A file this writer did not make (or made for another recording) is made anew.
+    if (file_ && file_->path() == path) {
+        final.file = std::move(file_);
+        final.rewriteFrom = finalUntil_;
     }
     file_.reset();
     finalUntil_ = 0;
-    if (!written) {
+    // Another final write of the same file replaces one that waits.
+    std::erase_if(unfinished_, [&](const Unfinished& entry) { return entry.path == path; });
+    const Result<void, QString> written = complete(final);
+    if (written) {
+        noteResult(written);
+    } else {
         Logging::error({QStringLiteral("Could not write to wav file, ") + written.error()});
+        unfinished_.push_back(std::move(final));
+        if (lastError_ != written.error()) {
+            lastError_ = written.error();
+            if (onProblem_) {
+                onProblem_(written.error());
+            }
+        }
     }
     Logging::info({QStringLiteral("Writing wave file took %1ms").arg(currentTimeMillis() - start)});
     return written;

@@ -15,7 +15,11 @@
 //
 // Any thread may call; the work runs in call order. A failed checkpoint is logged and tried
 // again at the next one; the final write's result says whether the whole recording reached the
-// disk. Destroying the writer finishes the work already asked for.
+// disk. A final write that failed keeps the file open and its samples in memory, so that
+// retryUnfinished can complete it later (when the disk has room again); the file keeps what it
+// held meanwhile. The problem handler hears, on the writer's thread, when writing starts to fail
+// (with the reason) and when a checkpoint or the final write succeeds again (with none).
+// Destroying the writer finishes the work already asked for.
 
 #include "Core/Result.h"
 #include "Core/SerialExecutor.h"
@@ -41,8 +45,9 @@ class WavCheckpointWriter {
 public:
     using Source = std::function<WavCheckpointSamples(const QString& writtenPath, std::size_t writtenCount)>;
     using Outcome = std::shared_future<Result<void, QString>>;
+    using ProblemHandler = std::function<void(const std::optional<QString>& error)>;
 
-    explicit WavCheckpointWriter(Source source);
+    explicit WavCheckpointWriter(Source source, ProblemHandler onProblem = {});
     ~WavCheckpointWriter();
     WavCheckpointWriter(const WavCheckpointWriter&) = delete;
     WavCheckpointWriter& operator=(const WavCheckpointWriter&) = delete;
@@ -52,14 +57,29 @@ public:
     std::shared_future<void> checkpoint();
     // Makes `path` hold exactly these samples, flushed to the disk.
     Outcome finish(const QString& path, std::vector<float> samples);
+    // Writes the final writes that failed again; the future holds the paths completed now.
+    std::shared_future<std::vector<QString>> retryUnfinished();
+    // The paths whose final write has not succeeded yet.
+    std::vector<QString> unfinishedPaths();
 
 private:
+    // A final write that did not reach the disk: the file as far as it got, and the samples that
+    // it must hold from `rewriteFrom` on.
+    struct Unfinished {
+        QString path;
+        std::unique_ptr<WavFileAppender> file; // none when not even the header could be written
+        std::vector<float> samples;
+        std::size_t rewriteFrom = 0;
+    };
+
     void writeCheckpoint();
-    Result<void, QString> writeFinal(const QString& path, const std::vector<float>& samples);
+    Result<void, QString> writeFinal(const QString& path, std::vector<float> samples);
+    static Result<void, QString> complete(Unfinished& unfinished);
     Result<void, QString> openFile(const QString& path);
-    void noteCheckpointResult(const Result<void, QString>& written);
+    void noteResult(const Result<void, QString>& written);
 
     Source source_;
+    ProblemHandler onProblem_;
 
     std::mutex mutex_;
     std::optional<std::shared_future<void>> waitingCheckpoint_;
@@ -69,6 +89,7 @@ private:
     std::size_t finalUntil_ = 0;
     std::optional<QString> finishedPath_;
     std::optional<QString> lastError_;
+    std::vector<Unfinished> unfinished_;
 
     // Last: it goes first, finishing the writes already asked for.
     SerialExecutor executor_;
