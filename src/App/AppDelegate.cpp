@@ -15,6 +15,7 @@
 #include "Context/ContextServices.h"
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
+#include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
@@ -22,6 +23,7 @@
 #include "Core/TimeUtilities.h"
 #include "Core/UnreadableFileAlert.h"
 #include "History/HistoryManager.h"
+#include "History/InterruptedRecordings.h"
 #include "Models/ModelManager.h"
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"
@@ -35,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QUrl>
 
 QString appDelegateErrorDescription(AppDelegateError error) {
     switch (error) {
@@ -157,7 +160,22 @@ void AppDelegate::applicationDidFinishLaunching() {
     observe(AppEvent::modeChangeShow, [this](const QVariant& object) { modeChangeShowChange(object); });
     observe(AppEvent::cancelRecording, [this](const QVariant&) { cancelRecording(); });
     observe(AppEvent::continueRecording, [this](const QVariant&) { continueRecording(); });
+    completeInterruptedRecordings();
     Logging::debug({"Launch finished"});
+}
+
+void AppDelegate::completeInterruptedRecordings() {
+    // Only the folders of earlier runs: a recording of this run may start meanwhile.
+    const qint64 launchedAt = currentTimeMillis() / 1000;
+    runTask([launchedAt] {
+        const auto folder = appSubfolderURL(QStringLiteral("recordings"));
+        if (!folder) {
+            return;
+        }
+        for (const QString& completed : InterruptedRecordings::complete(folder.value(), launchedAt)) {
+            postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(completed)));
+        }
+    });
 }
 
 void AppDelegate::installKeyHandlers() {

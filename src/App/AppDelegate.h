@@ -183,6 +183,8 @@ private:
     void installKeyHandlers();
     // Logs and tells the user that the file (a path or a link) is not transcribed, and why.
     static void refuseAudioFile(const QString& file, const QString& reason);
+    // The recordings an earlier run left unfinished (see InterruptedRecordings), in the background.
+    void completeInterruptedRecordings();
     void runToggle();
     void startDictation();
     bool beginRecording();

@@ -169,11 +169,18 @@ nlohmann::ordered_json RecordingMetadata::toJson() const {
         speakerArray.push_back({{"name", utf8(speaker.name)}});
     }
     json["speakers"] = std::move(speakerArray);
+    if (state) {
+        json["state"] = utf8(*state);
+    }
     return json;
 }
 
+QByteArray RecordingMetadata::fileBytes() const {
+    return formatMetadataJson(toJson());
+}
+
 Result<void, QString> RecordingMetadata::write(const QString& path) const {
-    return writeFileAtomically(path, formatMetadataJson(toJson()));
+    return writeFileAtomically(path, fileBytes());
 }
 
 RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& json) {
@@ -209,5 +216,6 @@ RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& json) {
     for (const Json& element : list(json, "speakers")) {
         metadata.speakers.push_back(RecordingSpeaker{textOnly(element, "name").value_or(QString())});
     }
+    metadata.state = textOnly(json, "state");
     return metadata;
 }

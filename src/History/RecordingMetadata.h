@@ -1,9 +1,11 @@
 #pragma once
 
 // The metadata of one recording, kept as meta.json in the recording's folder. The dictation
-// writes it once after transcription and again after the language model has answered; the
-// history reads it back with a tolerant reader that turns every missing or mistyped member into
-// its default. Plain value; copy it between threads freely.
+// writes it first when the recording starts (with `state` "recording" and what is known then), so
+// that a recording cut off by a kill or a crash is still found; then once after transcription and
+// again after the language model has answered. The history reads it back with a tolerant reader
+// that turns every missing or mistyped member into its default; files of earlier versions have no
+// `state` and read as finished recordings. Plain value; copy it between threads freely.
 
 #include "Core/Result.h"
 #include "History/RecordingSegment.h"
@@ -38,6 +40,12 @@ struct RecordingMetadata {
     std::optional<QString> modeName;
     std::vector<RecordingSegment> segments;
     std::vector<RecordingSpeaker> speakers;
+    // After the 22 members of a finished recording, and only while it is not finished:
+    // recordingState while it records and until its transcription is written.
+    std::optional<QString> state;
+
+    static inline const QString recordingState = QStringLiteral("recording");
+    bool isRecording() const { return state == recordingState; }
 
     // "2024-03-05T14:07:09": universal time, no fraction, no zone designator.
     static QString timestampText(const QDateTime& moment);
@@ -46,6 +54,8 @@ struct RecordingMetadata {
     // written bounded (see SegmentNumbers.h), so the metadata can always be written.
     nlohmann::ordered_json toJson() const;
 
+    // The bytes of meta.json (see MetadataJsonFormat.h).
+    QByteArray fileBytes() const;
     // Writes meta.json at `path` (its folder must exist), replacing the old file atomically.
     Result<void, QString> write(const QString& path) const;
 

@@ -72,6 +72,19 @@ TEST(RecordingMetadata, WritesTheMembersInOrderWithOptionalsLeftOut) {
     EXPECT_EQ(json["segments"][1]["end"].dump(), "1.25");
 }
 
+TEST(RecordingMetadata, ARecordingInProgressSaysSoAfterTheMembersOfAFinishedOne) {
+    RecordingMetadata metadata = sampleRecord();
+    metadata.state = RecordingMetadata::recordingState;
+    const auto json = metadata.toJson();
+    EXPECT_EQ(std::prev(json.end()).key(), "state");
+    EXPECT_EQ(json["state"], "recording");
+    EXPECT_TRUE(RecordingMetadata::fromJson(nlohmann::json::parse(json.dump())).isRecording());
+    // Written by an earlier version, or finished: no state.
+    EXPECT_FALSE(
+        RecordingMetadata::fromJson(nlohmann::json::parse(sampleRecord().toJson().dump())).isRecording());
+    EXPECT_FALSE(RecordingMetadata::fromJson(nlohmann::json{{"state", 3}}).isRecording());
+}
+
 TEST(RecordingMetadata, FileTextIsIndentedWithEscapedSlashesAndReadsBack) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("meta.json"));
