@@ -1,4 +1,5 @@
 #include "App/AppDelegate.h"
+#include "App/ExitDeadline.h"
 #include "App/InstanceChannel.h"
 #include "Core/Logging.h"
 #include "Platform/linux/DesktopEntryFile.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // Declared before the delegate, so that it still runs while the delegate goes away.
+    ExitDeadline exitDeadline;
     AppDelegate delegate(createLinuxPlatformServices());
     ApplicationWindows windows(delegate);
     delegate.setWindows(&windows);
@@ -54,5 +57,8 @@ int main(int argc, char* argv[]) {
     if (!urls.isEmpty()) {
         delegate.openURLs(urls);
     }
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // The quit has saved what must be saved; what still runs is not waited for long.
+    exitDeadline.arm(std::chrono::milliseconds(1500), exitCode);
+    return exitCode;
 }
