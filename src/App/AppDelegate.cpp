@@ -247,8 +247,17 @@ std::shared_future<void> AppDelegate::runTask(std::function<void()> task) {
 }
 
 void AppDelegate::quit() {
+    // Nothing that ends from here on is delivered, and nobody would see an alert any more.
+    if (completion_) {
+        completion_->cancelDictation();
+    }
+    setAlertPresenter(nullptr);
     if (whisperState_) {
         whisperState_->saveRecordingBeforeQuit();
+    }
+    // A service that has not answered is not waited for; the recording is on disk already.
+    if (services_.httpClient) {
+        services_.httpClient->shutDown();
     }
     QCoreApplication::quit();
 }

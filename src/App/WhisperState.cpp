@@ -49,6 +49,15 @@ WhisperState::WhisperState(std::function<void()> onComplete, Recorder& recorder,
     voiceModelUnloadTimer_.setSingleShot(true);
     connect(&voiceModelUnloadTimer_, &QTimer::timeout, this, &WhisperState::unloadVoiceModel);
     connect(&recorder_, &Recorder::microphoneCaptureEnded, this, &WhisperState::finishAfterLostMicrophone);
+    connect(&recorder_, &Recorder::audioWriteProblemChanged, this, &WhisperState::audioWriteProblemChanged);
+    connect(&diskRetryTimer_, &QTimer::timeout, this, [this] {
+        if (!retrying_.exchange(true)) {
+            startTask([this] {
+                (void)retryUnsavedFiles();
+                retrying_ = false;
+            });
+        }
+    });
     updateState(RecordingState::ready);
     progressObservation_ = std::make_unique<Observation>(
         observeNotificationScoped(AppEvent::activeTranscribeProgressUpdate,

@@ -21,6 +21,13 @@
 // case, and every path ends with the result files and the completion callback, or back in
 // `ready`.
 //
+// Files on a disk that fails (WhisperStateDisk.cpp). meta.json is written when a recording starts
+// (state "recording"), so a recording cut off by a kill is found by the history; at start-up such
+// a folder is completed from its output.wav by the history. A write of the recording's files that
+// fails (a full disk) is told at once, in an alert and as `diskProblem` for the recording window;
+// what could not be written stays in memory (the recording goes on) and is written again every
+// few seconds until the disk has room. A quit writes once more and logs what could not be saved.
+//
 // The operations are defined by job: WhisperState.cpp (construction, state, texts, progress),
 // WhisperStateModel.cpp (model loading and unloading), WhisperStateRecording.cpp (start, stop,
 // cancel, file transcription), WhisperStateDispatch.cpp (the recognition paths) and
@@ -30,6 +37,7 @@
 #include "Audio/EnergyChunk.h"
 #include "Audio/RecorderError.h"
 #include "Context/WindowNamesCapture.h"
+#include "Core/PendingFileWrites.h"
 #include "Core/Result.h"
 #include "Core/TimeDelay.h"
 #include "History/RecordingMetadata.h"
@@ -119,6 +127,9 @@ public:
     const std::vector<RecordingSegment>& preresultTextSegments() const { return preresultTextSegments_; }
     const QStringList& realtimeText() const { return realtimeText_; }
     int activeTranscribeProgress() const { return activeTranscribeProgress_; }
+    // Why something of the recordings is not on disk yet ("No space left on device"); empty while
+    // everything is written.
+    const QString& diskProblem() const { return diskProblem_; }
     int targetTranscribeProgress() const { return targetTranscribeProgress_.load(); }
     // Lays the recorder's energy steps over the level wave; off unless a developer turns it on.
     bool showDebugWave() const { return showDebugWave_; }
@@ -164,10 +175,16 @@ public:
     std::vector<float> applyVoiceActivityDetection(const std::vector<float>& samples);
     // Stops the capture, throws the recording away (its folder too) and returns to `ready`.
     void cancelRecording();
-    // For a quit that cannot wait for a transcription (a logout's SIGTERM): ends a recording in
-    // progress by writing all of its audio to output.wav, and returns when it is on disk (or
-    // could not be written). Main thread; without a recording it does nothing.
+    // For a quit that cannot wait for a transcription (a logout's SIGTERM, the menu's Quit): ends
+    // a recording in progress, or the transcription of one, by writing all of its audio to
+    // output.wav and its metadata as far as it is known (still "recording", so it is listed to be
+    // processed again), and returns when they are on disk (or could not be written). A
+    // transcription still running delivers nothing afterwards. What is kept in memory is written
+    // once more; what still cannot be is logged. Main thread.
     void saveRecordingBeforeQuit();
+    // Writes what is still kept in memory once more (see the class comment), as the retry timer
+    // does; the paths that still could not be written. Any thread.
+    QStringList retryUnsavedFiles();
     bool isLongRecording();
     // The active mode changed while recording: the capture goes on untouched, the old mode's live
     // text ends and the new mode's starts over the same recording, and the stop transcribes the
@@ -224,6 +241,7 @@ Q_SIGNALS:
     void preresultTextSegmentsChanged();
     void realtimeTextChanged(const QStringList& lines);
     void activeTranscribeProgressChanged(int progress);
+    void diskProblemChanged(const QString& problem);
     void showDebugWaveChanged(bool shown);
 
 private:
@@ -263,6 +281,7 @@ private:
     // The recording as a recognizer gets it: trimmed to its speech with turbo processing on.
     std::vector<float> samplesToRecognize(const std::vector<float>& samples);
     Transcript streamedCloudResult();
+    Transcript cloudTranscriptionFailed(const QString& why);
     Transcript prerecordedCloudResult(const std::vector<float>& working, const Mode& mode,
                                       const QStringList& hints);
     Transcript uploadResult(const std::vector<float>& working, const Mode& mode, const Model& voice,
@@ -275,10 +294,21 @@ private:
     RecordingSegment convertStreamSegment(const AxTranscriptionSegment& segment,
                                           std::optional<qint64> speaker);
 
+    // `recordedMs` is the recording's length when output.wav may not hold all of it.
     void finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
-                const std::vector<RecordingSegment>& segments, AudioWrite wavWritten);
-    // Tells the user that the recording's audio is not (all) on disk, and why.
-    static void alertAudioNotSaved(const QString& wavFilePath, const QString& reason);
+                const std::vector<RecordingSegment>& segments, AudioWrite wavWritten,
+                std::optional<std::int64_t> recordedMs);
+    void writeStartMetadata();
+    // meta.json of a recording cut off before its transcription was written, with its length.
+    void saveKnownMetadata();
+    // Writes a file of the recording; one that fails is kept for the retries and told.
+    Result<void, QString> writeRecordingFile(const QString& path, const QByteArray& bytes);
+    // Main thread: the audio writer reports a change, or something could not be written (its path
+    // and why; none after a retry). Tells the user when writing starts to fail, and retries until
+    // everything is written.
+    void audioWriteProblemChanged(const QString& error);
+    void updateDiskProblem(const QString& path, const QString& reason);
+    void startRetry();
     RecordingMetadata buildMetadata(const Mode& mode, const QString& rawText, const QString& cleaned,
                                     std::int64_t processingTime, std::int64_t duration,
                                     const std::vector<RecordingSegment>& segments);
@@ -303,6 +333,9 @@ private:
     bool showDebugWave_ = false;
     QPointer<QTimer> transcribeProgressTimer_;
     QTimer voiceModelUnloadTimer_;
+    QString diskProblem_;
+    QString audioWriteProblem_;
+    QTimer diskRetryTimer_;
 
     std::atomic<int> targetTranscribeProgress_ = 0;
     std::atomic<Capture> capture_ = Capture::idle;
@@ -329,6 +362,8 @@ private:
     std::optional<RecordingMetadata> activeRecordingMetadata_;
     std::optional<QString> activeRecordingFolderURL_;
     std::optional<std::int64_t> activeRecordingStartedAt_;
+    // The stop pipeline's write of output.wav, which a quit waits for.
+    AudioWrite pipelineAudio_;
     std::optional<QString> loadedModel_;
     CloudSpeechClients cloudClients_;
     AxEngineFactory axEngineFactory_;
@@ -344,6 +379,8 @@ private:
     // Set when the live stream of the microphone failed; the recording is then sent whole.
     std::atomic<bool> streamFailed_ = false;
     std::atomic<bool> shuttingDown_ = false;
+    std::atomic<bool> retrying_ = false;
+    PendingFileWrites pendingFiles_;
 
     std::unique_ptr<Observation> progressObservation_;
     // Declared last: destroyed first, after the destructor has waited for its tasks.

@@ -69,11 +69,22 @@ void WhisperState::transcribe(std::vector<float> samples, bool fromFile) {
     }
 
     // The whole recording goes to disk on the recorder's writer, in parallel with the recognition.
+    const std::int64_t recordedMs = std::int64_t(samples.size()) * 1000 / std::int64_t(sampleRate);
     const AudioWrite wavWritten = recorder_.writeWavFile(samples);
+    {
+        std::lock_guard lock(mutex_);
+        pipelineAudio_ = wavWritten;
+    }
 
     const QStringList hints = buildTranscriptionPrompt();
     const Transcript result = recognize(samples, fromFile, hints);
-    finish(result.text, startedAt, *wavFile, result.segments, wavWritten);
+    if (shuttingDown_) {
+        // A quit cut the transcription off: the recording stays as it was saved, in the history
+        // to be processed again, and nothing is delivered.
+        logInfo(QStringLiteral("The transcription was cut off by the quit"));
+        return;
+    }
+    finish(result.text, startedAt, *wavFile, result.segments, wavWritten, recordedMs);
 }
 
 std::vector<float> WhisperState::samplesToRecognize(const std::vector<float>& samples) {
@@ -127,6 +138,16 @@ Transcript WhisperState::streamedCloudResult() {
         .value_or(Transcript{});
 }
 
+Transcript WhisperState::cloudTranscriptionFailed(const QString& why) {
+    Logging::error({QStringLiteral("Could not transcribe audio samples with cloud provider ") + why});
+    // A quit cancels the request; that is no failure to tell.
+    if (!shuttingDown_) {
+        showErrorAlert(QStringLiteral("Could not transcribe audio"),
+                       QStringLiteral("The speech service did not transcribe the recording: ") + why);
+    }
+    return Transcript{};
+}
+
 Transcript WhisperState::prerecordedCloudResult(const std::vector<float>& working, const Mode& mode,
                                                 const QStringList& hints) {
     CloudSpeechClients clients;
@@ -134,12 +155,7 @@ Transcript WhisperState::prerecordedCloudResult(const std::vector<float>& workin
         std::lock_guard lock(mutex_);
         clients = cloudClients_;
     }
-    const auto failed = [](const QString& why) {
-        Logging::error({QStringLiteral("Could not transcribe audio samples with cloud provider ") + why});
-        showErrorAlert(QStringLiteral("Could not transcribe audio"),
-                       QStringLiteral("The speech service did not transcribe the recording: ") + why);
-        return Transcript{};
-    };
+    const auto failed = [this](const QString& why) { return cloudTranscriptionFailed(why); };
     if (!clients.speechServiceKey) {
         return failed(QStringLiteral("no key of the speech service is available"));
     }
@@ -163,12 +179,7 @@ Transcript WhisperState::uploadResult(const std::vector<float>& working, const M
         std::lock_guard lock(mutex_);
         client = cloudClients_.upload;
     }
-    const auto failed = [](const QString& why) {
-        Logging::error({QStringLiteral("Could not transcribe audio samples with cloud provider ") + why});
-        showErrorAlert(QStringLiteral("Could not transcribe audio"),
-                       QStringLiteral("The speech service did not transcribe the recording: ") + why);
-        return Transcript{};
-    };
+    const auto failed = [this](const QString& why) { return cloudTranscriptionFailed(why); };
     if (!client) {
         return failed(QStringLiteral("no transcription upload client is available"));
     }

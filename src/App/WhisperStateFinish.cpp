@@ -3,9 +3,7 @@
 
 #include "App/WhisperState.h"
 #include "Audio/AudioManager.h"
-#include "Core/Alerts.h"
 #include "Core/AppEvents.h"
-#include "Core/AtomicFile.h"
 #include "Core/AudioDuration.h"
 #include "Core/ErrorReporting.h"
 #include "Core/Logging.h"
@@ -21,11 +19,12 @@
 void WhisperState::finishTranscription(const QString& text, std::int64_t processingStartedAt,
                                        const QString& wavFilePath,
                                        const std::vector<RecordingSegment>& segments) {
-    finish(text, processingStartedAt, wavFilePath, segments, {});
+    finish(text, processingStartedAt, wavFilePath, segments, {}, std::nullopt);
 }
 
 void WhisperState::finish(const QString& text, std::int64_t processingStartedAt, const QString& wavFilePath,
-                          const std::vector<RecordingSegment>& segments, AudioWrite wavWritten) {
+                          const std::vector<RecordingSegment>& segments, AudioWrite wavWritten,
+                          std::optional<std::int64_t> recordedMs) {
     const std::int64_t finishingStartedAt = now();
     std::optional<QString> folder;
     {
@@ -40,13 +39,11 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
         Logging::error({"No folder URL set for the active recording"});
     } else {
         writeResultFile(cleaned, *folder);
-        // The duration comes from output.wav, and the history may open it on recordingSaved.
-        if (wavWritten.valid()) {
-            if (const auto& audio = wavWritten.get(); !audio) {
-                alertAudioNotSaved(wavFilePath, audio.error());
-            }
-        }
-        const std::int64_t duration = audioDurationMilliseconds(wavFilePath);
+        // The duration comes from output.wav, and the history may open it on recordingSaved. Audio
+        // that is not all on disk yet (told, and kept for the retries) counts as recorded.
+        const bool audioWritten = !wavWritten.valid() || wavWritten.get().ok();
+        const std::int64_t duration =
+            audioWritten || !recordedMs ? audioDurationMilliseconds(wavFilePath) : *recordedMs;
         const Mode mode = modeManager_.activeMode();
         Logging::info({"Initializing recording metadata"});
         RecordingMetadata metadata = buildMetadata(mode, text, cleaned, processingTime, duration, segments);
@@ -67,13 +64,6 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
             onComplete_();
         }
     });
-}
-
-void WhisperState::alertAudioNotSaved(const QString& wavFilePath, const QString& reason) {
-    logError(
-        QStringLiteral("The audio of the recording could not be saved to %1: %2").arg(wavFilePath, reason));
-    showErrorAlert(QStringLiteral("The audio of the recording could not be saved"),
-                   QStringLiteral("%1 could not be written: %2.").arg(wavFilePath, reason));
 }
 
 RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& rawText,
@@ -110,7 +100,7 @@ RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& r
 void WhisperState::writeResultFile(const QString& text, const QString& folder) {
     Logging::debug({"Creating transcription text file"});
     const auto written =
-        writeFileAtomically(QDir(folder).filePath(QStringLiteral("result.txt")), text.toUtf8());
+        writeRecordingFile(QDir(folder).filePath(QStringLiteral("result.txt")), text.toUtf8());
     if (!written) {
         Logging::error({QStringLiteral("Error writing file: ") + written.error()});
         reportError(CapturedError{QStringLiteral("WhisperState"), 0, written.error()});
@@ -128,7 +118,8 @@ void WhisperState::writeMetadataFile() {
     if (!metadata || !folder) {
         return;
     }
-    const auto written = metadata->write(QDir(*folder).filePath(QStringLiteral("meta.json")));
+    const auto written =
+        writeRecordingFile(QDir(*folder).filePath(QStringLiteral("meta.json")), metadata->fileBytes());
     if (!written) {
         reportError(CapturedError{QStringLiteral("RecordingMetadata"), 0, written.error()});
         Logging::error({QStringLiteral("Unable to write metadata file: ") + written.error()});

@@ -11,6 +11,7 @@
 #include "Modes/ModeManager.h"
 #include "Speech/vad/Parladiarize.h"
 
+#include <QDir>
 #include <atomic>
 
 namespace {
@@ -50,6 +51,7 @@ void WhisperState::resetForNewRecording() {
         activeRecordingMetadata_.reset();
         activeRecordingFolderURL_.reset();
         activeRecordingStartedAt_ = now();
+        pipelineAudio_ = {};
         systemConfirmedSegments_.clear();
         systemUnconfirmedSegments_.clear();
         microphoneConfirmedSegments_.clear();
@@ -84,6 +86,8 @@ Result<void, RecorderError> WhisperState::startRecording() {
         return fail(started ? started->error()
                             : RecorderError{RecorderError::Kind::couldNotStartRecording, {}});
     }
+    // The capture already runs; the file is there before a stop or a cancel can come.
+    writeStartMetadata();
     capture_ = Capture::recording;
     // Queued here rather than by the live path's task, so that a stop right after the start can
     // never be overtaken by it.
@@ -136,19 +140,53 @@ std::vector<float> WhisperState::recordedSamples() {
 }
 
 void WhisperState::saveRecordingBeforeQuit() {
-    if (!claimCapture(Capture::recording, Capture::stopping)) {
+    // From here on a transcription that ends delivers nothing and writes no result over the
+    // recording's files, and a failure is not told.
+    shuttingDown_ = true;
+    AudioWrite audio;
+    if (claimCapture(Capture::recording, Capture::stopping)) {
+        recorder_.cancelRecording();
+        endLivePath();
+        stopStreamTranscribers();
+        closeWebSocketSessions();
+        audio = recorder_.writeWavFile(recordedSamples());
+    } else if (currentState_ == RecordingState::processing || capture_.load() == Capture::stopping) {
+        // The stop pipeline writes output.wav; one that has not begun to is written here.
+        {
+            std::lock_guard lock(mutex_);
+            audio = pipelineAudio_;
+        }
+        if (!audio.valid()) {
+            audio = recorder_.writeWavFile(recordedSamples());
+        }
+    }
+    if (audio.valid()) {
+        saveKnownMetadata();
+        if (const auto written = audio.get()) {
+            logInfo(QStringLiteral("The recording was saved before quitting"));
+        } else {
+            logError(QStringLiteral("The recording could not be saved before quitting: ") + written.error());
+        }
+    }
+    for (const QString& path : retryUnsavedFiles()) {
+        logError(QStringLiteral("Could not be saved before quitting: %1 (%2)").arg(path, diskProblem_));
+    }
+}
+
+void WhisperState::saveKnownMetadata() {
+    std::optional<RecordingMetadata> metadata;
+    std::optional<QString> folder;
+    {
+        std::lock_guard lock(mutex_);
+        metadata = activeRecordingMetadata_;
+        folder = activeRecordingFolderURL_;
+    }
+    // A recording whose transcription was written has its metadata on disk already.
+    if (!metadata || !folder || !metadata->isRecording()) {
         return;
     }
-    recorder_.cancelRecording();
-    endLivePath();
-    stopStreamTranscribers();
-    closeWebSocketSessions();
-    const auto written = recorder_.writeWavFile(recordedSamples()).get();
-    if (written) {
-        logInfo(QStringLiteral("The recording was saved before quitting"));
-    } else {
-        logError(QStringLiteral("The recording could not be saved before quitting: ") + written.error());
-    }
+    metadata->duration = std::int64_t(recordedSamples().size()) * 1000 / recorderSampleRate;
+    (void)writeRecordingFile(QDir(*folder).filePath(QStringLiteral("meta.json")), metadata->fileBytes());
 }
 
 void WhisperState::finishAfterLostMicrophone(bool soundServerGone, const QString& reason) {
@@ -181,7 +219,11 @@ void WhisperState::cancelRecording() {
                                           }).value_or(std::nullopt);
     stopStreamTranscribers();
     closeWebSocketSessions();
-    // The user was told the recording is deleted: nothing of it stays for the history.
+    // The user was told the recording is deleted: nothing of it stays for the history, nor is
+    // written into it later.
+    if (folder) {
+        pendingFiles_.drop(*folder);
+    }
     if (folder && pathExists(*folder)) {
         deleteFile(*folder);
     }

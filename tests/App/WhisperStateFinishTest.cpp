@@ -4,6 +4,7 @@
 #include "App/WhisperState.h"
 #include "Core/Alerts.h"
 #include "Core/AppFolders.h"
+#include "Core/AudioDuration.h"
 #include "Models/Model.h"
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"
@@ -204,7 +205,9 @@ TEST_F(WhisperStateFinishTest, UnwritableResultFilesAreLoggedAndTheTextStillDeli
     rig.feed(SpeechSamples::tone(0.2, 440.0, 0.3f));
     const QString folder = rig.recorder->activeRecordingFolderURL().value_or(QString());
     ASSERT_FALSE(folder.isEmpty());
-    // Folders where the two files should go: no file can replace them, whoever runs the test.
+    // Folders where the two files should go: no file can replace them, whoever runs the test. The
+    // meta.json of the recording's start makes way for one.
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("meta.json"))));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("result.txt")));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("meta.json")));
     LogCapture log;
@@ -254,5 +257,73 @@ TEST(WhisperStateFullDiskTest, AudioThatCannotBeSavedIsAnAlertAndTheTextIsStillD
     EXPECT_EQ(alert.messageText, QStringLiteral("The audio of the recording could not be saved"));
     EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("No space left on device")))
         << alert.informativeText.toStdString();
+    setAlertPresenter(nullptr);
+}
+
+TEST(WhisperStateFullDiskTest, ADiskThatFillsIsToldAtOnceAndEverythingIsWrittenOnceItHasRoom) {
+    const QString recordings =
+        TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto/recordings");
+    SmallTmpfs disk(recordings, 1024 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.reason().toStdString();
+    }
+    auto alerts = std::make_shared<RecordingAlertPresenter>();
+    setAlertPresenter(alerts);
+    DictationRig rig;
+    Mode mode;
+    mode.voiceModelID = Model::pvDeepgramNova2().id;
+    rig.modeManager->setMode(mode);
+    auto client = std::make_shared<FakePrerecordedSpeechClient>(Transcript{QStringLiteral("kept words"), {}});
+    rig.whisperState->setCloudSpeechClients(
+        CloudSpeechClients{client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
+    const auto pause = [] {
+        TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(1100));
+    };
+
+    ASSERT_TRUE(rig.start());
+    const QString folder = rig.recorder->activeRecordingFolderURL().value_or(QString());
+    ASSERT_FALSE(folder.isEmpty());
+    const QString wav = QDir(folder).filePath(QStringLiteral("output.wav"));
+    const QString meta = QDir(folder).filePath(QStringLiteral("meta.json"));
+    EXPECT_EQ(readMeta(folder)["state"], "recording") << "meta.json is there from the start";
+    rig.feed(SpeechSamples::tone(1.0, 440.0, 0.3f));
+    pause();
+    rig.feed(SpeechSamples::tone(1.0, 440.0, 0.3f)); // a checkpoint: all of it on disk
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return audioDurationMilliseconds(wav) >= 1000; }));
+
+    // The disk fills while the user speaks: told at the first write that fails, before the stop.
+    ASSERT_TRUE(disk.fill());
+    for (int second = 0; second < 2; ++second) {
+        pause();
+        rig.feed(SpeechSamples::tone(1.0, 440.0, 0.3f));
+    }
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !alerts->shown().empty(); }));
+    EXPECT_EQ(alerts->shown().front().request.messageText,
+              QStringLiteral("The audio of the recording could not be saved"));
+    EXPECT_TRUE(
+        alerts->shown().front().request.informativeText.contains(QStringLiteral("No space left on device")))
+        << alerts->shown().front().request.informativeText.toStdString();
+    EXPECT_TRUE(rig.whisperState->diskProblem().contains(QStringLiteral("No space left on device")));
+    EXPECT_EQ(rig.whisperState->currentState(), RecordingState::recording) << "the recording goes on";
+
+    rig.whisperState->stopRecording();
+    ASSERT_TRUE(rig.waitForCompletions(1));
+    rig.settle();
+    EXPECT_EQ(rig.whisperState->resultText(), QStringLiteral("kept words")) << "the text is delivered";
+    EXPECT_EQ(alerts->shown().size(), 1u) << "told once, not again at the stop";
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("result.txt"))));
+    EXPECT_TRUE(rig.savedFolders().empty());
+
+    // Room again: the audio, the text and the metadata are written, and the history hears of it.
+    disk.release();
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return !rig.savedFolders().empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(audioDurationMilliseconds(wav), 4000);
+    EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("result.txt"))), QByteArray("kept words"));
+    const auto written = readMeta(folder);
+    EXPECT_EQ(written["result"], "kept words");
+    EXPECT_EQ(written["duration"], 4000);
+    EXPECT_FALSE(written.contains("state"));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return rig.whisperState->diskProblem().isEmpty(); }));
     setAlertPresenter(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "App/WhisperState.h"
 #include "Core/Alerts.h"
 #include "Core/AudioDuration.h"
+#include "History/HistoryManager.h"
 #include "Models/Model.h"
 #include "Platform/MainQueue.h"
 #include "support/DictationRig.h"
@@ -102,6 +103,42 @@ TEST_F(WhisperStateRecordingTest, StopTranscribesWhatWasRecordedAndKeepsTheWhole
     EXPECT_EQ(audioDurationMilliseconds(QDir(folder).filePath(QStringLiteral("output.wav"))), 1000);
     EXPECT_EQ(rig.whisperState->activeRecordingMetadata()->duration, 1000);
     EXPECT_EQ(rig.whisperState->resultText(), QStringLiteral("heard"));
+}
+
+TEST_F(WhisperStateRecordingTest, AQuitDuringTheTranscriptionKeepsTheRecordingToProcessAgain) {
+    client->hold();
+    ASSERT_TRUE(rig.start());
+    const QString folder = rig.recorder->activeRecordingFolderURL().value_or(QString());
+    ASSERT_FALSE(folder.isEmpty());
+    const QString meta = QDir(folder).filePath(QStringLiteral("meta.json"));
+    EXPECT_TRUE(HistoryManager::loadRecording(folder).value().metadata.isRecording())
+        << "listed from the start, so that a kill cannot hide it";
+    rig.feed(tone(1.5));
+    rig.whisperState->stopRecording();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return client->calls().size() == 1; }));
+
+    rig.whisperState->saveRecordingBeforeQuit();
+    EXPECT_EQ(audioDurationMilliseconds(QDir(folder).filePath(QStringLiteral("output.wav"))), 1500);
+    auto saved = HistoryManager::loadRecording(folder);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->metadata.isRecording()) << "completed and listed at the next start";
+    EXPECT_EQ(saved->metadata.duration, 1500);
+    const QByteArray metaBytes = [&] {
+        QFile file(meta);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    // The service answers after all: nothing is written over the recording, nothing delivered.
+    client->release();
+    TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    rig.settle();
+    EXPECT_EQ(rig.completions(), 0);
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("result.txt"))));
+    QFile file(meta);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), metaBytes);
+    EXPECT_TRUE(rig.savedFolders().empty());
+    EXPECT_TRUE(alerts->shown().empty());
 }
 
 TEST_F(WhisperStateRecordingTest, AnEmptyRecordingIsTranscribedAsOneSilentSample) {

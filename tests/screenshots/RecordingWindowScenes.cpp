@@ -1,10 +1,11 @@
 // The recording window: the ready hint, loading, recording with streamed and with on-device live
 // text, processing with its progress, the Markdown result, no voice found, the mode switcher, the
-// cancel confirmation and the context badge.
+// cancel confirmation, the context badge, and a disk that is full while recording and after.
 
 #include "App/AppDelegate.h"
 #include "App/ApplicationState.h"
 #include "App/WhisperState.h"
+#include "Audio/Recorder.h"
 #include "Core/AppEvents.h"
 #include "Modes/ModeManager.h"
 #include "ScreenshotScenes.h"
@@ -134,6 +135,36 @@ const ScreenshotScenes::Registration badge{
             [indicator] { return indicator->wordsOpacity() == 1 && !indicator->isAnimating(); }, 5000);
         settle();
         return shot;
+    }};
+
+// The recorder's writer tells the dictation state that output.wav cannot be written.
+void fillTheDisk(ScreenshotContext& context) {
+    Q_EMIT context.rig().delegate->recorder().audioWriteProblemChanged(
+        QStringLiteral("No space left on device"));
+    settle();
+}
+
+const ScreenshotScenes::Registration diskFullWhileRecording{
+    "recording-disk-full", [](ScreenshotContext& context) {
+        changeActiveMode(context, [](Mode& mode) {
+            mode.realtimeOutput = true;
+            mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+        });
+        fillTheDisk(context);
+        return window(context, RecordingState::recording, false, [](WhisperState& whisper) {
+            whisper.setResultText(
+                QStringLiteral("Let's meet on **Tuesday** at ten to go through the budget."));
+            settle();
+        });
+    }};
+
+const ScreenshotScenes::Registration diskFullResult{
+    "recording-disk-full-result", [](ScreenshotContext& context) {
+        fillTheDisk(context);
+        return window(context, RecordingState::complete, false, [](WhisperState& whisper) {
+            whisper.setResultText(QStringLiteral("The release moves to **Friday**."));
+            settle();
+        });
     }};
 
 } // namespace

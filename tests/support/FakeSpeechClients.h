@@ -1,7 +1,8 @@
 #pragma once
 
 // Doubles of the cloud speech clients and of the CoreML-style engine: each records what it was
-// asked and answers with a scripted result or error.
+// asked and answers with a scripted result or error (the pre-recorded one also holds its answer
+// back when told to).
 
 #include "Speech/AxEngine.h"
 #include "Speech/CloudSpeechClients.h"
@@ -30,8 +31,9 @@ public:
                                                                const std::optional<QString>& model,
                                                                const QStringList& keywords,
                                                                const QString& apiKey) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         calls_.push_back({samples, language, diarize, model, keywords, apiKey});
+        released_.wait(lock, [this] { return !held_; });
         return answer_;
     }
 
@@ -40,8 +42,23 @@ public:
         return calls_;
     }
 
+    // While held, a request waits for its answer (as an unanswered service does) until released.
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+
 private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     Result<Transcript, QString> answer_;
     std::vector<Call> calls_;
 };

@@ -99,6 +99,17 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
 
     readyHint_ = makeReadyHint();
 
+    // What of the recording is not on disk yet; told here while the window shows.
+    diskNotice_ = new QLabel(this);
+    diskNotice_->setObjectName(QStringLiteral("diskNotice"));
+    diskNotice_->setTextFormat(Qt::PlainText);
+    diskNotice_->setWordWrap(true);
+    diskNotice_->setAlignment(Qt::AlignCenter);
+    diskNotice_->setContentsMargins(16, 10, 16, 10);
+    QPalette noticePalette = diskNotice_->palette();
+    noticePalette.setColor(QPalette::WindowText, KitColors::error(palette()));
+    diskNotice_->setPalette(noticePalette);
+
     liveText_ = new QWidget(this);
     auto* liveLayout = new QVBoxLayout(liveText_);
     liveLayout->setContentsMargins(0, 0, 0, 0);
@@ -146,8 +157,9 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     connect(bottomBar_, &BottomBarView::modeSwitchViewRequested, this,
             [this] { setShowModeSwitchView(true); });
 
-    for (QWidget* section : {static_cast<QWidget*>(modeSwitchArea_), cancelConfirmation_, waveHeader_,
-                             readyHint_, liveText_, result_, static_cast<QWidget*>(bottomBar_)}) {
+    for (QWidget* section :
+         {static_cast<QWidget*>(modeSwitchArea_), cancelConfirmation_, waveHeader_, readyHint_,
+          static_cast<QWidget*>(diskNotice_), liveText_, result_, static_cast<QWidget*>(bottomBar_)}) {
         layout->addWidget(section);
     }
 
@@ -163,6 +175,7 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     connect(&state, &WhisperState::resultTextChanged, this, &RecordingView::refresh);
     connect(&state, &WhisperState::preresultTextChanged, this, &RecordingView::refresh);
     connect(&state, &WhisperState::realtimeTextChanged, this, &RecordingView::refreshChunks);
+    connect(&state, &WhisperState::diskProblemChanged, this, &RecordingView::refresh);
     connect(&context_.applicationState, &ApplicationState::displayStateChanged, this,
             &RecordingView::refresh);
     connect(&context_.keyboardManager, &KeyboardManager::shortcutDescriptionsChanged, this,
@@ -346,6 +359,10 @@ void RecordingView::refresh() {
         RecordingViewRules::showsClipboardIndicator(mode.contextFromClipboard, mode.contextFromSelection,
                                                     context_.applicationState.activeClipboardContent(),
                                                     context_.applicationState.activeSelectionContent()));
+
+    const QString diskNotice = RecordingViewRules::diskNotice(state.diskProblem());
+    diskNotice_->setText(diskNotice);
+    diskNotice_->setVisible(!showModeSwitchView_ && !diskNotice.isEmpty());
 
     const bool live = RecordingViewRules::showsLiveText(showModeSwitchView_, current, mode.realtimeOutput);
     const bool streamed = mode.voiceModelID == RecordingViewRules::streamingModelID;

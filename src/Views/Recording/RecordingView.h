@@ -2,10 +2,10 @@
 
 // The content of the floating recording window, 600 wide, from top to bottom: a header (the
 // quick mode switcher, the confirmation before a long recording is cancelled, the level wave,
-// or the hint with the two shortcuts), the live text while the user speaks in a mode that asks
-// for it, the result rendered from Markdown once the dictation has ended, and the bottom bar.
-// It reads the managers and reports the user's choices only through the two callbacks and the
-// application's events.
+// or the hint with the two shortcuts), a line saying so while the recording cannot be written to
+// disk, the live text while the user speaks in a mode that asks for it, the result rendered from Markdown
+// once the dictation has ended, and the bottom bar. It reads the managers and reports the user's choices only
+// through the two callbacks and the application's events.
 
 #include "Core/NotificationCenter.h"
 #include "Views/Kit/DesktopActions.h"
@@ -68,6 +68,7 @@ public:
     WaveView* waveView() const { return wave_; }
     ClipboardIndicator* clipboardIndicator() const { return clipboardIndicator_; }
     QWidget* readyHint() const { return readyHint_; }
+    QLabel* diskNotice() const { return diskNotice_; }
     QWidget* liveText() const { return liveText_; }
     HtmlView* liveHtml() const { return liveHtml_; }
     QScrollArea* chunkList() const { return chunkList_; }
@@ -108,6 +109,7 @@ private:
     ClipboardIndicator* clipboardIndicator_;
     QWidget* readyHint_;
     KeyCap* readyToggleKeyCap_ = nullptr;
+    QLabel* diskNotice_;
     QWidget* liveText_;
     HtmlView* liveHtml_;
     QScrollArea* chunkList_;

@@ -62,6 +62,15 @@ bool switcherShownAfter(bool shown, const QVariant& object) {
     return object.typeId() == QMetaType::Bool ? object.toBool() : !shown;
 }
 
+QString diskNotice(const QString& problem) {
+    if (problem.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("Not saved to disk: %1. The recording is kept in memory and written as soon as the "
+                          "disk has room again.")
+        .arg(problem);
+}
+
 QString streamedHtml(const QString& resultText, const QString& preresultText) {
     const QString placeholder = QStringLiteral("{{ preresultText }}");
     QString html = MarkdownConverter::convert(resultText + u' ' + placeholder, true);

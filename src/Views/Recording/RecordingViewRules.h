@@ -39,6 +39,9 @@ bool showsClipboardIndicator(bool contextFromClipboard, bool contextFromSelectio
 // Whether the switcher is shown after a `modeChangeShow` event with `object`: a bool sets it,
 // anything else toggles it.
 bool switcherShownAfter(bool shown, const QVariant& object);
+// The line under the header while something of the recording is not on disk (`problem` says why,
+// "No space left on device"); empty while everything is written.
+QString diskNotice(const QString& problem);
 // The streamed live text as HTML: the confirmed text rendered from Markdown, followed by the
 // unconfirmed text in a gray span.
 QString streamedHtml(const QString& resultText, const QString& preresultText);
