@@ -174,13 +174,8 @@ void WhisperState::saveRecordingBeforeQuit() {
 }
 
 void WhisperState::saveKnownMetadata() {
-    std::optional<RecordingMetadata> metadata;
-    std::optional<QString> folder;
-    {
-        std::lock_guard lock(mutex_);
-        metadata = activeRecordingMetadata_;
-        folder = activeRecordingFolderURL_;
-    }
+    std::optional<RecordingMetadata> metadata = activeRecordingMetadata();
+    const std::optional<QString> folder = activeRecordingFolderURL();
     // A recording whose transcription was written has its metadata on disk already.
     if (!metadata || !folder || !metadata->isRecording()) {
         return;

@@ -226,23 +226,38 @@ TEST_F(WhisperStateFinishTest, UnwritableResultFilesAreLoggedAndTheTextStillDeli
     EXPECT_TRUE(metaLogged);
 }
 
-TEST(WhisperStateFullDiskTest, AudioThatCannotBeSavedIsAnAlertAndTheTextIsStillDelivered) {
-    // The disk comes first: the recorder's writer must be started where it sees it.
-    const QString recordings =
-        TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto/recordings");
-    SmallTmpfs disk(recordings, 48 * 1024);
-    if (!disk.mounted()) {
-        GTEST_SKIP() << disk.reason().toStdString();
+namespace {
+
+// A dictation whose recordings folder is a small disk of its own, made before the recorder's
+// writer starts so that the writer sees it, transcribed by the pre-recorded double.
+struct SmallDiskDictation {
+    SmallDiskDictation(qint64 bytes, const QString& transcript)
+        : disk(TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto/recordings"), bytes),
+          client(std::make_shared<FakePrerecordedSpeechClient>(Transcript{transcript, {}})) {
+        setAlertPresenter(alerts);
+        Mode mode;
+        mode.voiceModelID = Model::pvDeepgramNova2().id;
+        rig.modeManager->setMode(mode);
+        rig.whisperState->setCloudSpeechClients(CloudSpeechClients{
+            client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
     }
-    auto alerts = std::make_shared<RecordingAlertPresenter>();
-    setAlertPresenter(alerts);
+    ~SmallDiskDictation() { setAlertPresenter(nullptr); }
+
+    SmallTmpfs disk;
+    std::shared_ptr<RecordingAlertPresenter> alerts = std::make_shared<RecordingAlertPresenter>();
     DictationRig rig;
-    Mode mode;
-    mode.voiceModelID = Model::pvDeepgramNova2().id;
-    rig.modeManager->setMode(mode);
-    auto client = std::make_shared<FakePrerecordedSpeechClient>(Transcript{QStringLiteral("still here"), {}});
-    rig.whisperState->setCloudSpeechClients(
-        CloudSpeechClients{client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
+    std::shared_ptr<FakePrerecordedSpeechClient> client;
+};
+
+} // namespace
+
+TEST(WhisperStateFullDiskTest, AudioThatCannotBeSavedIsAnAlertAndTheTextIsStillDelivered) {
+    SmallDiskDictation dictation(48 * 1024, QStringLiteral("still here"));
+    if (!dictation.disk.mounted()) {
+        GTEST_SKIP() << dictation.disk.reason().toStdString();
+    }
+    DictationRig& rig = dictation.rig;
+    const auto& alerts = dictation.alerts;
 
     ASSERT_TRUE(rig.start());
     rig.feed(SpeechSamples::tone(3.0, 440.0, 0.3f)); // 96 KB of audio
@@ -257,25 +272,16 @@ TEST(WhisperStateFullDiskTest, AudioThatCannotBeSavedIsAnAlertAndTheTextIsStillD
     EXPECT_EQ(alert.messageText, QStringLiteral("The audio of the recording could not be saved"));
     EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("No space left on device")))
         << alert.informativeText.toStdString();
-    setAlertPresenter(nullptr);
 }
 
 TEST(WhisperStateFullDiskTest, ADiskThatFillsIsToldAtOnceAndEverythingIsWrittenOnceItHasRoom) {
-    const QString recordings =
-        TestEnvironment::documentsFolder() + QStringLiteral("/parlavinetto/recordings");
-    SmallTmpfs disk(recordings, 1024 * 1024);
-    if (!disk.mounted()) {
-        GTEST_SKIP() << disk.reason().toStdString();
+    SmallDiskDictation dictation(1024 * 1024, QStringLiteral("kept words"));
+    if (!dictation.disk.mounted()) {
+        GTEST_SKIP() << dictation.disk.reason().toStdString();
     }
-    auto alerts = std::make_shared<RecordingAlertPresenter>();
-    setAlertPresenter(alerts);
-    DictationRig rig;
-    Mode mode;
-    mode.voiceModelID = Model::pvDeepgramNova2().id;
-    rig.modeManager->setMode(mode);
-    auto client = std::make_shared<FakePrerecordedSpeechClient>(Transcript{QStringLiteral("kept words"), {}});
-    rig.whisperState->setCloudSpeechClients(
-        CloudSpeechClients{client, nullptr, [] { return Result<QString, QString>(QStringLiteral("key")); }});
+    DictationRig& rig = dictation.rig;
+    SmallTmpfs& disk = dictation.disk;
+    const auto& alerts = dictation.alerts;
     const auto pause = [] {
         TestEnvironment::waitUntil([] { return false; }, std::chrono::milliseconds(1100));
     };
@@ -325,5 +331,4 @@ TEST(WhisperStateFullDiskTest, ADiskThatFillsIsToldAtOnceAndEverythingIsWrittenO
     EXPECT_EQ(written["duration"], 4000);
     EXPECT_FALSE(written.contains("state"));
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return rig.whisperState->diskProblem().isEmpty(); }));
-    setAlertPresenter(nullptr);
 }
