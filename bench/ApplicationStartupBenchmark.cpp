@@ -11,6 +11,7 @@
 #include "Models/Model.h"
 #include "Models/ModelSources.h"
 #include "Platform/UserDefaults.h"
+#include "ResidentMemory.h"
 #include "SummaryReporter.h"
 #include "TrayProbe.h"
 
@@ -75,16 +76,8 @@ bool prepareReturningUser(const ProgramHome& home) {
 }
 
 double residentMegabytes(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return -1;
+    const double kib = residentKiB(pid);
+    return kib < 0 ? -1 : kib / 1024.0;
 }
 
 // One start of a tray program, kept running until it is stopped.
