@@ -28,6 +28,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/PlatformServices.h"
 
+#include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,7 @@
 #include <QThreadPool>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -205,6 +207,7 @@ private:
     ApplicationState applicationState_;
     QMenu menu_;
     QString statusIconName_;
+    std::map<QString, QIcon> statusIcons_;
 
     // Created in this order by the constructor.
     std::unique_ptr<UpdaterManager> updaterManager_;

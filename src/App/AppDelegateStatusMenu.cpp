@@ -60,7 +60,17 @@ void AppDelegate::setStatusIcon(const QString& name) {
         Logging::debug({"Status image", shown});
     }
     statusIconName_ = shown;
-    services_.statusItem->setIcon(statusIconName_.isEmpty() ? QIcon() : QIcon(path));
+    if (statusIconName_.isEmpty()) {
+        services_.statusItem->setIcon(QIcon());
+        return;
+    }
+    // One icon per image for the life of the process: the pixmaps drawn from it stay in the
+    // pixmap cache once, not once more at every change of the state.
+    auto icon = statusIcons_.find(path);
+    if (icon == statusIcons_.end()) {
+        icon = statusIcons_.emplace(path, QIcon(path)).first;
+    }
+    services_.statusItem->setIcon(icon->second);
 }
 
 void AppDelegate::playSound(const QString& name, const QString& extension) {

@@ -262,6 +262,13 @@ TEST(AppDelegate, TheStatusImageAndSoundsFollowTheDictationState) {
     EXPECT_NE(rig.sounds->played[0].data, rig.sounds->played[1].data) << "two different sounds";
     EXPECT_FLOAT_EQ(rig.sounds->played[0].volume, 0.25f);
 
+    // The same image is the same icon every time: its pixmaps are made and cached once.
+    setState(rig, RecordingState::recording);
+    const qint64 recordingIcon = rig.statusItem->icon().cacheKey();
+    setState(rig, RecordingState::processing);
+    setState(rig, RecordingState::recording);
+    EXPECT_EQ(rig.statusItem->icon().cacheKey(), recordingIcon);
+
     // A menu rebuild shows the idle image whatever the state.
     setState(rig, RecordingState::recording);
     rig.delegate->buildContextMenu();

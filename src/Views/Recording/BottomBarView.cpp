@@ -74,9 +74,9 @@ void setOpacity(QWidget* widget, double opacity) {
 
 // The state's image; the plain microphone of "Ready" is drawn in the text's colour, so that it
 // reads on a dark background as well as on a light one.
-QPixmap statusPixmap(const QString& name, const QPalette& palette, qreal devicePixelRatio) {
-    QPixmap pixmap = QIcon(QStringLiteral(":/icons/") + name + QStringLiteral(".svg"))
-                         .pixmap(QSize(24, 24), devicePixelRatio);
+QPixmap statusPixmap(const QIcon& icon, const QString& name, const QPalette& palette,
+                     qreal devicePixelRatio) {
+    QPixmap pixmap = icon.pixmap(QSize(24, 24), devicePixelRatio);
     if (name == u"Icon") {
         QPainter painter(&pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -215,7 +215,8 @@ void BottomBarView::refresh() {
     const RecordingState state = whisperState_.currentState();
     const BottomBarLook look = BottomBarRules::look(state);
     const bool parla = modeManager_.isParlaModeActive();
-    statusIcon_->setPixmap(statusPixmap(look.statusIcon, palette(), devicePixelRatioF()));
+    statusIcon_->setPixmap(
+        statusPixmap(statusIcon(look.statusIcon), look.statusIcon, palette(), devicePixelRatioF()));
     statusText_->setText(look.statusText);
     progress_->setText(BottomBarRules::progressText(whisperState_.activeTranscribeProgress()));
     progress_->setVisible(look.showsProgress);
@@ -294,6 +295,15 @@ void BottomBarView::updateActiveApp() {
             },
             Qt::QueuedConnection);
     });
+}
+
+const QIcon& BottomBarView::statusIcon(const QString& name) {
+    auto found = statusIcons_.find(name);
+    if (found == statusIcons_.end()) {
+        found = statusIcons_.emplace(name, QIcon(QStringLiteral(":/icons/") + name + QStringLiteral(".svg")))
+                    .first;
+    }
+    return found->second;
 }
 
 void BottomBarView::applyActiveApp(const std::optional<WorkspaceApplication>& application) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 
 class AxManager;
@@ -61,6 +62,9 @@ private:
     void updateActiveAppIfNeeded();
     void updateActiveApp();
     void applyActiveApp(const std::optional<WorkspaceApplication>& application);
+    // One icon per state image for the life of the bar: the images its pixmaps are drawn from stay
+    // in the pixmap cache once, instead of once more at every refresh.
+    const QIcon& statusIcon(const QString& name);
 
     WhisperState& whisperState_;
     KeyboardManager& keyboardManager_;
@@ -70,6 +74,7 @@ private:
     bool readingActiveApp_ = false;
     QString activeAppName_;
     QIcon activeAppIcon_;
+    std::map<QString, QIcon> statusIcons_;
     QTimer updateTimer_;
 
     QWidget* left_;

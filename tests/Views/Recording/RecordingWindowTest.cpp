@@ -157,6 +157,20 @@ TEST_F(RecordingWindowTest, TheReadyMicrophoneTakesTheTextsColourInEitherTheme) 
     EXPECT_EQ(recording.pixelColor(12, 8).rgb(), QColor(0xd3, 0x2f, 0x2f).rgb()) << "the state colours stay";
 }
 
+TEST_F(RecordingWindowTest, AStateImageIsDrawnOnceHoweverOftenTheBarIsRefreshed) {
+    const auto window = makeWindow();
+    BottomBarView& bar = *window->view()->bottomBar();
+    setState(RecordingState::processing);
+    const qint64 drawn = bar.statusIcon()->pixmap().cacheKey();
+    for (int tick = 0; tick < 5; ++tick) {
+        bar.refresh(); // as every step of the progress does
+    }
+    setState(RecordingState::recording);
+    setState(RecordingState::processing);
+    EXPECT_EQ(bar.statusIcon()->pixmap().cacheKey(), drawn)
+        << "the image of the cache, not a new one kept beside it every time";
+}
+
 TEST_F(RecordingWindowTest, TheBarsButtonsCallTheCallbacksAndTheModeButtonOpensTheSwitcher) {
     const auto window = makeWindow();
     RecordingView& view = *window->view();
