@@ -297,6 +297,11 @@ void HistoryManager::handleRecordingSaved(const QVariant& object) {
             ++totalRecordingCount_;
             Q_EMIT countChanged();
         }
+        // The newest page is what is listed until the list reaches its end; a dictation a day for
+        // years must not keep every recording in memory.
+        if (!allPulled_ && backgroundLoads_ == 0 && recordings_.size() > std::size_t(pageSize)) {
+            recordings_.erase(recordings_.begin() + pageSize, recordings_.end());
+        }
         Q_EMIT recordingsChanged();
         selectFirstRecording();
     });

@@ -4,8 +4,8 @@
 // recordings of the "recordings" folder are listed newest first by folder name: the newest 50
 // when the window is shown, all of them when the list reaches its end (read on a worker thread).
 // A saved recording (`recordingSaved` with its folder) refreshes the entry of the same folder or
-// goes to the front. Every published value changes on the main thread only, and announces itself
-// through `changed`.
+// goes to the front; until all are listed, the list keeps the newest 50 only. Every published value changes
+// on the main thread only, and announces itself through `changed`.
 
 #include "Core/NotificationCenter.h"
 #include "History/Recording.h"

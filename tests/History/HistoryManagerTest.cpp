@@ -228,6 +228,30 @@ TEST(HistoryManager, SavedRecordingsInsertOrRefreshOneRow) {
     EXPECT_EQ(history.recordings().size(), 4U);
 }
 
+TEST(HistoryManager, DictationAfterDictationKeepsTheNewestPageUntilEverythingIsListed) {
+    RecordingFolders::makeMany(HistoryManager::pageSize, 1000, 0);
+    HistoryManager history;
+    history.loadRecordings();
+    settle();
+    const auto save = [&](qint64 seconds) {
+        const QString folder = RecordingFolders::make({seconds, QStringLiteral("new"), {}, {}, {}, 0});
+        postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(folder)));
+        settle();
+    };
+    for (qint64 seconds = 5000; seconds < 5030; ++seconds) {
+        save(seconds);
+    }
+    EXPECT_EQ(history.recordings().size(), std::size_t(HistoryManager::pageSize)) << "the list does not grow";
+    EXPECT_EQ(folderNames(history).front(), QStringLiteral("5029"));
+    EXPECT_EQ(history.totalRecordingCount(), HistoryManager::pageSize + 30);
+
+    loadAll(history);
+    EXPECT_EQ(history.recordings().size(), std::size_t(HistoryManager::pageSize + 30));
+    save(6000);
+    EXPECT_EQ(history.recordings().size(), std::size_t(HistoryManager::pageSize + 31))
+        << "all are listed now";
+}
+
 TEST(HistoryManager, LoadingEverythingKeepsSavesAndDeletionsMadeMeanwhile) {
     RecordingFolders::makeMany(60, 1000);
     HistoryManager history;
