@@ -10,6 +10,7 @@
 #include "Models/Model.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
+#include "Platform/FreeMemory.h"
 #include "Speech/WhisperContext.h"
 #include "Speech/vad/Parladiarize.h"
 
@@ -210,13 +211,20 @@ void WhisperState::scheduleModelUnloadTimer() {
 void WhisperState::unloadVoiceModel() {
     Logging::debug({"Unload voice model"});
     std::shared_ptr<AxEngine> engine;
+    std::shared_ptr<WhisperContext> context;
     std::uint64_t loads = 0;
     {
         std::lock_guard lock(mutex_);
         loadedModel_.reset();
-        whisperContext_.reset();
+        context = std::exchange(whisperContext_, nullptr);
         engine = coreMLEngine_;
         loads = axEngineLoads_;
+    }
+    if (context) {
+        // Freed outside the lock; what the model took goes back to the system, not only to the
+        // allocator.
+        context.reset();
+        returnFreeMemoryToTheSystem();
     }
     if (!engine) {
         return;
@@ -225,9 +233,12 @@ void WhisperState::unloadVoiceModel() {
     // the engine it loaded.
     startTask([this, engine, loads] {
         engine->unloadModels();
-        std::lock_guard lock(mutex_);
-        if (axEngineLoads_ == loads) {
-            coreMLEngine_.reset();
+        {
+            std::lock_guard lock(mutex_);
+            if (axEngineLoads_ == loads) {
+                coreMLEngine_.reset();
+            }
         }
+        returnFreeMemoryToTheSystem();
     });
 }

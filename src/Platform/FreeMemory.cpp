@@ -1,0 +1,7 @@
+#include "Platform/FreeMemory.h"
+
+#include <malloc.h>
+
+void returnFreeMemoryToTheSystem() {
+    ::malloc_trim(0);
+}
