@@ -2,8 +2,9 @@
 // the release program on a returning user's home in the test session, dictations started and
 // stopped with parlavinetto://record while a second of sound plays into the virtual microphone,
 // the generated whisper.cpp model. It prints the resident memory (VmRSS) after each step and two
-// figures: the growth per dictation after the warm-up (a line fitted through the samples), and
-// what each unload of the speech model gives back of what its load took.
+// figures: the growth per dictation after the warm-up (a line fitted through the samples), and,
+// after a first dictation and unload, what each unload of the speech model keeps of what its
+// load took.
 //
 //   parlavinetto_memory_soak [--dictations N] [--warm-up N] [--reloads N]
 //
@@ -62,7 +63,8 @@ std::optional<qint64> programProcess(qint64 started) {
     while (!pending.empty()) {
         const qint64 pid = pending.back();
         pending.pop_back();
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program) {
+        // A program file replaced by a build meanwhile reads as "<path> (deleted)".
+        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).startsWith(program)) {
             return pid;
         }
         const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
@@ -233,9 +235,11 @@ int soakReloads(const Options& options, const QString& sound, const QString& run
         return fail("the program did not start", program);
     }
     settle(3s);
-    const double before = program.resident();
-    std::printf("Before the first load: %.1f MB\n", before / 1024);
-    for (int reload = 1; reload <= options.reloads; ++reload) {
+    std::printf("Idle after the start: %.1f MB\n", program.resident() / 1024);
+    // One dictation and its unload first: what a first dictation sets up once (the recording
+    // window, its fonts and images, the sound streams) is not the model's.
+    double before = 0;
+    for (int cycle = 0; cycle <= options.reloads; ++cycle) {
         const int unloads = program.count(QStringLiteral("Unload voice model"));
         if (!program.dictate(sound)) {
             return fail("a dictation did not finish", program);
@@ -246,9 +250,14 @@ int soakReloads(const Options& options, const QString& sound, const QString& run
         }
         settle(3s);
         const double unloaded = program.resident();
-        std::printf("Load %d: loaded %.1f MB, unloaded %.1f MB (%+.1f MB against before the first load)\n",
-                    reload, loaded / 1024, unloaded / 1024, (unloaded - before) / 1024);
+        if (cycle == 0) {
+            std::printf("After the first dictation and its unload: %.1f MB\n", unloaded / 1024);
+        } else {
+            std::printf("Load %d: loaded %.1f MB, unloaded %.1f MB (%+.1f MB against before this load)\n",
+                        cycle, loaded / 1024, unloaded / 1024, (unloaded - before) / 1024);
+        }
         std::fflush(stdout);
+        before = unloaded;
     }
     return 0;
 }
