@@ -40,7 +40,8 @@ QStringList PendingFileWrites::retry() {
 void PendingFileWrites::drop(const QString& folder) {
     std::lock_guard lock(mutex_);
     const QString inside = QDir::cleanPath(folder) + u'/';
-    std::erase_if(pending_, [&](const auto& entry) { return QDir::cleanPath(entry.first).startsWith(inside); });
+    std::erase_if(pending_,
+                  [&](const auto& entry) { return QDir::cleanPath(entry.first).startsWith(inside); });
 }
 
 QStringList PendingFileWrites::pendingPaths() const {

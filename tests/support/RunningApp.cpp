@@ -115,8 +115,8 @@ std::unique_ptr<QProcess> RunningApp::startCopy(int processor) const {
     if (processor < 0) {
         copy->start(QStringLiteral(PARLAVINETTO_APP_PATH), {});
     } else {
-        copy->start(QStringLiteral("taskset"),
-                    {QStringLiteral("-c"), QString::number(processor), QStringLiteral(PARLAVINETTO_APP_PATH)});
+        copy->start(QStringLiteral("taskset"), {QStringLiteral("-c"), QString::number(processor),
+                                                QStringLiteral(PARLAVINETTO_APP_PATH)});
     }
     return copy;
 }
