@@ -1,13 +1,14 @@
 #include "DirectWhisper.h"
 
-#include "Speech/WhisperContext.h"
+#include "Core/ComputeThreads.h"
 
-#include <QThread>
+#include <QFileInfo>
 #include <whisper.h>
 
 DirectWhisper::DirectWhisper(const QString& path)
     : context_(
-          whisper_init_from_file_with_params(path.toUtf8().constData(), whisper_context_default_params())) {}
+          whisper_init_from_file_with_params(path.toUtf8().constData(), whisper_context_default_params())),
+      modelFileBytes_(QFileInfo(path).size()) {}
 
 DirectWhisper::~DirectWhisper() {
     if (context_ != nullptr) {
@@ -17,7 +18,7 @@ DirectWhisper::~DirectWhisper() {
 
 bool DirectWhisper::transcribe(const std::vector<float>& samples) {
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = whisperThreadCount(QThread::idealThreadCount());
+    params.n_threads = ComputeThreads::forModel(modelFileBytes_);
     params.initial_prompt = "";
     params.print_special = false;
     params.print_progress = false;

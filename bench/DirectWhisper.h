@@ -5,6 +5,7 @@
 // later call carries the previous call's text as its prompt, as the program's context does.
 
 #include <QString>
+#include <QtGlobal>
 #include <vector>
 
 struct whisper_context;
@@ -21,4 +22,5 @@ public:
 
 private:
     whisper_context* context_;
+    qint64 modelFileBytes_;
 };

@@ -1,12 +1,12 @@
 #include "Modes/LlamaContext.h"
 
+#include "Core/ComputeThreads.h"
 #include "Core/Logging.h"
 #include "Models/GgufModelFile.h"
 #include "Modes/LlamaLogging.h"
 #include "Modes/Utf8Bytes.h"
 
 #include <QTextBoundaryFinder>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -19,6 +19,8 @@ struct LlamaContext::State {
     llama_batch batch{};
     std::int32_t batchCapacity = 0;
     bool backendAcquired = false;
+    int fixedThreads = 0; // 0: chosen before each completion
+    int threads = 0;
 
     std::vector<Token> tokens_list;
     QByteArray temporary_invalid_cchars;
@@ -58,14 +60,6 @@ void batchAdd(llama_batch& batch, llama_token token, llama_pos position, llama_s
 }
 
 } // namespace
-
-int LlamaContext::threadCount(int processorCount) {
-    return std::min(8, std::max(1, processorCount - 2));
-}
-
-int LlamaContext::processorCount() {
-    return std::max(1, QThread::idealThreadCount());
-}
 
 LlamaContext::LlamaContext() : state_(std::make_unique<State>()) {}
 
@@ -123,8 +117,12 @@ bool LlamaContext::load(const QString& path, const Parameters& parameters) {
         logError(QStringLiteral("Could not load model at ") + path);
         return false;
     }
-    const int threads = parameters.threads > 0 ? parameters.threads : threadCount(processorCount());
+    state.fixedThreads = std::max(0, parameters.threads);
+    const int threads = state.fixedThreads > 0
+                            ? state.fixedThreads
+                            : ComputeThreads::forModel(qint64(llama_model_size(state.model)));
     logInfo(QStringLiteral("Using %1 threads").arg(threads));
+    state.threads = threads;
 
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = parameters.contextLength;
@@ -155,9 +153,22 @@ bool LlamaContext::decode() {
     return llama_decode(state_->context, state_->batch) == 0;
 }
 
+void LlamaContext::useThreads(int threads) {
+    State& state = *state_;
+    if (threads == state.threads) {
+        return;
+    }
+    llama_set_n_threads(state.context, threads, threads);
+    state.threads = threads;
+    logInfo(QStringLiteral("Using %1 threads").arg(threads));
+}
+
 void LlamaContext::completionInit(const QString& text) {
     onActor([this, &text] {
         State& state = *state_;
+        if (state.fixedThreads == 0) {
+            useThreads(ComputeThreads::forModel(qint64(llama_model_size(state.model))));
+        }
         const std::int32_t minimum = std::int32_t(std::max<qsizetype>(1000, characterCount(text)));
         state.tokens_list = tokenizeNow(text.toUtf8(), true);
         state.temporary_invalid_cchars.clear();
@@ -288,6 +299,10 @@ QString LlamaContext::modelInfo() {
 
 std::int32_t LlamaContext::tokenCount() {
     return onActor([this] { return std::int32_t(state_->batch.n_tokens); });
+}
+
+int LlamaContext::threadCount() {
+    return onActor([this] { return state_->threads; });
 }
 
 std::int32_t LlamaContext::n_len() {

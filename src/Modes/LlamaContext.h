@@ -35,13 +35,11 @@ public:
     struct Parameters {
         std::uint32_t contextLength = 4096;
         std::uint32_t batchSize = 2048;
-        int threads = 0; // 0: threadCount(processorCount())
+        // 0: chosen for the model and the machine's load (Core/ComputeThreads.h) at the load and
+        // again before each completion.
+        int threads = 0;
         bool operator==(const Parameters&) const = default;
     };
-
-    // min(8, max(1, processors - 2)).
-    static int threadCount(int processorCount);
-    static int processorCount();
 
     // Loads on a thread of its own and returns once the context is ready (or failed).
     static Result<std::shared_ptr<LlamaContext>, LlamaError> createContext(const QString& path);
@@ -58,6 +56,8 @@ public:
     QByteArray tokenToPiece(Token token);
     QString modelInfo();
     std::int32_t tokenCount();
+    // The threads the last load or completion chose.
+    int threadCount();
     // A Markdown table of prompt and generation speed. Parallel sequences beyond the first are
     // not available in this context (it holds one sequence).
     QString bench(int promptTokens, int generatedTokens, int parallel, int repetitions);
@@ -81,6 +81,7 @@ private:
     bool load(const QString& path, const Parameters& parameters);
     void resizeBatch(std::int32_t capacity);
     bool decode();
+    void useThreads(int threads);
     QString takeHeldText();
     std::vector<Token> tokenizeNow(const QByteArray& text, bool addBOS) const;
     QByteArray pieceNow(Token token) const;

@@ -64,7 +64,3 @@ Transcript assembleWords(const std::vector<std::vector<WhisperTokenPiece>>& segm
         close(*pending);
     return transcript;
 }
-
-int whisperThreadCount(int processorCount) {
-    return std::min(8, std::max(1, processorCount - 2));
-}

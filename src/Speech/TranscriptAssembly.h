@@ -36,6 +36,3 @@ Transcript assembleSegments(const std::vector<WhisperSegmentPiece>& segments);
 // Words start at pieces that begin with a space; a word may run across segments. Each inner
 // list holds the tokens of one segment.
 Transcript assembleWords(const std::vector<std::vector<WhisperTokenPiece>>& segments);
-
-// Worker threads for one transcription: two processors stay free, at least 1, at most 8.
-int whisperThreadCount(int processorCount);

@@ -1,10 +1,11 @@
 #include "Speech/WhisperContext.h"
 
 #include "Core/AppEvents.h"
+#include "Core/ComputeThreads.h"
 #include "Core/Logging.h"
 #include "Models/WhisperModelFile.h"
 
-#include <QThread>
+#include <QFileInfo>
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -81,7 +82,7 @@ Result<std::shared_ptr<WhisperContext>, WhisperError> WhisperContext::loadContex
         Logging::error({"Couldn't load model at " + path});
         return fail(WhisperError::couldNotInitializeContext);
     }
-    return std::make_shared<WhisperContext>(context);
+    return std::make_shared<WhisperContext>(context, FullRunner(), QFileInfo(path).size());
 }
 
 std::future<Result<std::shared_ptr<WhisperContext>, WhisperError>>
@@ -89,8 +90,9 @@ WhisperContext::loadContext(const QString& path) {
     return std::async(std::launch::async, [path] { return loadContextNow(path); });
 }
 
-WhisperContext::WhisperContext(whisper_context* context, FullRunner runner)
-    : context_(context), runner_(runner ? std::move(runner) : FullRunner(runWhisperFull)) {
+WhisperContext::WhisperContext(whisper_context* context, FullRunner runner, qint64 modelFileBytes)
+    : context_(context), runner_(runner ? std::move(runner) : FullRunner(runWhisperFull)),
+      modelFileBytes_(modelFileBytes) {
     routeWhisperLogOnce();
 }
 
@@ -126,7 +128,7 @@ Result<void, WhisperError> WhisperContext::runTranscription(const std::vector<fl
     const QByteArray languageText = language.toUtf8();
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = whisperThreadCount(QThread::idealThreadCount());
+    params.n_threads = ComputeThreads::forModel(modelFileBytes_);
     params.initial_prompt = promptText.constData();
     params.print_special = false;
     params.print_progress = false;

@@ -29,8 +29,9 @@ public:
     loadContext(const QString& path);
     static Result<std::shared_ptr<WhisperContext>, WhisperError> loadContextNow(const QString& path);
 
-    // Takes ownership of `context`; it is freed with the object.
-    explicit WhisperContext(whisper_context* context, FullRunner runner = {});
+    // Takes ownership of `context`; it is freed with the object. `modelFileBytes`, the size of the
+    // model's file, decides with the machine's load how many threads a transcription uses.
+    explicit WhisperContext(whisper_context* context, FullRunner runner = {}, qint64 modelFileBytes = 0);
     ~WhisperContext();
     WhisperContext(const WhisperContext&) = delete;
     WhisperContext& operator=(const WhisperContext&) = delete;
@@ -55,6 +56,7 @@ private:
     };
     std::unique_ptr<whisper_context, ContextDeleter> context_;
     FullRunner runner_;
+    qint64 modelFileBytes_ = 0;
     bool hasResults_ = false; // the last run succeeded over some samples
     // Declared last: destroyed first, so queued calls finish while the model is still loaded.
     SerialExecutor executor_;

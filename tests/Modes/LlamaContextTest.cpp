@@ -43,12 +43,18 @@ QString generate(LlamaContext& context, const QString& prompt, qsizetype length,
     return text;
 }
 
-TEST(LlamaContextTest, ThreadCountLeavesTwoProcessorsAndStaysAtEightAtMost) {
-    const std::vector<std::pair<int, int>> cases = {{1, 1},  {2, 1},  {3, 1}, {4, 2},
-                                                    {10, 8}, {16, 8}, {64, 8}};
-    for (const auto& [processors, threads] : cases) {
-        EXPECT_EQ(LlamaContext::threadCount(processors), threads) << processors;
-    }
+// The stories model's step reads about a megabyte of weights: more threads would only wait for
+// each other, and on a busy machine for a processor.
+TEST(LlamaContextTest, ATinyModelRunsOnOneThreadOfItsOwnChoice) {
+    SystemLogCapture log;
+    LlamaContext::Parameters parameters = smallContext();
+    parameters.threads = 0;
+    auto context = load(parameters);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->threadCount(), 1);
+    EXPECT_TRUE(log.contains(SystemLogType::info, QStringLiteral("Using 1 threads")));
+    EXPECT_TRUE(generate(*context, onceUponATime, knownContinuation.size()).startsWith(knownContinuation));
+    EXPECT_EQ(context->threadCount(), 1) << "chosen again before the completion";
 }
 
 TEST(LlamaContextTest, GeneratesTheKnownContinuationGreedily) {

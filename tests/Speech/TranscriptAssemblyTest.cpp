@@ -62,8 +62,3 @@ TEST(TranscriptAssembly, ACharacterSplitOverTwoTokensStaysWhole) {
     const Transcript transcript = assembleWords({{{" caf", 0, 10}, {"\xC3", 10, 20}, {"\xA9", 20, 30}}});
     EXPECT_EQ(transcript.text, QStringLiteral(" café"));
 }
-
-TEST(TranscriptAssembly, ThreadCountLeavesTwoProcessorsAndStaysBetweenOneAndEight) {
-    for (auto [processors, threads] : {std::pair{1, 1}, {2, 1}, {3, 1}, {4, 2}, {10, 8}, {16, 8}})
-        EXPECT_EQ(whisperThreadCount(processors), threads) << processors;
-}

@@ -8,6 +8,7 @@
 #include "support/WhisperModelFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <whisper.h>
@@ -143,6 +144,21 @@ TEST_F(WhisperContextTest, AFailedRunReportsAnErrorAndLeavesNoResults) {
             logged || (type == SystemLogType::error && message == QStringLiteral("Failed to run the model"));
     EXPECT_TRUE(logged);
     Logging::shared().setSystemLog(nullptr);
+}
+
+// The generated model's steps are far too small to share out: its runs take one thread, whatever
+// the machine offers.
+TEST_F(WhisperContextTest, ATinyModelTranscribesOnOneThread) {
+    int threads = 0;
+    auto context = std::make_shared<WhisperContext>(
+        whisper_init_from_file_with_params(modelPath.toUtf8().constData(), whisper_context_default_params()),
+        [&threads](whisper_context* ctx, const whisper_full_params& params, const float* samples, int count) {
+            threads = params.n_threads;
+            return whisper_full(ctx, params, samples, count);
+        },
+        QFileInfo(modelPath).size());
+    ASSERT_TRUE(context->transcribe(sentence(), {}).get().ok());
+    EXPECT_EQ(threads, 1);
 }
 
 TEST_F(WhisperContextTest, UnloadableFilesFailWithTheirPathLogged) {

@@ -1,8 +1,8 @@
 #include "Speech/ax/AxWhisperRun.h"
 
+#include "Core/ComputeThreads.h"
 #include "Core/Logging.h"
 
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -85,10 +85,9 @@ std::vector<AxWordTiming> wordsOf(whisper_context* context, int segment) {
 
 } // namespace
 
-Result<std::optional<AxResult>, AxError> runWhisper(whisper_context* context,
-                                                    const std::vector<float>& samples,
-                                                    const AxDecodingOptions& options,
-                                                    const AxTranscribing::ProgressCallback& progress) {
+Result<std::optional<AxResult>, AxError>
+runWhisper(whisper_context* context, const std::vector<float>& samples, const AxDecodingOptions& options,
+           const AxTranscribing::ProgressCallback& progress, qint64 modelFileBytes) {
     if (samples.empty()) {
         return std::optional<AxResult>();
     }
@@ -111,7 +110,7 @@ Result<std::optional<AxResult>, AxError> runWhisper(whisper_context* context,
     }
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = std::clamp(QThread::idealThreadCount() / 2, 1, 8);
+    params.n_threads = ComputeThreads::forModel(modelFileBytes);
     params.print_special = false;
     params.print_progress = false;
     params.print_realtime = false;

@@ -20,13 +20,15 @@
 //   window so far, average log-probability); an answer of false aborts whisper.cpp, and the
 //   result holds the windows finished before. Fall-backs are not counted by whisper.cpp: the
 //   reports say 0.
+//
+// The thread count follows the model's size (`modelFileBytes`) and the machine's load
+// (Core/ComputeThreads.h).
 
 #include "Core/Result.h"
 #include "Speech/ax/AxTranscribing.h"
 
 struct whisper_context;
 
-Result<std::optional<AxResult>, AxError> runWhisper(whisper_context* context,
-                                                    const std::vector<float>& samples,
-                                                    const AxDecodingOptions& options,
-                                                    const AxTranscribing::ProgressCallback& progress);
+Result<std::optional<AxResult>, AxError>
+runWhisper(whisper_context* context, const std::vector<float>& samples, const AxDecodingOptions& options,
+           const AxTranscribing::ProgressCallback& progress, qint64 modelFileBytes);

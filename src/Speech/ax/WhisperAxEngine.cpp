@@ -5,6 +5,7 @@
 #include "Speech/ax/AxWhisperRun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <whisper.h>
 
 Result<std::shared_ptr<WhisperAxEngine>, QString> WhisperAxEngine::create(const AxEngineSettings& settings) {
@@ -77,6 +78,7 @@ Result<void, QString> WhisperAxEngine::loadLocked() {
         return fail(QStringLiteral("Could not load the model at ") + path);
     }
     context_.reset(context);
+    modelFileBytes_ = QFileInfo(path).size();
     if (settings_.verboseLogging) {
         Logging::info({"[AxEngine] Loaded " + path});
     }
@@ -104,7 +106,7 @@ Result<std::optional<AxResult>, AxError> WhisperAxEngine::transcribe(const std::
     if (!context_) {
         return fail(AxError{QStringLiteral("The model is not loaded")});
     }
-    return runWhisper(context_.get(), samples, options, std::move(progress));
+    return runWhisper(context_.get(), samples, options, progress, modelFileBytes_);
 }
 
 Result<std::optional<AxTranscriptionResult>, QString>

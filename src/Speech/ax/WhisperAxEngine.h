@@ -56,4 +56,5 @@ private:
     AxEngineSettings settings_;
     mutable std::mutex mutex_; // one call at a time; guards the context
     std::unique_ptr<whisper_context, ContextDeleter> context_;
+    qint64 modelFileBytes_ = 0;
 };
