@@ -106,10 +106,8 @@ QHash<QString, quint16> KeyboardOutput::layoutKeyCodes() const {
     if (!layout_) {
         return map;
     }
-    for (quint16 code = 0; code <= 128; ++code) {
-        if (const auto text = layout_->translate(code)) {
-            map.insert(*text, code);
-        }
+    for (const auto& [code, text] : layout_->translateAll(128)) {
+        map.insert(text, quint16(code));
     }
     return map;
 }

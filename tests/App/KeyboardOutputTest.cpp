@@ -212,6 +212,14 @@ TEST_F(KeyboardOutputTest, TypingLetsGoOfTheModifiersTheUserHoldsFirst) {
         << "typing takes long enough for the user to let go meanwhile; a key pressed again would stick";
 }
 
+// Each look at the layout reads the X server's whole keymap; a paste that looked once per key
+// position made the user wait for it over a hundred times.
+TEST_F(KeyboardOutputTest, APasteLooksAtTheLayoutOnce) {
+    output.postPasteShortcut();
+    EXPECT_EQ(layout->looks(), 1);
+    EXPECT_EQ(sink->events().size(), 4u);
+}
+
 TEST_F(KeyboardOutputTest, LayoutKeyCodesMapsTextsToTheirKeys) {
     const auto map = output.layoutKeyCodes();
     EXPECT_EQ(map.value(QStringLiteral("v")), 9);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Keyboard layout double: the US layout's unshifted characters by key position, which a test can
-// change key by key, with a layout name.
+// change key by key, with a layout name. It counts how often the layout was looked at.
 
 #include "Platform/KeyboardLayout.h"
 
@@ -29,10 +29,27 @@ public:
 
     std::optional<QString> translate(int carbonKeyCode) const override {
         const std::lock_guard lock(mutex_);
+        ++looks_;
         if (!keys_.contains(carbonKeyCode)) {
             return std::nullopt;
         }
         return keys_.value(carbonKeyCode);
+    }
+    std::map<int, QString> translateAll(int lastCarbonKeyCode) const override {
+        const std::lock_guard lock(mutex_);
+        ++looks_;
+        std::map<int, QString> texts;
+        for (auto key = keys_.cbegin(); key != keys_.cend(); ++key) {
+            if (key.key() >= 0 && key.key() <= lastCarbonKeyCode) {
+                texts.emplace(key.key(), key.value());
+            }
+        }
+        return texts;
+    }
+    // Key translations asked for: translate() counts once per key, translateAll() once.
+    int looks() const {
+        const std::lock_guard lock(mutex_);
+        return looks_;
     }
     std::optional<QString> currentLayoutName() const override {
         const std::lock_guard lock(mutex_);
@@ -55,5 +72,6 @@ public:
 private:
     mutable std::mutex mutex_;
     QHash<int, QString> keys_;
+    mutable int looks_ = 0;
     std::optional<QString> name_ = QStringLiteral("English (US)");
 };

@@ -20,6 +20,19 @@ std::optional<QString> XkbKeyboardLayout::translate(int carbonKeyCode) const {
     return keymap.text(carbonKeyCode, XkbGroups::current(connection_->display()).value_or(0));
 }
 
+std::map<int, QString> XkbKeyboardLayout::translateAll(int lastCarbonKeyCode) const {
+    const std::lock_guard lock(mutex_);
+    const auto keymap = X11Keymap::load(connection_->display());
+    const int group = XkbGroups::current(connection_->display()).value_or(0);
+    std::map<int, QString> texts;
+    for (int code = 0; code <= lastCarbonKeyCode; ++code) {
+        if (auto text = keymap.text(code, group)) {
+            texts.emplace(code, std::move(*text));
+        }
+    }
+    return texts;
+}
+
 std::optional<QString> XkbKeyboardLayout::currentLayoutName() const {
     const std::lock_guard lock(mutex_);
     Display* display = connection_->display();

@@ -15,6 +15,7 @@ public:
     static std::unique_ptr<XkbKeyboardLayout> create();
 
     std::optional<QString> translate(int carbonKeyCode) const override;
+    std::map<int, QString> translateAll(int lastCarbonKeyCode) const override;
     std::optional<QString> currentLayoutName() const override;
 
 private:
