@@ -17,11 +17,13 @@ void TextDelivery::deliverText(const QString& text) {
 
 void TextDelivery::deliverOnMainThread(const QString& text) {
     Pasteboard* pasteboard = installedPasteboard();
+    const bool restoring = restoreClipboardEnabled.read();
     PasteboardContents saved;
     if (pending_ && pasteboard != nullptr && pasteboard->holdsOwnContents() &&
         pasteboard->changeCount() == pending_->writeCount) {
         saved = pending_->saved;
-    } else if (pasteboard != nullptr) {
+    } else if (pasteboard != nullptr && restoring) {
+        // Another application may hold the clipboard: every format comes from it, one by one.
         saved = pasteboard->contents();
     }
     pending_.reset();
@@ -35,7 +37,7 @@ void TextDelivery::deliverOnMainThread(const QString& text) {
         keyboard_.postPasteShortcut();
     }
 
-    if (!restoreClipboardEnabled.read()) {
+    if (!restoring) {
         return;
     }
     const double delaySeconds = restoreClipboardTimeDelay.read();

@@ -49,6 +49,18 @@ TEST_F(TextDeliveryTest, DefaultsPasteAndLeaveTheResultOnTheClipboard) {
     EXPECT_EQ(readClipboardText(), QStringLiteral("Dictated"));
 }
 
+// Only a restore needs the earlier contents: without one, the delivery does not make the
+// application that holds the clipboard hand over every format first.
+TEST_F(TextDeliveryTest, WithoutARestoreTheEarlierContentsAreNotRead) {
+    deliverAndSettle(QStringLiteral("Dictated"));
+    EXPECT_EQ(sink->events(), pasteEvents);
+    EXPECT_EQ(pasteboard->contentReads(), 0);
+
+    TextDelivery::restoreClipboardEnabled.write(true);
+    deliverAndSettle(QStringLiteral("Again"));
+    EXPECT_EQ(pasteboard->contentReads(), 1);
+}
+
 TEST_F(TextDeliveryTest, ChoiceOfTypingPastingOrNeither) {
     const struct {
         bool simulate;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Pasteboard double: contents in memory with a change counter. A test can play another
-// application copying something (`copyFromElsewhere`) and make writes fail.
+// application copying something (`copyFromElsewhere`) and make writes fail; it counts the reads
+// of the whole contents (each costs the owning application a transfer of every format).
 
 #include "Platform/Pasteboard.h"
 
@@ -25,7 +26,10 @@ public:
         write({{{QStringLiteral("text/plain"), text.toUtf8()}}});
         return true;
     }
-    PasteboardContents contents() const override { return contents_; }
+    PasteboardContents contents() const override {
+        ++contentReads_;
+        return contents_;
+    }
     bool setContents(const PasteboardContents& contents) override {
         write(contents);
         ++restores_;
@@ -43,6 +47,7 @@ public:
     }
     void setFailWrites(bool fail) { failWrites_ = fail; }
     int restores() const { return restores_; }
+    int contentReads() const { return contentReads_; }
 
 private:
     void write(const PasteboardContents& contents) {
@@ -56,4 +61,5 @@ private:
     bool owned_ = false;
     bool failWrites_ = false;
     int restores_ = 0;
+    mutable int contentReads_ = 0;
 };
