@@ -10,8 +10,13 @@ Ort::SessionOptions OneThreadSpeechLoop::options() {
     return options;
 }
 
+Ort::Env OneThreadSpeechLoop::environment() {
+    loadOnnxRuntime();
+    return Ort::Env(ORT_LOGGING_LEVEL_WARNING, "bench");
+}
+
 OneThreadSpeechLoop::OneThreadSpeechLoop(const char* modelPath)
-    : environment_(ORT_LOGGING_LEVEL_WARNING, "bench"), session_(environment_, modelPath, options()),
+    : environment_(environment()), session_(environment_, modelPath, options()),
       memory_(Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault)) {}
 
 float OneThreadSpeechLoop::run(const std::vector<float>& samples) {

@@ -4,7 +4,8 @@
 // one thread, run window after window (512 samples of 16 kHz audio) with the recurrent state
 // carried from each window to the next. The baseline of the speech-detection benchmarks.
 
-#include <onnxruntime_cxx_api.h>
+#include "Speech/vad/OnnxRuntime.h"
+
 #include <vector>
 
 class OneThreadSpeechLoop {
@@ -16,6 +17,8 @@ public:
 
 private:
     static Ort::SessionOptions options();
+    // onnxruntime loaded first.
+    static Ort::Env environment();
 
     Ort::Env environment_;
     Ort::Session session_;

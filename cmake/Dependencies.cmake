@@ -60,10 +60,8 @@ target_compile_features(llama PUBLIC cxx_std_17)
 target_link_libraries(llama PUBLIC ggml Threads::Threads)
 set_target_properties(llama PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# onnxruntime: the prebuilt shared library of the pinned package, with the matching C/C++ headers.
-add_library(onnxruntime SHARED IMPORTED GLOBAL)
-set_target_properties(onnxruntime PROPERTIES
-  IMPORTED_LOCATION "${ONNXRUNTIME_LIBRARY}"
-  IMPORTED_SONAME "libonnxruntime.so.1"
-  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${ONNXRUNTIME_INCLUDE_DIR}"
-  INTERFACE_INCLUDE_DIRECTORIES "${ONNXRUNTIME_INCLUDE_DIR}")
+# onnxruntime: the matching C/C++ headers; the prebuilt shared library of the pinned package is
+# not linked but loaded when speech detection first runs (src/Speech/vad/OnnxRuntime.h).
+add_library(onnxruntime INTERFACE)
+target_include_directories(onnxruntime SYSTEM INTERFACE "${ONNXRUNTIME_INCLUDE_DIR}")
+target_link_libraries(onnxruntime INTERFACE ${CMAKE_DL_LIBS})

@@ -1,5 +1,7 @@
 // Proves that every third-party library is linked and does real work, not just that it was found.
 
+#include "Speech/vad/OnnxRuntime.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numbers>
-#include <onnxruntime_cxx_api.h>
 #include <string>
 #include <vector>
 #include <whisper.h>
@@ -41,8 +42,10 @@ std::pair<float, std::vector<int64_t>> runSileroWindow(Ort::Session& session, st
     const std::array<int64_t, 3> stateShape{2, 1, 128};
     const std::array<int64_t, 1> rateShape{1};
     std::vector<Ort::Value> inputs;
-    inputs.push_back(Ort::Value::CreateTensor<float>(memory, window.data(), window.size(), inputShape.data(), 2));
-    inputs.push_back(Ort::Value::CreateTensor<float>(memory, state.data(), state.size(), stateShape.data(), 3));
+    inputs.push_back(
+        Ort::Value::CreateTensor<float>(memory, window.data(), window.size(), inputShape.data(), 2));
+    inputs.push_back(
+        Ort::Value::CreateTensor<float>(memory, state.data(), state.size(), stateShape.data(), 3));
     inputs.push_back(Ort::Value::CreateTensor<int64_t>(memory, &sampleRate, 1, rateShape.data(), 1));
     const char* inputNames[] = {"input", "state", "sr"};
     const char* outputNames[] = {"output", "stateN"};
@@ -51,6 +54,7 @@ std::pair<float, std::vector<int64_t>> runSileroWindow(Ort::Session& session, st
 }
 
 TEST(Dependencies, OnnxRuntimeRunsTheSpeechDetectionModel) {
+    ASSERT_TRUE(loadOnnxRuntime());
     Ort::Env env(ORT_LOGGING_LEVEL_WARNING, "smoke");
     Ort::SessionOptions options;
     options.SetIntraOpNumThreads(1);
@@ -73,7 +77,7 @@ TEST(Dependencies, OnnxRuntimeRunsTheSpeechDetectionModel) {
 TEST(Dependencies, CmarkRendersAGfmTable) {
     cmark_gfm_core_extensions_ensure_registered();
     std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(CMARK_OPT_DEFAULT),
-                                                                         &cmark_parser_free);
+                                                                       &cmark_parser_free);
     for (const char* name : {"table", "strikethrough", "tasklist"}) {
         cmark_syntax_extension* extension = cmark_find_syntax_extension(name);
         ASSERT_NE(extension, nullptr) << name;
@@ -82,8 +86,9 @@ TEST(Dependencies, CmarkRendersAGfmTable) {
     const std::string markdown = "| a | b |\n|---|---|\n| 1 | ~~2~~ |\n";
     cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
     std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(cmark_parser_finish(parser.get()),
-                                                                      &cmark_node_free);
-    char* html = cmark_render_html(document.get(), CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser.get()));
+                                                                     &cmark_node_free);
+    char* html = cmark_render_html(document.get(), CMARK_OPT_DEFAULT,
+                                   cmark_parser_get_syntax_extensions(parser.get()));
     const std::string rendered(html);
     free(html);
     EXPECT_NE(rendered.find("<table>"), std::string::npos) << rendered;

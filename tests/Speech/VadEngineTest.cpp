@@ -140,6 +140,19 @@ TEST(VadThreads, AThreadConfinedToOneProcessorRunsTheModelOnOneThread) {
     EXPECT_EQ(threads, 1);
 }
 
+bool onnxRuntimeIsMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libonnxruntime");
+}
+
+// Each test runs in a process of its own: this one starts with no speech detection.
+TEST(VadDetection, OnnxRuntimeIsLoadedOnlyWhenTheFirstDetectorIsMade) {
+    EXPECT_FALSE(onnxRuntimeIsMapped()) << "a program that never detects speech carries none of it";
+    Handle handle = create(fullConfig());
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(onnxRuntimeIsMapped());
+}
+
 TEST(VadDetection, FindsTheSpokenSentenceBetweenSilences) {
     ASSERT_FALSE(spokenSentence().empty()) << "espeak-ng and sox are needed";
     Handle handle = create(fullConfig());

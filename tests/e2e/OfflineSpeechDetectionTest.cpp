@@ -1,6 +1,7 @@
 // A first start on an empty home of a machine without network: the speech-detection model that
 // ships with the program is put in place, no download alert greets the user, and with speech
-// trimming on a dictation is trimmed to its speech.
+// trimming on a dictation is trimmed to its speech. The idle program has not loaded the
+// speech-detection library; the first trimmed dictation loads it.
 
 #include "App/WhisperState.h"
 #include "Core/AppFolders.h"
@@ -31,6 +32,11 @@ qint64 lastTrimmedSamples(const QString& output) {
     return samples;
 }
 
+bool mapsOnnxRuntime(qint64 processId) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(processId));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libonnxruntime");
+}
+
 TEST(OfflineSpeechDetection, AFirstOfflineStartShowsNoAlertAndTrimsWithTheInstalledModel) {
     ASSERT_TRUE(DesktopSession::prepareHomeForDictation());
     WhisperStateSettings::enableTurboProcessing.write(true);
@@ -50,6 +56,7 @@ TEST(OfflineSpeechDetection, AFirstOfflineStartShowsNoAlertAndTrimsWithTheInstal
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return app.output().contains(QStringLiteral("Updating to default device")); }, 30s))
         << app.output().toStdString();
+    EXPECT_FALSE(mapsOnnxRuntime(app.processId())) << "the idle program carries no speech detection";
 
     ASSERT_TRUE(DesktopSession::pressKeys(QStringLiteral("ctrl+alt+space")));
     ASSERT_TRUE(app.waitForSequence({appLine(QStringLiteral("Status image IconLoading")),
@@ -65,6 +72,7 @@ TEST(OfflineSpeechDetection, AFirstOfflineStartShowsNoAlertAndTrimsWithTheInstal
 
     const QString output = app.output();
     EXPECT_GT(lastTrimmedSamples(output), 16000) << "the silence around the speech is cut away";
+    EXPECT_TRUE(mapsOnnxRuntime(app.processId()));
     EXPECT_FALSE(output.contains(appLine(QStringLiteral("Alert:")))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("Error downloading"))) << output.toStdString();
     EXPECT_EQ(DesktopSession::finishedRecordings().size(), finished + 1);

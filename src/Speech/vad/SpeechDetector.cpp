@@ -33,6 +33,10 @@ int speechDetectionThreadCount() {
 }
 
 std::shared_ptr<Ort::Session> create_onnx_session(const std::string& path) {
+    if (!loadOnnxRuntime()) {
+        Logging::error({"Speech detection: could not load the model", path, ": onnxruntime is missing"});
+        return nullptr;
+    }
     try {
         Ort::Env& environment = sharedEnvironment();
         Ort::SessionOptions options;

@@ -5,13 +5,13 @@
 // segments. The session and every buffer are made once; each run starts from a reset state.
 // One call at a time.
 
+#include "Speech/vad/OnnxRuntime.h"
 #include "Speech/vad/SpeechSegment.h"
 #include "Speech/vad/SpeechSegmenter.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <onnxruntime_cxx_api.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +22,8 @@ int speechDetectionThreadCount(int processorCount);
 // The same for the processors the calling thread may run on.
 int speechDetectionThreadCount();
 
-// The session for the model at `path`, or null when onnxruntime cannot load it.
+// The session for the model at `path` (loading onnxruntime first), or null when onnxruntime cannot
+// be loaded or cannot load the model.
 std::shared_ptr<Ort::Session> create_onnx_session(const std::string& path);
 
 class SpeechDetector {
