@@ -203,10 +203,11 @@ void startUntilTheTrayMenuOpens(benchmark::State& state) {
         state.SetIterationTime(oursMs.value() / 1000.0);
     }
     const double runs = double(state.iterations());
-    reportSummaryRow(state, "Start-up until the tray icon's menu opens [ms]", oursTotal / runs,
-                     bareTotal / runs);
-    reportSummaryRow(state, "Idle resident memory 10 s after start [MB]", oursMemory / runs,
-                     bareMemory / runs);
+    reportSummaryRow(state,
+                     "Start-up until the tray icon's menu opens, against a bare Qt tray application [ms]",
+                     oursTotal / runs, bareTotal / runs);
+    reportSummaryRow(state, "Idle resident memory 10 s after start, against a bare Qt tray application [MB]",
+                     oursMemory / runs, bareMemory / runs);
 }
 
 } // namespace

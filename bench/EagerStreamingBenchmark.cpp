@@ -3,7 +3,9 @@
 // time from a fixed list; each pass costs a real whisper.cpp decode (the tests' generated model)
 // and "hears" exactly the words whose end the pass's audio holds, from the pass's clip start on,
 // one segment per word, so the figure is the confirmation rule's own delay plus the decode time.
-// Reported with the time of one pass, measured in the same run.
+// Reported against the time of one pass, measured in the same run, and against the least delay
+// the confirmation rule allows the same words (passes only after a second of new audio, at best
+// at whole seconds and taking no time), so that the ratio shows the transcriber's own share.
 
 #include "Speech/EagerAudioStreamTranscriber.h"
 #include "Speech/ax/WhisperAxEngine.h"
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +28,27 @@ using Clock = std::chrono::steady_clock;
 constexpr int wordCount = 16;
 constexpr float wordSpacing = 0.4f;
 constexpr float audioSeconds = wordCount * wordSpacing + 0.5f;
+
+// A word is heard with the two after it once the audio holds the second one's end.
+double withTwoLaterWords(double wordEnd) {
+    return wordEnd + 2 * double(wordSpacing);
+}
+
+// The first whole second at or after `seconds`: the earliest pass that hears that much audio.
+double firstPassHearing(double seconds) {
+    return std::ceil(seconds - 1e-6);
+}
+
+// Eager: a word is confirmed when two consecutive passes agree on it and on the two words after
+// it (the anchor of the next pass), a second of audio apart.
+double leastEagerDelay(double wordEnd) {
+    return firstPassHearing(withTwoLaterWords(wordEnd)) + 1.0 - wordEnd;
+}
+
+// The engine's own: a segment is confirmed by the first pass that holds two later segments.
+double leastEngineDelay(double wordEnd) {
+    return firstPassHearing(withTwoLaterWords(wordEnd)) - wordEnd;
+}
 
 // Samples appear as the wall clock passes, as from a microphone.
 class RealTimeAudio : public AxAudioProcessing {
@@ -100,26 +124,36 @@ Result<std::shared_ptr<WhisperAxEngine>, QString> fixtureEngine() {
     return WhisperAxEngine::create(settings);
 }
 
-// The latencies and passes of all iterations, reported as averages.
+// The latencies, their least by the confirmation rule and the passes of all iterations, reported
+// as averages.
 struct LatencyTally {
+    struct Confirmation {
+        double latency = 0;
+        double least = 0;
+    };
     double latencyTotal = 0;
+    double leastTotal = 0;
     int confirmed = 0;
     double passTotal = 0;
     int passCount = 0;
 
-    void add(const std::vector<double>& latencies, const OracleTranscriber& oracle) {
-        for (double latency : latencies) {
-            latencyTotal += latency;
+    void add(const std::vector<Confirmation>& confirmations, const OracleTranscriber& oracle) {
+        for (const Confirmation& confirmation : confirmations) {
+            latencyTotal += confirmation.latency;
+            leastTotal += confirmation.least;
         }
-        confirmed += int(latencies.size());
+        confirmed += int(confirmations.size());
         passTotal += oracle.passSeconds;
         passCount += oracle.passes;
     }
 
     void report(benchmark::State& state, const std::string& measure) const {
         state.counters["words_confirmed"] = confirmed;
-        reportSummaryRow(state, measure, confirmed ? 1000 * latencyTotal / confirmed : 0,
+        const double latencyMs = confirmed ? 1000 * latencyTotal / confirmed : 0;
+        reportSummaryRow(state, measure + ", against one pass [ms]", latencyMs,
                          passCount ? 1000 * passTotal / passCount : 0);
+        reportSummaryRow(state, measure + ", against the least delay its rule allows [ms]", latencyMs,
+                         confirmed ? 1000 * leastTotal / confirmed : 0);
     }
 };
 
@@ -134,7 +168,7 @@ void wordEndToConfirmation(benchmark::State& state) {
         auto audio = std::make_shared<RealTimeAudio>();
         auto oracle = std::make_shared<OracleTranscriber>(engine.value());
         std::mutex mutex;
-        std::vector<double> latencies;
+        std::vector<LatencyTally::Confirmation> latencies;
         AxDecodingOptions options;
         options.wordTimestamps = true;
         options.language = QStringLiteral("en");
@@ -147,7 +181,7 @@ void wordEndToConfirmation(benchmark::State& state) {
                     const double spokenEnd = after.confirmedWords[i].end;
                     const double at = std::chrono::duration<double>(now - audio->start()).count();
                     std::lock_guard lock(mutex);
-                    latencies.push_back(at - spokenEnd);
+                    latencies.push_back({at - spokenEnd, leastEagerDelay(spokenEnd)});
                 }
             });
         audio->begin();
@@ -168,7 +202,7 @@ void wordEndToConfirmation(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
         tally.add(latencies, *oracle);
     }
-    tally.report(state, "Live text, eager: a spoken word's end to its confirmation, against one pass [ms]");
+    tally.report(state, "Live text, eager: a spoken word's end to its confirmation");
 }
 BENCHMARK(wordEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -184,7 +218,7 @@ void segmentEndToConfirmation(benchmark::State& state) {
     for (auto _ : state) {
         auto audio = std::make_shared<RealTimeAudio>();
         auto oracle = std::make_shared<OracleTranscriber>(engine.value());
-        std::vector<double> latencies;
+        std::vector<LatencyTally::Confirmation> latencies;
         AxDecodingOptions options;
         options.language = QStringLiteral("en");
         AxStreamTranscriberSettings settings;
@@ -194,7 +228,8 @@ void segmentEndToConfirmation(benchmark::State& state) {
             [&](const AxStreamTranscriberState& before, const AxStreamTranscriberState& after) {
                 const double at = std::chrono::duration<double>(Clock::now() - audio->start()).count();
                 for (size_t i = before.confirmedSegments.size(); i < after.confirmedSegments.size(); ++i) {
-                    latencies.push_back(at - after.confirmedSegments[i].end);
+                    const double end = after.confirmedSegments[i].end;
+                    latencies.push_back({at - end, leastEngineDelay(end)});
                 }
             });
         audio->begin();
@@ -206,8 +241,7 @@ void segmentEndToConfirmation(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
         tally.add(latencies, *oracle);
     }
-    tally.report(state,
-                 "Live text, the engine's own: a segment's end to its confirmation, against one pass [ms]");
+    tally.report(state, "Live text, the engine's own: a segment's end to its confirmation");
 }
 BENCHMARK(segmentEndToConfirmation)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 

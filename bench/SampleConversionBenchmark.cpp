@@ -101,7 +101,8 @@ void convertFileLikeSox(benchmark::State& state) {
     QFile::remove(theirs);
     const double runs = double(state.iterations());
     reportSummaryRow(state,
-                     "Audio file of " + std::to_string(seconds) + " s to a recording, whole process [ms]",
+                     "Audio file of " + std::to_string(seconds) +
+                         " s to a recording, whole process, against sox with the same quality [ms]",
                      oursTotal / runs, soxTotal / runs);
 }
 BENCHMARK(convertFileLikeSox)

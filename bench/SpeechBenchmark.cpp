@@ -124,8 +124,9 @@ void speechDetectionOfSixtySeconds(benchmark::State& state) {
     state.counters["segments"] = segments;
     const double runs = double(state.iterations());
     reportSummaryRow(state,
-                     confined ? "Speech detection of 60 s, confined to one processor [ms]"
-                              : "Speech detection of 60 s [ms]",
+                     confined ? "Speech detection of 60 s, confined to one processor, against a one-thread "
+                                "onnxruntime loop [ms]"
+                              : "Speech detection of 60 s, against a one-thread onnxruntime loop [ms]",
                      oursTotal / runs, loopTotal / runs);
 }
 BENCHMARK(speechDetectionOfSixtySeconds)
@@ -189,11 +190,14 @@ void whisperTranscriptionOfTenSeconds(benchmark::State& state) {
     const double runs = double(state.iterations());
     oursLater /= laterCalls;
     directLater /= laterCalls;
-    reportSummaryRow(state, "Transcription of 10 s, first call after loading [ms]", oursFirst / runs,
-                     directFirst / runs);
-    reportSummaryRow(state, "Transcription of 10 s, later calls [ms]", oursLater / runs, directLater / runs);
-    reportSummaryRow(state, "Carried previous text: a later call against the first [ms]", oursLater / runs,
-                     oursFirst / runs);
+    reportSummaryRow(state,
+                     "Transcription of 10 s, first call after loading, against whisper_full directly [ms]",
+                     oursFirst / runs, directFirst / runs);
+    reportSummaryRow(state, "Transcription of 10 s, later calls, against whisper_full directly [ms]",
+                     oursLater / runs, directLater / runs);
+    reportSummaryRow(
+        state, "Transcription of 10 s with the previous text carried: a later call, against the first [ms]",
+        oursLater / runs, oursFirst / runs);
 }
 BENCHMARK(whisperTranscriptionOfTenSeconds)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
