@@ -299,6 +299,10 @@ TEST_F(DictationPaths, AModeWithTheLocalLanguageModelDeliversItsAnswer) {
     EXPECT_FALSE(answer.trimmed().isEmpty());
     EXPECT_TRUE(session.waitForFieldText(answer, 30s)) << "the model's answer is what lands in the field";
     EXPECT_NE(DictationSession::resultOf(folder), answer) << "the transcript stays in result.txt";
+    // The stories model's steps are too small to share out: more threads would only wait for each
+    // other, and on a busy machine for a processor.
+    EXPECT_TRUE(session.app().output().contains(QStringLiteral("Using 1 threads")))
+        << session.app().output().toStdString();
 }
 
 TEST_F(DictationPaths, AModeWithACloudChatModelDeliversTheStreamedAnswer) {
