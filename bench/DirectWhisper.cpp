@@ -18,7 +18,7 @@ DirectWhisper::~DirectWhisper() {
 
 bool DirectWhisper::transcribe(const std::vector<float>& samples) {
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = ComputeThreads::forModel(modelFileBytes_);
+    params.n_threads = ComputeThreads::forModel(modelFileBytes_, ComputeThreads::transcriptionBytesPerThread);
     params.initial_prompt = "";
     params.print_special = false;
     params.print_progress = false;

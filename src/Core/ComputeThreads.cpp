@@ -170,20 +170,20 @@ Processors readProcessors(const QString& rootFolder) {
 
 namespace ComputeThreads {
 
-int count(const Processors& processors, qint64 modelWeightBytes) {
+int count(const Processors& processors, qint64 modelWeightBytes, qint64 bytesPerThread) {
     const int usable = std::max(1, processors.usable);
     const int online = std::max(usable, processors.online);
     int threads = std::min({8, std::max(1, usable - 2), std::max(1, processors.physicalCores)});
     // The load spreads over the machine; this process gets the share that falls on its processors.
     const double busy = std::max(0.0, processors.runnable) * double(usable) / double(online);
     threads = std::min(threads, std::max(1, int(std::floor(double(usable) - busy))));
-    const qint64 byModel = std::max<qint64>(0, modelWeightBytes) / weightBytesPerThread;
+    const qint64 byModel = std::max<qint64>(0, modelWeightBytes) / std::max<qint64>(1, bytesPerThread);
     threads = int(std::min<qint64>(threads, std::max<qint64>(1, byModel)));
     return std::max(1, threads);
 }
 
-int forModel(qint64 modelWeightBytes) {
-    return count(readProcessors(), modelWeightBytes);
+int forModel(qint64 modelWeightBytes, qint64 bytesPerThread) {
+    return count(readProcessors(), modelWeightBytes, bytesPerThread);
 }
 
 } // namespace ComputeThreads

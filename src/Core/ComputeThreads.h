@@ -25,15 +25,18 @@ Processors readProcessors(const QString& root = QStringLiteral("/"));
 
 namespace ComputeThreads {
 
-// A step that reads fewer weights than this per extra thread runs no faster on that thread.
-inline constexpr qint64 weightBytesPerThread = 16LL * 1024 * 1024;
+// Weights a step must read per extra thread before that thread pays for its wait at the
+// barriers. A language model's generation step reads each weight once, for one token; a
+// transcription's encoder multiplies each weight with 1,500 frames of audio at once.
+inline constexpr qint64 generationBytesPerThread = 16LL * 1024 * 1024;
+inline constexpr qint64 transcriptionBytesPerThread = 4LL * 1024 * 1024;
 
 // At most 8, two processors left to the rest of the program, no more than the physical cores, the
-// idle share of the usable processors and one thread per `weightBytesPerThread` of the model;
+// idle share of the usable processors and one thread per `bytesPerThread` of the model's weights;
 // at least 1.
-int count(const Processors& processors, qint64 modelWeightBytes);
+int count(const Processors& processors, qint64 modelWeightBytes, qint64 bytesPerThread);
 
-// count(readProcessors(), modelWeightBytes).
-int forModel(qint64 modelWeightBytes);
+// count(readProcessors(), modelWeightBytes, bytesPerThread).
+int forModel(qint64 modelWeightBytes, qint64 bytesPerThread);
 
 } // namespace ComputeThreads

@@ -120,7 +120,8 @@ bool LlamaContext::load(const QString& path, const Parameters& parameters) {
     state.fixedThreads = std::max(0, parameters.threads);
     const int threads = state.fixedThreads > 0
                             ? state.fixedThreads
-                            : ComputeThreads::forModel(qint64(llama_model_size(state.model)));
+                            : ComputeThreads::forModel(qint64(llama_model_size(state.model)),
+                                                       ComputeThreads::generationBytesPerThread);
     logInfo(QStringLiteral("Using %1 threads").arg(threads));
     state.threads = threads;
 
@@ -167,7 +168,8 @@ void LlamaContext::completionInit(const QString& text) {
     onActor([this, &text] {
         State& state = *state_;
         if (state.fixedThreads == 0) {
-            useThreads(ComputeThreads::forModel(qint64(llama_model_size(state.model))));
+            useThreads(ComputeThreads::forModel(qint64(llama_model_size(state.model)),
+                                                ComputeThreads::generationBytesPerThread));
         }
         const std::int32_t minimum = std::int32_t(std::max<qsizetype>(1000, characterCount(text)));
         state.tokens_list = tokenizeNow(text.toUtf8(), true);

@@ -128,7 +128,7 @@ Result<void, WhisperError> WhisperContext::runTranscription(const std::vector<fl
     const QByteArray languageText = language.toUtf8();
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = ComputeThreads::forModel(modelFileBytes_);
+    params.n_threads = ComputeThreads::forModel(modelFileBytes_, ComputeThreads::transcriptionBytesPerThread);
     params.initial_prompt = promptText.constData();
     params.print_special = false;
     params.print_progress = false;

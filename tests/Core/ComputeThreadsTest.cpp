@@ -13,6 +13,7 @@ namespace {
 
 constexpr qint64 megabyte = 1024 * 1024;
 constexpr qint64 largeModel = 4000 * megabyte;
+constexpr qint64 perThread = ComputeThreads::generationBytesPerThread;
 
 Processors idle(int processors) {
     return Processors{processors, processors, processors, 0};
@@ -21,7 +22,7 @@ Processors idle(int processors) {
 TEST(ComputeThreads, AnIdleMachineWithALargeModelLeavesTwoProcessorsAndUsesEightAtMost) {
     for (const auto& [processors, threads] :
          std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 2}, {10, 8}, {16, 8}, {64, 8}}) {
-        EXPECT_EQ(ComputeThreads::count(idle(processors), largeModel), threads) << processors;
+        EXPECT_EQ(ComputeThreads::count(idle(processors), largeModel, perThread), threads) << processors;
     }
 }
 
@@ -44,11 +45,11 @@ TEST(ComputeThreads, TheCountFollowsTheUsableProcessorsTheCoresTheLoadAndTheMode
          4},
         {"a tiny model", idle(16), megabyte, 1},
         {"no model size", idle(16), 0, 1},
-        {"a model of three threads' worth", idle(16), 3 * ComputeThreads::weightBytesPerThread, 3},
+        {"a model of three threads' worth", idle(16), 3 * perThread, 3},
         {"nonsense facts", {0, -3, 0, -1}, largeModel, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ComputeThreads::count(c.processors, c.modelBytes), c.threads) << c.name;
+        EXPECT_EQ(ComputeThreads::count(c.processors, c.modelBytes, perThread), c.threads) << c.name;
     }
 }
 
@@ -130,6 +131,17 @@ TEST_F(ProcessorFiles, MissingOrBrokenFilesCountAsTheLeast) {
     const Processors broken = read();
     EXPECT_EQ(broken.usable, 8) << "an unreadable affinity leaves the online processors";
     EXPECT_DOUBLE_EQ(broken.runnable, 0);
+}
+
+// The smallest real speech model (75 MB) shares its work out as far as the machine allows; the
+// tests' generated one (under 3 MB) does not.
+TEST(ComputeThreads, ATranscriptionSharesOutSmallerModelsThanAGeneration) {
+    const qint64 smallestSpeechModel = 75 * megabyte;
+    EXPECT_EQ(
+        ComputeThreads::count(idle(16), smallestSpeechModel, ComputeThreads::transcriptionBytesPerThread), 8);
+    EXPECT_EQ(ComputeThreads::count(idle(16), smallestSpeechModel, ComputeThreads::generationBytesPerThread),
+              4);
+    EXPECT_EQ(ComputeThreads::count(idle(16), 3 * megabyte, ComputeThreads::transcriptionBytesPerThread), 1);
 }
 
 TEST(ComputeThreads, ThisMachineReadsAsAtLeastOneUsableProcessor) {

@@ -110,7 +110,7 @@ runWhisper(whisper_context* context, const std::vector<float>& samples, const Ax
     }
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = ComputeThreads::forModel(modelFileBytes);
+    params.n_threads = ComputeThreads::forModel(modelFileBytes, ComputeThreads::transcriptionBytesPerThread);
     params.print_special = false;
     params.print_progress = false;
     params.print_realtime = false;
