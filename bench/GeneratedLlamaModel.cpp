@@ -17,6 +17,7 @@ constexpr int width = 1024;
 constexpr int layers = 12;
 constexpr int feedForward = 2816;
 constexpr int heads = 16;
+constexpr int tensorsPerLayer = 9;
 constexpr uint32_t seed = 7;
 
 struct GgufDeleter {
@@ -101,7 +102,7 @@ bool ensure(const QString& storiesModelPath, const QString& path) {
     const size_t bytes = layers * (4 * squareBytes + 3 * feedBytes) +
                          2 * ggml_row_size(GGML_TYPE_Q8_0, width) * size_t(vocabulary) +
                          size_t(2 * layers + 1) * width * sizeof(float) +
-                         size_t(4 * layers + 8) * (ggml_tensor_overhead() + 64);
+                         size_t(tensorsPerLayer * layers + 3) * (ggml_tensor_overhead() + 64);
     const std::unique_ptr<ggml_context, GgmlDeleter> tensors(ggml_init({bytes, nullptr, false}));
     if (!tensors) {
         return false;
