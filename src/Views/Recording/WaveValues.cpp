@@ -32,14 +32,23 @@ std::vector<int> WaveValues::idleWave(RecordingState state) const {
     return wave;
 }
 
-std::vector<int> WaveValues::values(RecordingState state, const std::vector<int64_t>& reducedSamples) const {
+void WaveValues::takeLevels(const std::vector<int64_t>& levels) {
+    if (!levels.empty()) {
+        levels_ = levels;
+    }
+}
+
+std::vector<int> WaveValues::values(RecordingState state) const {
     std::vector<int> result;
     if (state == RecordingState::recording) {
-        const std::size_t kept = std::min<std::size_t>(reducedSamples.size(), 100);
+        if (levels_.empty()) {
+            return std::vector<int>(totalCount, 0);
+        }
+        const std::size_t kept = std::min<std::size_t>(levels_.size(), 100);
         result.reserve(kept);
-        for (auto sample = reducedSamples.end() - static_cast<std::ptrdiff_t>(kept);
-             sample != reducedSamples.end(); ++sample) {
-            result.push_back(static_cast<int>(std::min<int64_t>(*sample * 2, maxHeight)));
+        for (auto level = levels_.end() - static_cast<std::ptrdiff_t>(kept); level != levels_.end();
+             ++level) {
+            result.push_back(static_cast<int>(std::min<int64_t>(*level * 2, maxHeight)));
         }
         return result;
     }

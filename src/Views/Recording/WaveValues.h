@@ -1,9 +1,10 @@
 #pragma once
 
-// The values behind the level wave's bars: while recording, the latest audio buffer's 100
-// levels doubled; in every other state a sine wave whose phase moves while a model loads or the
-// recording is transcribed, and stands still otherwise. Each bar's height follows a lens-shaped
-// envelope; while processing, the bars left of the progress are brighter. The energy steps'
+// The values behind the level wave's bars: while recording, the latest audio levels doubled (a
+// buffer that brought no samples leaves the last levels standing, and before the first levels
+// every bar stands at the floor of silence); in every other state a sine wave whose phase moves
+// while a model loads or the recording is transcribed, and stands still otherwise. Each bar's
+// height follows a lens-shaped envelope; while processing, the bars left of the progress are brighter. The energy steps'
 // bars of the debugging overlay: a fixed height for the steps that started or committed a piece
 // of speech, the energy otherwise, coloured by whether it is above the speech threshold. Plain
 // values.
@@ -35,9 +36,13 @@ public:
 
     // The sine values for the state at the current phase.
     std::vector<int> idleWave(RecordingState state) const;
-    // The bar values: the doubled levels while recording, else the idle wave; each at most
-    // maxHeight, and no more than 100 of them (the latest).
-    std::vector<int> values(RecordingState state, const std::vector<int64_t>& reducedSamples) const;
+    // The recorder's latest levels; an empty list (a buffer without samples) keeps the last ones.
+    void takeLevels(const std::vector<int64_t>& levels);
+    // The recording ended: the next one starts from silence.
+    void forgetLevels() { levels_.clear(); }
+    // The bar values: the doubled levels while recording (silence before the first levels), else
+    // the idle wave; each at most maxHeight, and no more than 100 of them (the latest).
+    std::vector<int> values(RecordingState state) const;
 
     static double barHeight(int index, int value);
     static double barOpacity(int index, double height, RecordingState state, int transcribeProgress);
@@ -49,4 +54,5 @@ public:
 
 private:
     double phase_ = 0;
+    std::vector<int64_t> levels_;
 };

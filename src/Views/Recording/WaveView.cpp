@@ -37,6 +37,7 @@ WaveView::WaveView(Recorder& recorder, WhisperState& whisperState, QWidget* pare
     clock_.setInterval(1000 / WaveValues::ticksPerSecond);
     connect(&clock_, &QTimer::timeout, this, &WaveView::tick);
     connect(&recorder_, &Recorder::reducedSamplesChanged, this, [this] {
+        values_.takeLevels(recorder_.reducedSamples());
         if (whisperState_.currentState() == RecordingState::recording) {
             update();
         }
@@ -50,7 +51,12 @@ WaveView::WaveView(Recorder& recorder, WhisperState& whisperState, QWidget* pare
         });
     }
     connect(&whisperState_, &WhisperState::showDebugWaveChanged, this, [this] { update(); });
-    connect(&whisperState_, &WhisperState::currentStateChanged, this, [this] { update(); });
+    connect(&whisperState_, &WhisperState::currentStateChanged, this, [this](RecordingState state) {
+        if (state != RecordingState::recording) {
+            values_.forgetLevels();
+        }
+        update();
+    });
     connect(&whisperState_, &WhisperState::activeTranscribeProgressChanged, this, [this] { update(); });
 }
 
@@ -83,7 +89,7 @@ void WaveView::hideEvent(QHideEvent* event) {
 
 std::vector<WaveBar> WaveView::targetBars() const {
     const RecordingState state = whisperState_.currentState();
-    const std::vector<int> values = values_.values(state, recorder_.reducedSamples());
+    const std::vector<int> values = values_.values(state);
     const int progress = whisperState_.activeTranscribeProgress();
     std::vector<WaveBar> bars;
     bars.reserve(values.size());

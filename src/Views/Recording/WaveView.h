@@ -1,11 +1,12 @@
 #pragma once
 
 // The level wave: thin vertical bars, 80 pixels high, that follow the microphone while
-// recording and show a sine wave otherwise, moving while a model loads or the recording is
-// transcribed (the bars left of the progress brighter). A bar whose brightness changes eases to
-// its new look over 0.2 s. While the dictation state asks for it, the recorder's energy steps
-// of both streams lie over the bars. Its clock ticks 75 times a second only while the wave is
-// visible, and repaints only when the phase moved or a bar is still moving.
+// recording (the last levels stay until new ones come) and show a sine wave otherwise, moving
+// while a model loads or the recording is transcribed (the bars left of the progress brighter). A
+// bar whose brightness changes eases to its new look over 0.2 s. While the dictation state asks
+// for it, the recorder's energy steps of both streams lie over the bars. Its clock ticks 75 times
+// a second only while the wave is visible, and repaints only when the phase moved or a bar is
+// still moving.
 
 #include "Views/Recording/WaveBarAnimation.h"
 #include "Views/Recording/WaveValues.h"

@@ -477,6 +477,45 @@ TEST_F(RecordingWindowTest, TheWaveBarsEaseToANewLevelAndThenRest) {
     EXPECT_GT(moving.opacity, quiet.opacity);
 }
 
+TEST_F(RecordingWindowTest, EveryFrameWhileRecordingHoldsBarsAlsoBetweenTwoLevels) {
+    const auto window = makeWindow();
+    setState(RecordingState::recording);
+    WaveView& wave = *window->view()->waveView();
+    Recorder& recorder = rig.delegate->recorder();
+    const auto paintedBars = [&] {
+        wave.repaint();
+        return wave.shownBars();
+    };
+    const std::vector<WaveBar> silent = paintedBars();
+    ASSERT_EQ(silent.size(), 100U) << "before the first levels";
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](const WaveBar& bar) { return bar.height == 2; }))
+        << "silence stands at the floor";
+
+    std::vector<float> loud(1600, 0.9F);
+    recorder.processMicrophoneSampleBuffer(
+        AudioChunk{recordingFormat(), loud.data(), loud.size() * sizeof(float)});
+    rig.settle();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !wave.isAnimating(); }));
+    const std::vector<WaveBar> speaking = paintedBars();
+    ASSERT_EQ(speaking.size(), 100U);
+    // A sound server buffer that the resampler keeps whole yields no samples, and so no levels.
+    const AudioStreamFormat serverFormat{AudioSampleType::float32, 48000, 1};
+    std::vector<float> held(8, 0.9F);
+    recorder.processMicrophoneSampleBuffer(
+        AudioChunk{serverFormat, held.data(), held.size() * sizeof(float)});
+    rig.settle();
+    ASSERT_TRUE(recorder.reducedSamples().empty());
+    EXPECT_EQ(paintedBars(), speaking) << "the last levels stay until new ones come";
+
+    setState(RecordingState::processing);
+    setState(RecordingState::recording);
+    (void)paintedBars();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !wave.isAnimating(); }));
+    const std::vector<WaveBar> next = paintedBars();
+    EXPECT_TRUE(std::all_of(next.begin(), next.end(), [](const WaveBar& bar) { return bar.height == 2; }))
+        << "a new recording starts from silence";
+}
+
 TEST_F(RecordingWindowTest, TheEnergyStepsLieOverTheWaveOnlyWhenSwitchedOn) {
     const auto window = makeWindow();
     setState(RecordingState::recording);

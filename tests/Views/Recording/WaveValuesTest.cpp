@@ -8,7 +8,6 @@
 namespace {
 
 TEST(WaveValues, RecordingShowsTheLatestHundredLevelsDoubledAndCapped) {
-    const WaveValues wave;
     struct Case {
         std::vector<int64_t> samples;
         std::vector<int> values;
@@ -18,18 +17,36 @@ TEST(WaveValues, RecordingShowsTheLatestHundredLevelsDoubledAndCapped) {
     std::vector<int> manyValues(100, 2);
     manyValues[0] = 40;
     const Case cases[] = {
-        {{}, {}},
         {{0, 1, 2, 24, 25, 100}, {0, 2, 4, 48, 50, 50}},
         {many, manyValues},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(wave.values(RecordingState::recording, c.samples), c.values)
-            << c.samples.size() << " samples";
+        WaveValues wave;
+        wave.takeLevels(c.samples);
+        EXPECT_EQ(wave.values(RecordingState::recording), c.values) << c.samples.size() << " samples";
     }
+}
+
+TEST(WaveValues, ABufferWithoutLevelsKeepsTheLastOnesAndSilenceStandsAtTheFloor) {
+    WaveValues wave;
+    const std::vector<int> silence(100, 0);
+    EXPECT_EQ(wave.values(RecordingState::recording), silence) << "before the first levels";
+    EXPECT_EQ(WaveValues::barHeight(50, silence[50]), 2) << "drawn at the floor";
+
+    wave.takeLevels({10, 20});
+    wave.takeLevels({});
+    EXPECT_EQ(wave.values(RecordingState::recording), (std::vector<int>{20, 40}))
+        << "an empty list between two buffers changes nothing";
+    wave.takeLevels({5});
+    EXPECT_EQ(wave.values(RecordingState::recording), std::vector<int>{10});
+
+    wave.forgetLevels();
+    EXPECT_EQ(wave.values(RecordingState::recording), silence) << "the next recording starts silent";
 }
 
 TEST(WaveValues, TheIdleWaveIsASineOfTwoPeriods) {
     WaveValues wave;
+    wave.takeLevels({1, 2, 3});
     struct Case {
         RecordingState state;
         int first;
@@ -44,7 +61,7 @@ TEST(WaveValues, TheIdleWaveIsASineOfTwoPeriods) {
         {RecordingState::initializing, 10, 0, 19},
     };
     for (const Case& c : cases) {
-        const std::vector<int> values = wave.values(c.state, {1, 2, 3});
+        const std::vector<int> values = wave.values(c.state);
         ASSERT_EQ(values.size(), 100U);
         EXPECT_EQ(values.front(), c.first) << recordingStateName(c.state).toStdString();
         EXPECT_EQ(*std::min_element(values.begin(), values.end()), c.minimum);
