@@ -21,6 +21,8 @@ HtmlView::HtmlView(DesktopActions desktop, QWidget* parent)
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(20);
+    // Each level of a list stands this much further in than the one around it.
+    document()->setIndentWidth(24);
     applyStyle();
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& address) {
         const QString scheme = address.scheme().toLower();
@@ -45,7 +47,7 @@ void HtmlView::applyStyle() {
                        "p, h1, h2, h3, h4, h5, h6 { margin-bottom: 7px; }"
                        "table { border-collapse: collapse; width: 100%; border: 1px solid %1; }"
                        "td, th { vertical-align: top; text-align: left; padding: 4px; border: 1px solid %1; }"
-                       "ul, ol { margin-left: 0px; -qt-list-indent: 1; }"
+                       "ul, ol { margin-left: 0px; }"
                        "pre { white-space: pre-wrap; }")
             .arg(border));
     QFont bodyFont = font();

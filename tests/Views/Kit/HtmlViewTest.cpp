@@ -8,9 +8,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextList>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,3 +83,28 @@ TEST(HtmlView, ANewBodyReportsItsOwnHeight) {
 }
 
 } // namespace
+
+TEST(HtmlView, EachLevelOfANestedListIsIndentedFurther) {
+    HtmlView view(DesktopActions{{}, [](const QUrl&) {}});
+    view.resize(598, 300);
+    view.show();
+    view.setBody(MarkdownConverter::convert(
+        QStringLiteral("- one\n  - two\n    1. three\n- four\n\n1. five\n   - six"), true));
+    const std::vector<std::pair<QString, int>> expected{
+        {QStringLiteral("one"), 1},  {QStringLiteral("two"), 2},  {QStringLiteral("three"), 3},
+        {QStringLiteral("four"), 1}, {QStringLiteral("five"), 1}, {QStringLiteral("six"), 2}};
+    std::vector<std::pair<QString, int>> levels;
+    std::map<int, qreal> textLeftByLevel;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        if (const QTextList* list = block.textList()) {
+            const int level = list->format().indent();
+            levels.emplace_back(block.text(), level);
+            ASSERT_GT(block.layout()->lineCount(), 0);
+            textLeftByLevel[level] = block.layout()->position().x() + block.layout()->lineAt(0).x();
+        }
+    }
+    EXPECT_EQ(levels, expected);
+    ASSERT_EQ(textLeftByLevel.size(), 3U);
+    EXPECT_GT(textLeftByLevel.at(2), textLeftByLevel.at(1)) << "the text moves right with the level";
+    EXPECT_GT(textLeftByLevel.at(3), textLeftByLevel.at(2));
+}
