@@ -112,6 +112,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     installKeyHandlers();
     keyboardManager_->disableCancelRecordingShortcut();
     keyboardManager_->disableNavigationShortcuts();
+    keyboardManager_->disableOpenSettingsShortcut();
     startErrorReporting();
     modeManager_->validateModes();
     settingsManager_->loadSettings();
@@ -187,6 +188,11 @@ void AppDelegate::installKeyHandlers() {
     registry.onKeyDown(ShortcutName::navigateUp, [] { postNotification(AppEvent::navigateUp); });
     registry.onKeyDown(ShortcutName::navigateDown, [] { postNotification(AppEvent::navigateDown); });
     registry.onKeyDown(ShortcutName::actionSubmit, [] { postNotification(AppEvent::actionSubmit); });
+    // Offered by the recording window's hint: the user leaves the window for the settings.
+    registry.onKeyDown(ShortcutName::openSettings, [this] {
+        hideRecordingView();
+        openSettingsWindow();
+    });
 }
 
 void AppDelegate::startErrorReporting() {

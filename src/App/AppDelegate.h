@@ -200,6 +200,10 @@ private:
     void waitForLanguageModel();
     // Esc and Return go back to the focused application once no dictation needs them.
     void releaseDictationKeys();
+    // The keys the recording window shows work while it shows them: Esc while the window is
+    // shown (it closes the window, or cancels), Ctrl+, while its ready hint offers the settings.
+    // Without the window Esc is held only while a dictation needs it.
+    void updateRecordingWindowKeys();
 
     PlatformServices services_;
     AppWindows* windows_ = nullptr;

@@ -27,7 +27,6 @@ void AppDelegate::whisperStateChange() {
         break;
     case RecordingState::ready:
         setStatusIcon(QStringLiteral("Icon"));
-        releaseDictationKeys();
         break;
     case RecordingState::recording:
         playSound(QStringLiteral("recording"), QStringLiteral("wav"));
@@ -40,7 +39,6 @@ void AppDelegate::whisperStateChange() {
     case RecordingState::complete:
         playSound(QStringLiteral("recording-complete"), QStringLiteral("wav"));
         setStatusIcon(QStringLiteral("IconComplete"));
-        releaseDictationKeys();
         if (!AppSwitches::recordingViewEnabled.read()) {
             QTimer::singleShot(idleIconDelayMs, this, [this] {
                 if (whisperState_ && whisperState_->currentState() == RecordingState::complete) {
@@ -50,6 +48,7 @@ void AppDelegate::whisperStateChange() {
         }
         break;
     }
+    updateRecordingWindowKeys();
 }
 
 void AppDelegate::setStatusIcon(const QString& name) {

@@ -72,6 +72,7 @@ void AppDelegate::showRecordingView(bool showChangeMode) {
         if (windows_) {
             windows_->showRecordingWindow(showChangeMode);
         }
+        updateRecordingWindowKeys();
     });
 }
 
@@ -80,6 +81,7 @@ void AppDelegate::hideRecordingView() {
         if (windows_ && windows_->hideRecordingWindow()) {
             showModeChange(false);
         }
+        updateRecordingWindowKeys();
     });
 }
 
@@ -93,11 +95,28 @@ void AppDelegate::modeChangeShowChange(const QVariant& object) {
         keyboardManager_->enableNavigationShortcuts();
     } else {
         keyboardManager_->disableNavigationShortcuts();
-        // The change-mode key took Esc to close the switcher; without a dictation it goes back.
-        if (whisperState_ && (whisperState_->currentState() == RecordingState::ready ||
-                              whisperState_->currentState() == RecordingState::complete)) {
-            releaseDictationKeys();
-        }
+    }
+    updateRecordingWindowKeys();
+}
+
+void AppDelegate::updateRecordingWindowKeys() {
+    if (!whisperState_) {
+        return;
+    }
+    const bool shown = windows_ && windows_->isRecordingWindowShown();
+    const RecordingState state = whisperState_->currentState();
+    if (shown) {
+        keyboardManager_->enableCancelRecordingShortcut();
+    } else if (state == RecordingState::ready || state == RecordingState::complete) {
+        releaseDictationKeys();
+    }
+    // The ready hint: the window at `ready` with neither the switcher nor the confirmation.
+    const bool hintShown = shown && state == RecordingState::ready &&
+                           !applicationState_.isModeChangeShown() && !applicationState_.displayState();
+    if (hintShown) {
+        keyboardManager_->enableOpenSettingsShortcut();
+    } else {
+        keyboardManager_->disableOpenSettingsShortcut();
     }
 }
 

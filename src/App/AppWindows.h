@@ -18,6 +18,7 @@ public:
     virtual void showRecordingWindow(bool showChangeMode) = 0;
     // Hides the recording window; false when none exists yet.
     virtual bool hideRecordingWindow() = 0;
+    virtual bool isRecordingWindowShown() const = 0;
     // Created once and brought forward on every call.
     virtual void openHistoryWindow() = 0;
     virtual void openSettingsWindow() = 0;

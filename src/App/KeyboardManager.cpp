@@ -34,6 +34,7 @@ void KeyboardManager::setNavigationShortcuts() {
     registry_.setCombination(ShortcutName::navigateUp, upArrow);
     registry_.setCombination(ShortcutName::navigateDown, downArrow);
     registry_.setCombination(ShortcutName::actionSubmit, returnKey);
+    registry_.setCombination(ShortcutName::openSettings, openSettingsKey);
 }
 
 void KeyboardManager::disableNavigationShortcuts() {
@@ -74,6 +75,12 @@ void KeyboardManager::enableCancelRecordingShortcut() {
 }
 void KeyboardManager::disableCancelRecordingShortcut() {
     registry_.disable({ShortcutName::cancelRecording});
+}
+void KeyboardManager::enableOpenSettingsShortcut() {
+    registry_.enable({ShortcutName::openSettings});
+}
+void KeyboardManager::disableOpenSettingsShortcut() {
+    registry_.disable({ShortcutName::openSettings});
 }
 
 QString KeyboardManager::menuKeyEquivalent(int, int) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The application's six named shortcuts: their defaults, switching the situational ones on and
-// off, and the texts shown for the toggle, cancel and change-mode shortcuts. The combinations
+// The application's named shortcuts: their defaults, switching the situational ones on and off,
+// and the texts shown for the toggle, cancel and change-mode shortcuts. The combinations
 // live in the shortcut registry. Main thread only.
 
 #include "Platform/ShortcutRegistry.h"
@@ -17,6 +17,8 @@ inline const QString changeMode = QStringLiteral("changeMode");
 inline const QString navigateUp = QStringLiteral("navigateUp");
 inline const QString navigateDown = QStringLiteral("navigateDown");
 inline const QString actionSubmit = QStringLiteral("actionSubmit");
+// Ctrl+, opens the settings while the recording window's hint offers it.
+inline const QString openSettings = QStringLiteral("openSettings");
 } // namespace ShortcutName
 
 class KeyboardManager : public QObject {
@@ -33,6 +35,7 @@ public:
     static constexpr KeyCombination upArrow{126, 0};
     static constexpr KeyCombination downArrow{125, 0};
     static constexpr KeyCombination returnKey{36, 0};
+    static constexpr KeyCombination openSettingsKey{43, KeyCombination::controlMask};
 
     explicit KeyboardManager(ShortcutRegistry& registry, UserDefaults& defaults = UserDefaults::standard(),
                              QObject* parent = nullptr);
@@ -45,6 +48,8 @@ public:
 
     void setupDefaultShortcuts();
     void updateShortcutDescriptions();
+    // The fixed keys of the recording window (the arrows, Return, Ctrl+,), stored anew at every
+    // launch.
     void setNavigationShortcuts();
     void disableNavigationShortcuts();
     void enableNavigationShortcuts();
@@ -57,6 +62,8 @@ public:
     void disableChangeModeShortcut();
     void enableCancelRecordingShortcut();
     void disableCancelRecordingShortcut();
+    void enableOpenSettingsShortcut();
+    void disableOpenSettingsShortcut();
 
     // The status menu's key equivalent for a stored combination: always empty.
     static QString menuKeyEquivalent(int carbonKeyCode, int carbonModifiers);

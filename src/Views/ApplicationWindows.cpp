@@ -84,6 +84,10 @@ bool ApplicationWindows::hideRecordingWindow() {
     return true;
 }
 
+bool ApplicationWindows::isRecordingWindowShown() const {
+    return recordingWindow_ && recordingWindow_->isVisible();
+}
+
 void ApplicationWindows::openHistoryWindow() {
     if (!historyWindow_) {
         historyWindow_ = std::make_unique<HistoryWindow>(delegate_.historyManager());

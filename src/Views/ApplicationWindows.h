@@ -34,6 +34,7 @@ public:
 
     void showRecordingWindow(bool showChangeMode) override;
     bool hideRecordingWindow() override;
+    bool isRecordingWindowShown() const override;
     void openHistoryWindow() override;
     void openSettingsWindow() override;
     void showModelDownloadWindow(const Model& model) override;

@@ -125,8 +125,9 @@ TEST_F(AppDelegateDictation, TheToggleShortcutRunsADictationAndTheImageFollows) 
     ASSERT_TRUE(waitForState(RecordingState::complete, 240s));
     rig.settle();
     EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::actionSubmit));
-    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording))
-        << "Esc goes back to the user's applications once the dictation is over";
+    ASSERT_TRUE(rig.windows.recordingWindowVisible);
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording))
+        << "the window shows \"Close Esc\": Esc closes it while it is shown";
 
     const QStringList expected{QStringLiteral("IconLoading"), QStringLiteral("IconRecording"),
                                QStringLiteral("IconWorking"), QStringLiteral("IconComplete")};
@@ -138,9 +139,24 @@ TEST_F(AppDelegateDictation, TheToggleShortcutRunsADictationAndTheImageFollows) 
     }
     EXPECT_EQ(at, expected.size()) << images.join(u',').toStdString();
 
-    // A cancel in `complete` (the window's button) hides the window and returns to ready.
-    rig.delegate->cancelRecording();
+    // Esc in `complete` hides the window and returns to ready; then Esc is the user's again.
+    rig.shortcuts->press(ShortcutName::cancelRecording);
     ASSERT_TRUE(waitForState(RecordingState::ready));
+    rig.settle();
+    EXPECT_FALSE(rig.windows.recordingWindowVisible);
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording));
+}
+
+TEST_F(AppDelegateDictation, WithoutTheWindowEscGoesBackOnceTheDictationIsOver) {
+    ASSERT_TRUE(installModel());
+    AppSwitches::recordingViewEnabled.write(false);
+    ASSERT_TRUE(startWithShortcut());
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording)) << "Esc cancels the recording";
+    rig.feed(speech());
+    rig.shortcuts->press(ShortcutName::toggleRecording);
+    ASSERT_TRUE(waitForState(RecordingState::complete, 240s));
+    rig.settle();
+    AppSwitches::recordingViewEnabled.write(true);
     EXPECT_FALSE(rig.windows.recordingWindowVisible);
     EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording));
 }

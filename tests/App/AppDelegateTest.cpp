@@ -47,8 +47,9 @@ TEST(AppDelegate, FirstLaunchWiresTheStatusItemShortcutsAndSwitches) {
     EXPECT_FALSE(rig.reporter->isStarted()) << "error logging is off on a first launch";
     EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::toggleRecording));
     EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::changeMode));
-    for (const QString& name : {ShortcutName::cancelRecording, ShortcutName::navigateUp,
-                                ShortcutName::navigateDown, ShortcutName::actionSubmit}) {
+    for (const QString& name :
+         {ShortcutName::cancelRecording, ShortcutName::navigateUp, ShortcutName::navigateDown,
+          ShortcutName::actionSubmit, ShortcutName::openSettings}) {
         EXPECT_FALSE(rig.shortcuts->isEnabled(name)) << name.toStdString();
     }
     EXPECT_EQ(rig.delegate->modeManager().modes().size(), 1U) << "a default mode is created";
@@ -378,6 +379,41 @@ TEST(AppDelegate, ChangeModeKeyShowsTheSwitcherAndCancelKeyClosesIt) {
     EXPECT_FALSE(rig.delegate->applicationState().isModeChangeShown());
     EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::navigateUp));
     EXPECT_TRUE(rig.windows.recordingWindowVisible) << "the key only closes the switcher";
+}
+
+TEST(AppDelegate, TheKeysTheRecordingWindowShowsWorkWhileItShowsThem) {
+    AppDelegateRig rig;
+    rig.launch();
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::openSettings)) << "not before the window shows";
+    rig.shortcuts->press(ShortcutName::changeMode);
+    rig.settle();
+    ASSERT_TRUE(rig.windows.recordingWindowVisible);
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::openSettings)) << "the switcher hides the hint";
+
+    // Esc closes the switcher; the window now says "... or Ctrl+, to open Settings".
+    rig.shortcuts->press(ShortcutName::cancelRecording);
+    rig.settle();
+    ASSERT_TRUE(rig.windows.recordingWindowVisible);
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::openSettings));
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording)) << "\"Close Esc\" is shown";
+    EXPECT_EQ(rig.shortcuts->combination(ShortcutName::openSettings), KeyboardManager::openSettingsKey);
+    EXPECT_EQ(KeyboardManager::openSettingsKey.displayText(), QStringLiteral("Ctrl+,"));
+
+    rig.shortcuts->press(ShortcutName::openSettings);
+    rig.settle();
+    EXPECT_EQ(rig.windows.settingsOpens, 1);
+    EXPECT_FALSE(rig.windows.recordingWindowVisible) << "the user went on to the settings";
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::openSettings));
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording)) << "both keys are the user's again";
+
+    // Shown for a dictation, the hint goes at once and Ctrl+, with it.
+    rig.delegate->showRecordingView(false);
+    rig.settle();
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::openSettings));
+    rig.delegate->whisperState()->updateState(RecordingState::recording);
+    rig.settle();
+    EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::openSettings));
+    EXPECT_TRUE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording));
 }
 
 TEST(AppDelegate, HidingTheRecordingWindowBeforeOneExistsPostsNothing) {

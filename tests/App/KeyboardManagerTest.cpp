@@ -28,6 +28,7 @@ TEST_F(KeyboardManagerTest, FirstLaunchWritesEveryDefaultAndItsTexts) {
         {ShortcutName::toggleRecording, {49, 0x1800}}, {ShortcutName::cancelRecording, {53, 0}},
         {ShortcutName::changeMode, {40, 2560}},        {ShortcutName::navigateUp, {126, 0}},
         {ShortcutName::navigateDown, {125, 0}},        {ShortcutName::actionSubmit, {36, 0}},
+        {ShortcutName::openSettings, {43, 0x1000}},
     };
     for (const auto& [name, combination] : expected) {
         EXPECT_EQ(stored(name), combination) << name.toStdString();
@@ -106,6 +107,10 @@ TEST_F(KeyboardManagerTest, SwitchesEnableAndDisableTheirNamesAndKeepTheCombinat
     EXPECT_EQ(stored(ShortcutName::cancelRecording), KeyboardManager::defaultCancelRecording);
     manager.enableChangeModeShortcut();
     EXPECT_TRUE(registry.isEnabled(ShortcutName::changeMode));
+    manager.enableOpenSettingsShortcut();
+    EXPECT_TRUE(registry.isEnabled(ShortcutName::openSettings));
+    manager.disableOpenSettingsShortcut();
+    EXPECT_FALSE(registry.isEnabled(ShortcutName::openSettings));
     EXPECT_EQ(KeyboardManager::menuKeyEquivalent(49, 0x1800), QString());
 }
 

@@ -23,6 +23,7 @@ public:
         ++recordingHides;
         return recordingWindowExists;
     }
+    bool isRecordingWindowShown() const override { return recordingWindowVisible; }
     void openHistoryWindow() override { ++historyOpens; }
     void openSettingsWindow() override { ++settingsOpens; }
     void showModelDownloadWindow(const Model& model) override { downloads.push_back(model.id); }

@@ -219,7 +219,7 @@ QWidget* RecordingView::makeReadyHint() {
     readyToggleKeyCap_ = new KeyCap(QString(), hint);
     row->addWidget(readyToggleKeyCap_);
     row->addWidget(hintText(QStringLiteral("to Record or"), hint));
-    row->addWidget(new KeyCap(QStringLiteral("Ctrl+,"), hint));
+    row->addWidget(new KeyCap(KeyboardManager::openSettingsKey.displayText(), hint));
     row->addWidget(hintText(QStringLiteral("to open Settings"), hint));
     row->addStretch();
     return hint;
