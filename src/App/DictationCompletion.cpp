@@ -80,8 +80,7 @@ void DictationCompletion::onRecordingComplete() {
 
 void DictationCompletion::finishWithoutLanguageModel(const QString& text) {
     if (isEmptyText(text)) {
-        logInfo(QStringLiteral("Nothing was transcribed; nothing is pasted"));
-        endWithoutDelivery();
+        finishWithoutText();
         return;
     }
     logInfo(QStringLiteral("Updating state to complete"));
@@ -206,13 +205,24 @@ void DictationCompletion::finishWithAnswer(const QString& answer, const QString&
 
 void DictationCompletion::deliverTranscriptInstead(const QString& transcript) {
     if (isEmptyText(transcript)) {
-        endWithoutDelivery();
+        finishWithoutText();
         return;
     }
     WhisperState& state = services_.whisperState;
     state.setResultText(transcript);
     state.updateState(RecordingState::complete);
     state.deliverText(transcript);
+    hideRecordingViewIfWanted();
+}
+
+// Nothing was heard: the dictation completes without a text, which the recording window tells,
+// and nothing empty is pasted.
+void DictationCompletion::finishWithoutText() {
+    logInfo(QStringLiteral("Nothing was transcribed; nothing is pasted"));
+    currentRun_.reset();
+    WhisperState& state = services_.whisperState;
+    state.setResultText(QString());
+    state.updateState(RecordingState::complete);
     hideRecordingViewIfWanted();
 }
 

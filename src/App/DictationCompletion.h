@@ -10,9 +10,10 @@
 // (the client has shown why), and the metadata keeps no language-model result.
 //
 // Nothing empty is ever delivered: an empty transcript (nothing was recognised, or the
-// recognition failed and said why) ends the dictation in `ready`, with the user's clipboard
-// untouched. A dictation cancelled while it is processed or rewritten ends the same way, also
-// when the language model answers after the cancel.
+// recognition failed and said why) completes the dictation without a text, so the recording
+// window says that no voice was found, with the user's clipboard untouched. A dictation
+// cancelled while it is processed or rewritten ends in `ready` without delivery, also when the
+// language model answers after the cancel.
 //
 // Threads: main thread. The rewrite runs on a worker thread of this object; destruction waits
 // for a running local generation to end.
@@ -80,6 +81,7 @@ private:
     void showPartial(const std::shared_ptr<Run>& run, const QString& answer);
     void finishWithAnswer(const QString& answer, const QString& contextPrompt, bool extractedFirst);
     void deliverTranscriptInstead(const QString& transcript);
+    void finishWithoutText();
     void endWithoutDelivery();
     void hideRecordingViewIfWanted();
 

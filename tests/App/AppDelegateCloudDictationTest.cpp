@@ -262,6 +262,8 @@ TEST_F(AppDelegateCloudDictation, FailedEmptyOrCancelledDictationsPasteNothing) 
         bool cancelWhileWorking;
         QString alert; // empty: none
     };
+    // Without a text the dictation completes and its window says that no voice was found; a
+    // cancelled one goes back to ready with the window hidden.
     const Case cases[] = {
         {"a failing service", Reply::text(500, "overloaded"), false, false,
          QStringLiteral("Could not transcribe audio")},
@@ -297,17 +299,27 @@ TEST_F(AppDelegateCloudDictation, FailedEmptyOrCancelledDictationsPasteNothing) 
             rig.settle();
             EXPECT_FALSE(rig.windows.recordingWindowVisible);
         }
-        ASSERT_TRUE(waitForState(RecordingState::ready, 30s));
+        const RecordingState end = c.cancelWhileWorking ? RecordingState::ready : RecordingState::complete;
+        ASSERT_TRUE(waitForState(end, 30s));
         // Whatever answers late must not reach the clipboard either.
         TestEnvironment::waitUntil([] { return false; }, 2000ms);
         rig.settle();
         EXPECT_EQ(clipboard(), userClipboard);
-        EXPECT_EQ(state().currentState(), RecordingState::ready);
-        EXPECT_FALSE(images.contains(QStringLiteral("IconComplete"))) << images.join(u',').toStdString();
-        EXPECT_FALSE(completionSoundPlayed());
+        EXPECT_EQ(state().currentState(), end);
+        EXPECT_EQ(rig.windows.recordingWindowVisible, !c.cancelWhileWorking);
+        if (!c.cancelWhileWorking) {
+            EXPECT_TRUE(state().resultText().isEmpty()) << "the window says that no voice was found";
+        } else {
+            EXPECT_FALSE(images.contains(QStringLiteral("IconComplete"))) << images.join(u',').toStdString();
+            EXPECT_FALSE(completionSoundPlayed());
+        }
         const QStringList shown = alertTitles().mid(alertsBefore);
         EXPECT_EQ(shown, c.alert.isEmpty() ? QStringList{} : QStringList{c.alert});
-        EXPECT_FALSE(rig.shortcuts->isEnabled(ShortcutName::cancelRecording));
+        EXPECT_EQ(rig.shortcuts->isEnabled(ShortcutName::cancelRecording), rig.windows.recordingWindowVisible)
+            << "Esc is held while the window is shown, and only then";
+        rig.shortcuts->press(ShortcutName::cancelRecording);
+        ASSERT_TRUE(waitForState(RecordingState::ready, 30s));
+        rig.settle();
     }
 }
 

@@ -164,13 +164,27 @@ TEST_F(DictationCompletionTest, WithoutALanguageModelTheTranscriptIsDeliveredAtO
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(DictationCompletionTest, AnEmptyTranscriptCompletesWithoutATextAndPastesNothing) {
+    for (const QString& transcript : {QString(), QStringLiteral(" \n ")}) {
+        pasteboard->copyTextFromElsewhere(QStringLiteral("the user's own"));
+        hidden = 0;
+        finishDictation(transcript, Mode());
+        ASSERT_TRUE(waitForComplete()) << "the window then says that no voice was found";
+        rig.settle();
+        EXPECT_EQ(states, std::vector<RecordingState>{RecordingState::complete});
+        EXPECT_TRUE(rig.whisperState->resultText().isEmpty()) << transcript.size() << " characters";
+        EXPECT_EQ(readClipboardText(), QStringLiteral("the user's own")) << "nothing empty is pasted";
+        EXPECT_EQ(hidden, 1) << "hidden only as the switch asks";
+    }
+}
+
 TEST_F(DictationCompletionTest, AnEmptyTranscriptUsesTheModelOnlyWithClipboardText) {
     Mode mode = languageModelMode(Model::pvGpt4oMini().id);
     pasteboard->copyTextFromElsewhere(QStringLiteral("the user's own"));
     finishDictation(QString(), mode);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !states.empty(); }));
     rig.settle();
-    EXPECT_EQ(states, std::vector<RecordingState>{RecordingState::ready}) << "nothing to deliver";
+    EXPECT_EQ(states, std::vector<RecordingState>{RecordingState::complete}) << "complete without a text";
     EXPECT_EQ(readClipboardText(), QStringLiteral("the user's own")) << "nothing empty is pasted";
     EXPECT_TRUE(server.requests().empty()) << "no clipboard context: no language model";
 
