@@ -6,6 +6,7 @@
 #include "Core/AppEvents.h"
 #include "Core/Logging.h"
 #include "Modes/ModeManager.h"
+#include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Recording/BottomBarRules.h"
 #include "Views/Recording/HoverPlate.h"
@@ -17,10 +18,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
 constexpr int barHeight = 46;
+// Between the parts of the bar: narrow, so that the two buttons with their shortcuts, the state
+// and the start of the mode name fit the 600 of the window.
+constexpr int gap = 4;
 
 // A vertical line 10 high with 4 on either side.
 QWidget* divider(QWidget* parent) {
@@ -36,9 +41,9 @@ QWidget* divider(QWidget* parent) {
     return line;
 }
 
-// The texts of the buttons and hints: 14 pixels at 75 %, 6 before and 2 after.
-QLabel* buttonText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+// The texts of the buttons and hints: 14 pixels at 75 %, 6 before and 2 after. They keep their
+// width; only the mode name gives way.
+QLabel* styleButtonText(QLabel* label, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(14);
@@ -49,6 +54,34 @@ QLabel* buttonText(const QString& text, QWidget* parent) {
     label->setPalette(palette);
     return label;
 }
+
+QLabel* buttonText(const QString& text, QWidget* parent) {
+    auto* label = styleButtonText(new QLabel(text, parent), parent);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    return label;
+}
+
+// The mode name asks for its whole width and, where the bar has less, ends in "…"; at the least
+// the "…" stays (the whole name is its tooltip).
+class ModeNameLabel : public ElidedLabel {
+public:
+    explicit ModeNameLabel(QWidget* parent) : ElidedLabel(QString(), parent) {
+        setElideMode(Qt::ElideRight);
+        styleButtonText(this, parent);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(fullText()) + margins.left() + margins.right(),
+                ElidedLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) +
+                                                 margins.left() + margins.right()),
+                ElidedLabel::minimumSizeHint().height()};
+    }
+};
 
 QHBoxLayout* row(QWidget* widget, int spacing, int margin) {
     auto* layout = new QHBoxLayout(widget);
@@ -94,13 +127,13 @@ BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboa
       modeManager_(modeManager), axManager_(axManager) {
     setObjectName(QStringLiteral("BottomBar"));
     setFixedHeight(barHeight);
-    row_ = row(this, 6, 0);
+    row_ = row(this, gap, 0);
     row_->setContentsMargins(15, 1, 15, 0);
 
     left_ = new QWidget(this);
-    auto* leftRow = row(left_, 6, 0);
+    auto* leftRow = row(left_, gap, 0);
     status_ = new QWidget(left_);
-    auto* statusRow = row(status_, 6, 0);
+    auto* statusRow = row(status_, gap, 0);
     statusIcon_ = new QLabel(status_);
     statusText_ = new QLabel(status_);
     statusText_->setTextFormat(Qt::PlainText);
@@ -108,11 +141,10 @@ BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboa
     progress_->setFixedWidth(36);
     progress_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusRow->addWidget(statusIcon_);
-    statusRow->addSpacing(-2);
     statusRow->addWidget(statusText_);
     statusRow->addWidget(progress_);
     activeApp_ = new QWidget(left_);
-    auto* appRow = row(activeApp_, 6, 0);
+    auto* appRow = row(activeApp_, gap, 0);
     activeAppIconLabel_ = new QLabel(activeApp_);
     activeAppIconLabel_->setFixedSize(24, 24);
     activeAppNameLabel_ = new QLabel(activeApp_);
@@ -122,10 +154,12 @@ BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboa
     appRow->addStretch();
     modeButton_ = new HoverPlate(4, left_);
     modeButton_->setObjectName(QStringLiteral("modeButton"));
+    // It narrows as far as its name can.
+    modeButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     modeButton_->setHoverAllowed(
         [this] { return BottomBarRules::look(whisperState_.currentState()).modeButtonHighlights; });
-    auto* modeRow = row(modeButton_, 6, 4);
-    modeName_ = buttonText(QString(), modeButton_);
+    auto* modeRow = row(modeButton_, gap, 4);
+    modeName_ = new ModeNameLabel(modeButton_);
     modeKeyCap_ = new KeyCap(QString(), modeButton_);
     modeKeyCap_->setClickable(true);
     modeRow->addWidget(modeName_);
@@ -137,19 +171,19 @@ BottomBarView::BottomBarView(WhisperState& whisperState, KeyboardManager& keyboa
     leftRow->addWidget(modeDivider_);
 
     right_ = new QWidget(this);
-    auto* rightRow = row(right_, 4, 0);
+    auto* rightRow = row(right_, gap, 0);
     buttons_ = new QWidget(right_);
-    auto* buttonsRow = row(buttons_, 4, 0);
+    auto* buttonsRow = row(buttons_, gap, 0);
     transcribeButton_ = new HoverPlate(4, buttons_);
     transcribeButton_->setObjectName(QStringLiteral("transcribeButton"));
-    auto* transcribeRow = row(transcribeButton_, 6, 4);
+    auto* transcribeRow = row(transcribeButton_, gap, 4);
     transcribeText_ = buttonText(QString(), transcribeButton_);
     transcribeKeyCap_ = new KeyCap(QString(), transcribeButton_);
     transcribeRow->addWidget(transcribeText_);
     transcribeRow->addWidget(transcribeKeyCap_);
     cancelButton_ = new HoverPlate(6, buttons_);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    auto* cancelRow = row(cancelButton_, 6, 4);
+    auto* cancelRow = row(cancelButton_, gap, 4);
     cancelText_ = buttonText(QString(), cancelButton_);
     cancelKeyCap_ = new KeyCap(QString(), cancelButton_);
     cancelRow->addWidget(cancelText_);
@@ -233,7 +267,8 @@ void BottomBarView::refresh() {
     const Mode mode = modeManager_.activeMode();
     const bool modeButton =
         BottomBarRules::showsModeButton(showModeSwitchView_, static_cast<int>(modeManager_.modes().size()));
-    modeName_->setText(mode.name);
+    modeName_->setFullText(mode.name);
+    modeName_->updateGeometry();
     modeButton_->setAccessibleName(mode.name);
     modeKeyCap_->setLabel(keyboardManager_.changeModeShortcutDescription());
     modeButton_->setVisible(modeButton);

@@ -16,6 +16,7 @@
 #include <optional>
 
 class AxManager;
+class ElidedLabel;
 class HoverPlate;
 class KeyCap;
 class KeyboardManager;
@@ -46,6 +47,7 @@ public:
     KeyCap* modeKeyCap() const { return modeKeyCap_; }
     QWidget* switcherHints() const { return hints_; }
     QLabel* statusLabel() const { return statusText_; }
+    ElidedLabel* modeNameLabel() const { return modeName_; }
     QLabel* statusIcon() const { return statusIcon_; }
     QLabel* progressLabel() const { return progress_; }
 
@@ -86,7 +88,7 @@ private:
     QLabel* activeAppIconLabel_;
     QLabel* activeAppNameLabel_;
     HoverPlate* modeButton_;
-    QLabel* modeName_;
+    ElidedLabel* modeName_;
     KeyCap* modeKeyCap_;
     QWidget* modeDivider_;
     QWidget* right_;

@@ -52,3 +52,7 @@ void HoverPlate::leaveEvent(QEvent* event) {
 QSize HoverPlate::sizeHint() const {
     return layout() ? layout()->sizeHint() : QSize();
 }
+
+QSize HoverPlate::minimumSizeHint() const {
+    return layout() ? layout()->minimumSize() : QSize();
+}

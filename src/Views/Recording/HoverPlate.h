@@ -23,7 +23,8 @@ public:
     void setHovered(bool hovered);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As small as its content can be (a text that elides).
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void hoverChanged(bool hovered);

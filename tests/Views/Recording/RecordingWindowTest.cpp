@@ -14,6 +14,7 @@
 #include "Core/AppSwitches.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ModeSettings.h"
+#include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/HtmlView.h"
 #include "Views/Kit/KeyHintButton.h"
 #include "Views/Recording/BottomBarView.h"
@@ -126,6 +127,59 @@ TEST_F(RecordingWindowTest, TheHeaderAndTheBarFollowTheDictation) {
             << name;
     }
     EXPECT_EQ(window->width(), 600);
+}
+
+TEST_F(RecordingWindowTest, ALongModeNameEndsInAnEllipsisAndNothingInTheBarIsSqueezed) {
+    const QString longName = QStringLiteral("Plain dictation for the weekly planning meeting notes, long");
+    setActiveMode([&](Mode& mode) { mode.name = longName; });
+    const auto window = makeWindow();
+    BottomBarView& bar = *window->view()->bottomBar();
+    for (const RecordingState state :
+         {RecordingState::initializing, RecordingState::ready, RecordingState::recording,
+          RecordingState::processing, RecordingState::printing, RecordingState::complete}) {
+        setState(state);
+        postNotification(AppEvent::activeTranscribeProgressUpdate, QVariant(qint32(100)));
+        rig.settle();
+        const std::string name = recordingStateName(state).toStdString();
+        ASSERT_TRUE(bar.modeButton()->isVisible()) << name;
+        const ElidedLabel& modeName = *bar.modeNameLabel();
+        EXPECT_EQ(modeName.fullText(), longName);
+        EXPECT_TRUE(modeName.text().endsWith(QStringLiteral("…")))
+            << name << ": " << modeName.text().toStdString();
+        if (state != RecordingState::processing && state != RecordingState::printing) {
+            EXPECT_GT(modeName.text().size(), 3) << name << ": the name keeps some of its letters";
+        }
+
+        // Every text and key cap lies whole in the bar, beside the others, never over them.
+        std::vector<std::pair<const QWidget*, QRect>> shown;
+        for (const QWidget* part : bar.findChildren<QWidget*>()) {
+            if (!part->isVisible() ||
+                !(qobject_cast<const QLabel*>(part) || qobject_cast<const KeyCap*>(part))) {
+                continue;
+            }
+            const QRect rect(part->mapTo(&bar, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(bar.rect().contains(rect)) << name << ": " << part->metaObject()->className();
+            EXPECT_GE(part->width(), part->minimumSizeHint().width())
+                << name << ": " << part->metaObject()->className() << " cut";
+            for (const auto& [other, otherRect] : shown) {
+                EXPECT_FALSE(rect.intersects(otherRect))
+                    << name << ": " << part->metaObject()->className() << " over "
+                    << other->metaObject()->className() << " " << part->accessibleName().toStdString()
+                    << " / " << other->accessibleName().toStdString();
+            }
+            shown.emplace_back(part, rect);
+        }
+        for (const HoverPlate* plate : {bar.modeButton(), bar.transcribeButton(), bar.cancelButton()}) {
+            const QRect plateRect(plate->mapTo(&bar, QPoint(0, 0)), plate->size());
+            for (const KeyCap* cap : plate->findChildren<KeyCap*>()) {
+                const QRect capRect(cap->mapTo(&bar, QPoint(0, 0)), cap->size());
+                EXPECT_TRUE(plateRect.contains(capRect))
+                    << name << ": " << cap->label().toStdString() << " beside its label";
+            }
+        }
+    }
+    setActiveMode([](Mode& mode) { mode.name = QStringLiteral("Email"); });
+    EXPECT_EQ(bar.modeNameLabel()->text(), QStringLiteral("Email")) << "a short name shows whole";
 }
 
 TEST_F(RecordingWindowTest, TheReadyMicrophoneTakesTheTextsColourInEitherTheme) {
