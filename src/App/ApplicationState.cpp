@@ -6,8 +6,14 @@ QString ApplicationState::activeClipboardContent() const {
 }
 
 void ApplicationState::setActiveClipboardContent(const QString& text) {
-    std::lock_guard lock(mutex_);
-    activeClipboardContent_ = text;
+    {
+        std::lock_guard lock(mutex_);
+        if (activeClipboardContent_ == text) {
+            return;
+        }
+        activeClipboardContent_ = text;
+    }
+    Q_EMIT capturedContextChanged();
 }
 
 QString ApplicationState::activeSelectionContent() const {
@@ -16,8 +22,14 @@ QString ApplicationState::activeSelectionContent() const {
 }
 
 void ApplicationState::setActiveSelectionContent(const QString& text) {
-    std::lock_guard lock(mutex_);
-    activeSelectionContent_ = text;
+    {
+        std::lock_guard lock(mutex_);
+        if (activeSelectionContent_ == text) {
+            return;
+        }
+        activeSelectionContent_ = text;
+    }
+    Q_EMIT capturedContextChanged();
 }
 
 void ApplicationState::setDisplayState(std::optional<DisplayState> state) {

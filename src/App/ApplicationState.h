@@ -5,7 +5,8 @@
 // was last pressed, and what the window shows in place of its normal content.
 //
 // The plain fields are read and written from the dictation tasks as well as the main thread, so
-// they sit behind a lock; `displayState` is published and changes on the main thread only.
+// they sit behind a lock (the captured texts announce their changes); `displayState` is published
+// and changes on the main thread only.
 
 #include <QObject>
 #include <QString>
@@ -39,6 +40,8 @@ public:
 Q_SIGNALS:
     // Emitted before observers read the new value through displayState().
     void displayStateChanged();
+    // The captured clipboard or selection text changed; emitted on the thread that set it.
+    void capturedContextChanged();
 
 private:
     std::atomic<bool> isModeChangeShown_ = false;

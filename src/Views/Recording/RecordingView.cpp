@@ -178,6 +178,9 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     connect(&state, &WhisperState::diskProblemChanged, this, &RecordingView::refresh);
     connect(&context_.applicationState, &ApplicationState::displayStateChanged, this,
             &RecordingView::refresh);
+    // The context is captured beside the starting recording, after the window is shown.
+    connect(&context_.applicationState, &ApplicationState::capturedContextChanged, this,
+            &RecordingView::refresh);
     connect(&context_.keyboardManager, &KeyboardManager::shortcutDescriptionsChanged, this,
             &RecordingView::refresh);
     observeEvents();

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -468,6 +469,23 @@ TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
     rig.settle();
     EXPECT_FALSE(view.noVoiceFound()->isVisible()) << "while printing an empty answer is an empty text";
     EXPECT_TRUE(view.resultHtml()->isVisible());
+}
+
+TEST_F(RecordingWindowTest, TheBadgeAppearsWhileRecordingOnceTheContextIsCaptured) {
+    setActiveMode([](Mode& mode) { mode.contextFromClipboard = true; });
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    setState(RecordingState::recording);
+    ASSERT_FALSE(view.clipboardIndicator()->isVisible());
+    // The start captures the context beside the recording, off the main thread, after the window
+    // came up; nothing else changes then.
+    ApplicationState& application = rig.delegate->applicationState();
+    std::thread capture([&] { application.setActiveClipboardContent(QStringLiteral("copied just now")); });
+    capture.join();
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return view.clipboardIndicator()->isVisible(); }))
+        << "the badge shows while recording";
+    application.setActiveClipboardContent(QString());
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !view.clipboardIndicator()->isVisible(); }));
 }
 
 TEST_F(RecordingWindowTest, TheBadgeShowsOverTheWaveOnlyWithACapturedContext) {
