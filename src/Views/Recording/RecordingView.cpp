@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -34,10 +33,13 @@ namespace {
 using RecordingViewRules::Header;
 
 constexpr int contentWidth = RecordingViewRules::windowWidth - 2;
+// Above the live text and the result.
+constexpr int textInset = 20;
+constexpr int dividerHeight = 1;
 
 QFrame* horizontalDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
+    line->setFixedHeight(dividerHeight);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, KitColors::textAt(parent->palette(), 0.12));
@@ -116,7 +118,7 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     liveLayout->setSpacing(0);
     liveLayout->addWidget(horizontalDivider(liveText_));
     liveHtml_ = htmlView(context_.desktop, liveText_);
-    liveLayout->addSpacing(20);
+    liveLayout->addSpacing(textInset);
     liveLayout->addWidget(liveHtml_);
     chunkList_ = new QScrollArea(liveText_);
     chunkList_->setFrameShape(QFrame::NoFrame);
@@ -148,7 +150,7 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     auto* dim = new QGraphicsOpacityEffect(noVoiceFound_);
     dim->setOpacity(0.5);
     noVoiceFound_->setGraphicsEffect(dim);
-    resultLayout->addSpacing(20);
+    resultLayout->addSpacing(textInset);
     resultLayout->addWidget(resultHtml_);
     resultLayout->addWidget(noVoiceFound_);
 
@@ -331,9 +333,47 @@ void RecordingView::setHtmlViewHeight(int height) {
         return;
     }
     htmlViewHeight_ = height;
-    const int area = RecordingViewRules::htmlAreaHeight(height);
+    fitGrowingSections();
+}
+
+void RecordingView::setAvailableHeight(int height) {
+    if (height != availableHeight_) {
+        availableHeight_ = height;
+        refresh();
+    }
+}
+
+// Only one section grows at a time: the switcher, the live text or the result.
+int RecordingView::roomForGrowingSection() const {
+    const auto heightOf = [](const QWidget* section) {
+        return section->sizeHint().expandedTo(section->minimumSize()).height();
+    };
+    int others = heightOf(bottomBar_);
+    for (const QWidget* header : {cancelConfirmation_, waveHeader_, readyHint_}) {
+        if (!header->isHidden()) {
+            others += heightOf(header);
+        }
+    }
+    if (!liveText_->isHidden()) {
+        others += dividerHeight + textInset;
+    }
+    if (!result_->isHidden()) {
+        others += noVoiceFound_->isHidden() ? textInset : textInset + noVoiceFound_->minimumHeight();
+    }
+    return RecordingViewRules::roomForText(availableHeight_, others);
+}
+
+void RecordingView::fitGrowingSections() {
+    const int room = roomForGrowingSection();
+    if (!modeSwitchArea_->isHidden()) {
+        modeSwitchArea_->setFixedHeight(
+            std::min(modeSwitch_->minimumHeight(), std::max(room, RecordingViewRules::waveHeight)));
+    }
+    const int area = RecordingViewRules::htmlAreaHeight(htmlViewHeight_, room);
     liveHtml_->setFixedHeight(area);
     resultHtml_->setFixedHeight(area);
+    const int chunks = static_cast<int>(context_.whisperState.realtimeText().size());
+    chunkList_->setFixedHeight(std::min(RecordingViewRules::chunkListHeight(chunks), room));
 }
 
 void RecordingView::refresh() {
@@ -346,11 +386,7 @@ void RecordingView::refresh() {
     if (header == Header::modeSwitcher) {
         const std::vector<Mode> modes = context_.modeManager.modes();
         modeSwitch_->setModes(modes, ModeSettings::activeModeKey.read());
-        const int height = RecordingViewRules::modeSwitcherHeight(static_cast<int>(modes.size()));
-        modeSwitch_->setMinimumHeight(height);
-        const QScreen* screen = window()->screen();
-        const int room = screen ? screen->availableGeometry().height() - 2 * bottomBar_->height() : height;
-        modeSwitchArea_->setFixedHeight(std::min(height, std::max(room, RecordingViewRules::waveHeight)));
+        modeSwitch_->setMinimumHeight(RecordingViewRules::modeSwitcherHeight(static_cast<int>(modes.size())));
     }
     modeSwitchArea_->setVisible(header == Header::modeSwitcher);
     cancelConfirmation_->setVisible(header == Header::cancelConfirmation);
@@ -389,6 +425,7 @@ void RecordingView::refresh() {
     }
     bottomBar_->setShowModeSwitchView(showModeSwitchView_);
     bottomBar_->refresh();
+    fitGrowingSections();
     update();
 }
 
@@ -428,7 +465,7 @@ void RecordingView::refreshChunks() {
         chunk->findChild<QLabel*>(QStringLiteral("chunkText"))->setText(lines.at(index));
         chunk->setMinimumHeight(chunk->layout()->heightForWidth(chunkWidth));
     }
-    chunkList_->setFixedHeight(RecordingViewRules::chunkListHeight(static_cast<int>(lines.size())));
+    fitGrowingSections();
 }
 
 void RecordingView::scheduleScrollToBottom() {

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <limits>
 #include <vector>
 
 class ApplicationState;
@@ -54,6 +55,9 @@ public:
     bool showModeSwitchView() const { return showModeSwitchView_; }
     void setShowModeSwitchView(bool shown);
     int htmlViewHeight() const { return htmlViewHeight_; }
+    // The height of the screen area the window must fit: the growing sections (the texts, the
+    // chunk list, the switcher) take at most what the other sections leave of it.
+    void setAvailableHeight(int height);
     // The keys the window receives while the switcher holds the keyboard: Alt+digit, Up, Down,
     // Return and Escape. True when the key was used.
     bool handleSwitcherKey(const QKeyEvent& event);
@@ -91,12 +95,16 @@ private:
     void selectMode(const QString& key);
     void continueRecording();
     void setHtmlViewHeight(int height);
+    // Sizes the growing sections to their content within the room the screen leaves.
+    void fitGrowingSections();
+    int roomForGrowingSection() const;
     void refreshChunks();
     void scheduleScrollToBottom();
 
     RecordingViewContext context_;
     bool showModeSwitchView_ = false;
     int htmlViewHeight_ = 0;
+    int availableHeight_ = std::numeric_limits<int>::max();
     std::vector<Observation> observations_;
 
     QScrollArea* modeSwitchArea_;

@@ -44,8 +44,12 @@ int modeSwitcherHeight(int modeCount) {
     return std::max(80, 45 * modeCount);
 }
 
-int htmlAreaHeight(int reportedHeight) {
-    return std::min(reportedHeight + 40, maximumTextHeight);
+int htmlAreaHeight(int reportedHeight, int room) {
+    return std::min({reportedHeight + 40, maximumTextHeight, room});
+}
+
+int roomForText(int availableHeight, int othersHeight) {
+    return std::max(availableHeight - othersHeight, minimumTextRoom);
 }
 
 int chunkListHeight(int chunkCount) {

@@ -20,6 +20,7 @@ inline constexpr int windowWidth = 600;
 inline constexpr int realtimeMaxVisibleChunks = 3;
 inline constexpr int realtimeChunkHeight = 150;
 inline constexpr int maximumTextHeight = 600;
+inline constexpr int minimumTextRoom = 60;
 // The identifier of the cloud model whose live text streams in with an unconfirmed part.
 inline const QString streamingModelID = QStringLiteral("pv-deepgram-nova-2");
 
@@ -31,8 +32,12 @@ bool showsResult(bool showModeSwitchView, RecordingState state);
 bool showsNoVoiceFound(RecordingState state, const QString& resultText);
 int modeSwitcherHeight(int modeCount);
 // The height of an HTML text area for the document height it reported (0 before the first
-// report), without the 20 above it.
-int htmlAreaHeight(int reportedHeight);
+// report), without the 20 above it, in at most `room` pixels (the text then scrolls).
+int htmlAreaHeight(int reportedHeight, int room = maximumTextHeight);
+// The room a growing section (a text area, the chunk list, the switcher) has so that the window
+// fits a screen area `availableHeight` high, the other sections taking `othersHeight`; never
+// less than the smallest useful text area.
+int roomForText(int availableHeight, int othersHeight);
 int chunkListHeight(int chunkCount);
 bool showsClipboardIndicator(bool contextFromClipboard, bool contextFromSelection,
                              const QString& clipboardContent, const QString& selectionContent);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -37,17 +38,49 @@ RecordingWindow::RecordingWindow(RecordingViewContext context)
 }
 
 void RecordingWindow::present() {
-    adjustSize();
     const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        move(area.center().x() - width() / 2, area.top() + area.height() / 5);
+    if (!screen) {
+        adjustSize();
+        show();
+        raise();
+        return;
     }
+    presentIn(screen->availableGeometry());
+}
+
+void RecordingWindow::presentIn(const QRect& area) {
+    area_ = area;
+    view_->setAvailableHeight(area.height());
+    adjustSize();
+    move(area.center().x() - width() / 2, area.top() + area.height() / 5);
+    keepInsideArea();
     show();
     raise();
+}
+
+void RecordingWindow::keepInsideArea() {
+    if (!area_.isValid()) {
+        return;
+    }
+    const int x = std::clamp(this->x(), area_.left(), std::max(area_.left(), area_.right() + 1 - width()));
+    const int y = std::clamp(this->y(), area_.top(), std::max(area_.top(), area_.bottom() + 1 - height()));
+    if (x != this->x() || y != this->y()) {
+        move(x, y);
+    }
+}
+
+void RecordingWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Dragged onto another screen: that screen's area holds it from now on.
+    if (area_.isValid() && !area_.contains(geometry().center())) {
+        if (const QScreen* screen = QGuiApplication::screenAt(geometry().center())) {
+            area_ = screen->availableGeometry();
+            view_->setAvailableHeight(area_.height());
+        }
+    }
 }
 
 void RecordingWindow::paintEvent(QPaintEvent*) {
@@ -60,6 +93,8 @@ void RecordingWindow::paintEvent(QPaintEvent*) {
 
 void RecordingWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A longer text or another section makes it taller: it moves up as far as it must.
+    keepInsideArea();
     // Without a compositor the corners outside the rounded background are cut away.
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -469,6 +470,109 @@ TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
     rig.settle();
     EXPECT_FALSE(view.noVoiceFound()->isVisible()) << "while printing an empty answer is an empty text";
     EXPECT_TRUE(view.resultHtml()->isVisible());
+}
+
+// A result of 3,000 characters, as a cloud transcript or a rewrite gives it.
+QString longResult() {
+    QString text = QStringLiteral("## Notes\n\n");
+    while (text.size() < 3000) {
+        text += QStringLiteral(
+            "The release moves to Friday and every one of us checks the installer once more. ");
+    }
+    return text.left(3000);
+}
+
+// The window and all of its bottom bar lie within the screen area it was shown in.
+void expectInside(const RecordingWindow& window, const QRect& area, const std::string& name) {
+    EXPECT_TRUE(area.contains(window.geometry())) << name << ": the window " << window.geometry().y() << "+"
+                                                  << window.height() << " in " << area.height();
+    const BottomBarView& bar = *window.view()->bottomBar();
+    const QRect barInWindow(bar.mapTo(&window, QPoint(0, 0)), bar.size());
+    EXPECT_TRUE(window.rect().contains(barInWindow)) << name << ": Record and Close are cut";
+    EXPECT_EQ(bar.height(), 46) << name;
+}
+
+TEST_F(RecordingWindowTest, ALongResultKeepsTheWholeWindowWithItsBarOnTheScreen) {
+    WhisperState& whisper = *rig.delegate->whisperState();
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    struct Case {
+        const char* name;
+        std::optional<QRect> area; // none: the test screen, as present() finds it
+    };
+    const Case cases[] = {
+        {"the test screen", std::nullopt},
+        {"1024x768 below a panel", QRect(0, 24, 1024, 744)},
+        {"1280x800", QRect(0, 0, 1280, 800)},
+    };
+    for (const Case& c : cases) {
+        setState(RecordingState::ready);
+        if (c.area) {
+            window->presentIn(*c.area);
+        } else {
+            window->present();
+        }
+        const QRect area = window->area();
+        ASSERT_TRUE(area.isValid());
+        // The window was small when it came; the result grows it afterwards.
+        setState(RecordingState::processing);
+        whisper.setResultText(longResult());
+        setState(RecordingState::complete);
+        rig.settle();
+        expectInside(*window, area, c.name);
+        EXPECT_GT(view.resultHtml()->verticalScrollBar()->maximum(), 0) << c.name << ": the text scrolls";
+
+        // "Process again": the same window shows the next long result.
+        setState(RecordingState::processing);
+        rig.settle();
+        expectInside(*window, area, c.name);
+        whisper.setResultText(longResult() + QStringLiteral(" Again."));
+        setState(RecordingState::printing);
+        rig.settle();
+        expectInside(*window, area, c.name);
+        setState(RecordingState::complete);
+        rig.settle();
+        expectInside(*window, area, c.name);
+    }
+}
+
+TEST_F(RecordingWindowTest, EveryGrowingSectionStaysWithinASmallScreen) {
+    for (const char* name : {"Meeting", "Mail", "Chat", "Notes 2", "Notes 3", "Notes 4", "Notes 5", "Notes 6",
+                             "Notes 7", "Notes 8", "Notes 9", "Notes 10", "Notes 11", "Notes 12"}) {
+        ASSERT_TRUE(rig.delegate->modeManager()
+                        .saveMode(rig.delegate->modeManager().createMode(QString::fromUtf8(name)))
+                        .ok());
+    }
+    const QRect area(0, 0, 1024, 500);
+    WhisperState& whisper = *rig.delegate->whisperState();
+    const auto window = makeWindow();
+    window->presentIn(area);
+    RecordingView& view = *window->view();
+
+    view.setShowModeSwitchView(true);
+    rig.settle();
+    expectInside(*window, area, "the switcher with 17 modes");
+    view.setShowModeSwitchView(false);
+
+    setActiveMode([](Mode& mode) {
+        mode.realtimeOutput = true;
+        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+    });
+    setState(RecordingState::recording);
+    whisper.setResultText(longResult());
+    rig.settle();
+    expectInside(*window, area, "the streamed live text");
+    ApplicationState& application = rig.delegate->applicationState();
+    application.setDisplayState(ApplicationState::DisplayState::cancelRecording);
+    rig.settle();
+    expectInside(*window, area, "the streamed live text under the confirmation");
+    application.setDisplayState(std::nullopt);
+
+    setActiveMode([](Mode& mode) { mode.voiceModelID = QStringLiteral("small"); });
+    whisper.setRealtimeText(
+        {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")});
+    rig.settle();
+    expectInside(*window, area, "four chunks");
 }
 
 TEST_F(RecordingWindowTest, TheBadgeAppearsWhileRecordingOnceTheContextIsCaptured) {
