@@ -126,6 +126,9 @@ public:
     const std::vector<RecordingSegment>& resultTextSegments() const { return resultTextSegments_; }
     const std::vector<RecordingSegment>& preresultTextSegments() const { return preresultTextSegments_; }
     const QStringList& realtimeText() const { return realtimeText_; }
+    // Why the live text of the recording stopped (the stream closed or failed); empty while it
+    // runs and when a new recording is prepared.
+    const QString& liveTextStopReason() const { return liveTextStopReason_; }
     int activeTranscribeProgress() const { return activeTranscribeProgress_; }
     // Why something of the recordings is not on disk yet ("No space left on device"); empty while
     // everything is written.
@@ -143,6 +146,8 @@ public:
     void setPreresult(const QString& text, std::vector<RecordingSegment> segments);
     void setResultTextSegments(std::vector<RecordingSegment> segments);
     void setRealtimeText(QStringList lines);
+    // Any thread; applied on the main thread.
+    void setLiveTextStopReason(const QString& reason);
     // Any thread.
     void setMicrophoneStreamSegments(std::vector<AxTranscriptionSegment> confirmed,
                                      std::vector<AxTranscriptionSegment> unconfirmed);
@@ -243,6 +248,7 @@ Q_SIGNALS:
     void activeTranscribeProgressChanged(int progress);
     void diskProblemChanged(const QString& problem);
     void showDebugWaveChanged(bool shown);
+    void liveTextStopReasonChanged(const QString& reason);
 
 private:
     enum class Capture { idle, starting, recording, stopping };
@@ -329,6 +335,7 @@ private:
     std::vector<RecordingSegment> resultTextSegments_;
     std::vector<RecordingSegment> preresultTextSegments_;
     QStringList realtimeText_;
+    QString liveTextStopReason_;
     int activeTranscribeProgress_ = 0;
     bool showDebugWave_ = false;
     QPointer<QTimer> transcribeProgressTimer_;

@@ -77,6 +77,7 @@ void WhisperState::switchLiveToActiveMode() {
     liveRestarted_ = true;
     stopStreamTranscribers();
     closeWebSocketSessions();
+    setLiveTextStopReason(QString());
     callOnMainThread(this, [this] {
         recorder_.setMicrophoneBufferCallback({});
         recorder_.setSystemBufferCallback({});
@@ -110,6 +111,7 @@ void WhisperState::connectCloudStreaming(const QStringList& keywords) {
         if (isLiveCurrent(generation)) {
             streamFailed_ = true;
             closeWebSocketSessions();
+            setLiveTextStopReason(QStringLiteral("the key of the speech service could not be read"));
         }
         return;
     }
@@ -120,10 +122,13 @@ void WhisperState::connectCloudStreaming(const QStringList& keywords) {
         [this](const QString& text, const std::vector<RecordingSegment>& segments, bool isFinal) {
             handleStreamResult(false, text, segments, isFinal);
         });
-    microphone->setFailureHandler([this](const QString& reason) {
+    microphone->setFailureHandler([this, generation](const QString& reason) {
         Logging::error(
             {QStringLiteral("The live transcription stopped; the recording will be sent whole: ") + reason});
         streamFailed_ = true;
+        if (isLiveCurrent(generation)) {
+            setLiveTextStopReason(reason);
+        }
     });
     if (!openIfCurrent(generation, [&] {
             streamFailed_ = false;
@@ -177,6 +182,15 @@ bool WhisperState::openIfCurrent(std::uint64_t generation, const std::function<v
     }
     open();
     return true;
+}
+
+void WhisperState::setLiveTextStopReason(const QString& reason) {
+    MainQueue::async(this, [this, reason] {
+        if (reason != liveTextStopReason_) {
+            liveTextStopReason_ = reason;
+            Q_EMIT liveTextStopReasonChanged(reason);
+        }
+    });
 }
 
 void WhisperState::endLivePath() {

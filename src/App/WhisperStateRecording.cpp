@@ -60,6 +60,7 @@ void WhisperState::resetForNewRecording() {
     resultText_.clear();
     resultTextSegments_.clear();
     realtimeText_.clear();
+    setLiveTextStopReason(QString());
     Q_EMIT resultTextChanged(resultText_);
     Q_EMIT resultTextSegmentsChanged();
     Q_EMIT realtimeTextChanged(realtimeText_);

@@ -186,8 +186,13 @@ void WebSocketManager::handleSocketEvent(const WebSocketEvent& event, WebSocketC
                 return;
             }
         }
-        Logging::error({event.text});
-        reportFailure(event.text);
+        const QString reason =
+            event.text.isEmpty()
+                ? QStringLiteral("the connection to the speech service failed")
+                : QStringLiteral("the connection to the speech service failed: ") + event.text;
+        Logging::error({QStringLiteral("The speech stream could not connect: ") +
+                        (event.text.isEmpty() ? QStringLiteral("no reason given") : event.text)});
+        reportFailure(reason);
         return;
     }
     case WebSocketEvent::Type::disconnected: {
@@ -203,11 +208,13 @@ void WebSocketManager::handleSocketEvent(const WebSocketEvent& event, WebSocketC
                 return;
             }
         }
-        const QString reason = QStringLiteral("The speech service closed the stream (%1%2)")
-                                   .arg(event.closeCode)
-                                   .arg(event.text.isEmpty() ? QString() : QStringLiteral(": ") + event.text);
-        Logging::error({reason});
-        reportFailure(reason);
+        const QString why = event.text.isEmpty()
+                                ? QStringLiteral("code %1").arg(event.closeCode)
+                                : QStringLiteral("code %1: %2").arg(event.closeCode).arg(event.text);
+        Logging::error({QStringLiteral("The speech service closed the stream with close code %1, reason: %2")
+                            .arg(event.closeCode)
+                            .arg(event.text.isEmpty() ? QStringLiteral("none given") : event.text)});
+        reportFailure(QStringLiteral("the speech service closed the stream (%1)").arg(why));
         return;
     }
     case WebSocketEvent::Type::binary:

@@ -11,10 +11,11 @@
 // together with the new chunk, so chunks leave in capture order.
 //
 // Each session starts clean: nothing captured for an earlier session is ever sent in a later one.
-// A connection that fails or drops is reported through the failure handler; audio sent after
-// that is dropped (the recording itself keeps it). Finishing tells the service that the stream
-// has ended and waits, for a bounded time, for its last results and its close; closing ends the
-// session at once.
+// A connection that fails or drops is reported through the failure handler, with a reason for
+// the user (the close code and the service's reason when it closed the stream) and a log line;
+// audio sent after that is dropped (the recording itself keeps it). Finishing tells the service
+// that the stream has ended and waits, for a bounded time, for its last results and its close;
+// closing ends the session at once.
 
 #include "Audio/PcmBuffer.h"
 #include "History/RecordingSegment.h"

@@ -114,6 +114,51 @@ TEST_F(CloudLiveTest, ADroppedStreamSendsTheWholeRecordingInstead) {
     EXPECT_EQ(metadata->rawResult, QStringLiteral("from the whole recording"));
 }
 
+TEST_F(CloudLiveTest, AStreamThatEndsDuringTheRecordingSaysWhyAndTheRecordingIsSentWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(FixtureWebSocketServer&)> end;
+        QString reason;
+        QString logged; // empty: not checked
+    };
+    const Case cases[] = {
+        {"closed with a reason",
+         [](FixtureWebSocketServer& server) {
+             server.closeSession(-1, 1011, QStringLiteral("internal error"));
+         },
+         QStringLiteral("the speech service closed the stream (code 1011: internal error)"),
+         QStringLiteral("The speech service closed the stream with close code 1011, reason: internal error")},
+        {"closed without one",
+         [](FixtureWebSocketServer& server) { server.closeSession(-1, 1000, QString()); },
+         QStringLiteral("the speech service closed the stream (code 1000)"),
+         QStringLiteral("The speech service closed the stream with close code 1000, reason: none given")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int completions = rig_.completions();
+        LogCapture log;
+        ASSERT_TRUE(rig_.start());
+        rig_.settle();
+        EXPECT_TRUE(rig_.whisperState->liveTextStopReason().isEmpty()) << "a new recording starts clean";
+        ASSERT_TRUE(connected());
+        rig_.feed(SpeechSamples::tone(0.2, 440.0, 0.3f));
+        c.end(server_);
+        ASSERT_TRUE(
+            TestEnvironment::waitUntil([&] { return !rig_.whisperState->liveTextStopReason().isEmpty(); }));
+        EXPECT_EQ(rig_.whisperState->liveTextStopReason(), c.reason);
+        EXPECT_TRUE(log.contains(c.logged)) << log.lines().join(u'|').toStdString();
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("Unknown error")).isEmpty());
+        EXPECT_EQ(rig_.whisperState->currentState(), RecordingState::recording) << "the recording goes on";
+
+        rig_.whisperState->stopRecording();
+        ASSERT_TRUE(rig_.waitForCompletions(completions + 1));
+        ASSERT_FALSE(prerecorded_->calls().empty()) << "the fallback transcribes the whole recording";
+        const auto metadata = rig_.whisperState->activeRecordingMetadata();
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(metadata->rawResult, QStringLiteral("from the whole recording"));
+    }
+}
+
 TEST_F(CloudLiveTest, AMissingKeyLeavesTheRecordingWithoutLiveText) {
     key_ = fail(QStringLiteral("no key stored"));
     LogCapture log;

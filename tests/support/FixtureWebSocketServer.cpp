@@ -120,10 +120,10 @@ void FixtureWebSocketServer::sendText(const QString& message, int index) {
     }
 }
 
-void FixtureWebSocketServer::closeSession(int index) {
+void FixtureWebSocketServer::closeSession(int index, int closeCode, const QString& reason) {
     if (QWebSocket* socket = worker_->socket(index)) {
         worker_->closing_[std::size_t(worker_->lastIndex_)] = true;
-        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("server closing"));
+        socket->close(QWebSocketProtocol::CloseCode(closeCode), reason);
     }
 }
 

@@ -46,7 +46,9 @@ public:
 
     // To the client of session `index` (the latest when negative).
     void sendText(const QString& message, int index = -1);
-    void closeSession(int index = -1);
+    // Closes with the close code and reason (no reason when empty).
+    void closeSession(int index = -1, int closeCode = 1001,
+                      const QString& reason = QStringLiteral("server closing"));
     void dropConnection(int index = -1);
 
     const std::vector<Session>& sessions() const;

@@ -171,9 +171,10 @@ private:
             reportFailure(failureText_.isEmpty() ? socket_->errorString() : failureText_);
             return;
         }
+        // A peer that closes without a reason leaves the socket's error text at its "Unknown error".
         QString reason = socket_->closeReason();
         if (reason.isEmpty()) {
-            reason = failureText_.isEmpty() ? socket_->errorString() : failureText_;
+            reason = failureText_;
         }
         deliver({WebSocketEvent::Type::disconnected, reason, {}, int(socket_->closeCode())});
     }

@@ -134,6 +134,18 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     chunkList_->viewport()->setAutoFillBackground(false);
     chunkContent->setAutoFillBackground(false);
     liveLayout->addWidget(chunkList_);
+    liveTextStopped_ = new QLabel(liveText_);
+    liveTextStopped_->setObjectName(QStringLiteral("liveTextStopped"));
+    liveTextStopped_->setTextFormat(Qt::PlainText);
+    liveTextStopped_->setWordWrap(true);
+    liveTextStopped_->setContentsMargins(textInset, 8, textInset, 12);
+    QFont stoppedFont = liveTextStopped_->font();
+    stoppedFont.setItalic(true);
+    liveTextStopped_->setFont(stoppedFont);
+    QPalette stoppedPalette = liveTextStopped_->palette();
+    stoppedPalette.setColor(QPalette::WindowText, KitColors::textAt(liveText_->palette(), 0.6));
+    liveTextStopped_->setPalette(stoppedPalette);
+    liveLayout->addWidget(liveTextStopped_);
 
     result_ = new QWidget(this);
     auto* resultLayout = new QVBoxLayout(result_);
@@ -178,6 +190,7 @@ RecordingView::RecordingView(RecordingViewContext context, QWidget* parent)
     connect(&state, &WhisperState::preresultTextChanged, this, &RecordingView::refresh);
     connect(&state, &WhisperState::realtimeTextChanged, this, &RecordingView::refreshChunks);
     connect(&state, &WhisperState::diskProblemChanged, this, &RecordingView::refresh);
+    connect(&state, &WhisperState::liveTextStopReasonChanged, this, &RecordingView::refresh);
     connect(&context_.applicationState, &ApplicationState::displayStateChanged, this,
             &RecordingView::refresh);
     // The context is captured beside the starting recording, after the window is shown.
@@ -356,6 +369,9 @@ int RecordingView::roomForGrowingSection() const {
     }
     if (!liveText_->isHidden()) {
         others += dividerHeight + textInset;
+        if (!liveTextStopped_->isHidden()) {
+            others += liveTextStopped_->heightForWidth(contentWidth);
+        }
     }
     if (!result_->isHidden()) {
         others += noVoiceFound_->isHidden() ? textInset : textInset + noVoiceFound_->minimumHeight();
@@ -408,6 +424,9 @@ void RecordingView::refresh() {
     liveText_->setVisible(live);
     liveHtml_->setVisible(live && streamed);
     chunkList_->setVisible(live && !streamed);
+    const QString& stopReason = state.liveTextStopReason();
+    liveTextStopped_->setVisible(live && !stopReason.isEmpty());
+    liveTextStopped_->setText(RecordingViewRules::liveTextStoppedText(stopReason));
     if (live && streamed) {
         liveHtml_->setBody(RecordingViewRules::streamedHtml(state.resultText(), state.preresultText()));
     }

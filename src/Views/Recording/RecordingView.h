@@ -76,6 +76,7 @@ public:
     QWidget* liveText() const { return liveText_; }
     HtmlView* liveHtml() const { return liveHtml_; }
     QScrollArea* chunkList() const { return chunkList_; }
+    QLabel* liveTextStopped() const { return liveTextStopped_; }
     QWidget* result() const { return result_; }
     HtmlView* resultHtml() const { return resultHtml_; }
     QLabel* noVoiceFound() const { return noVoiceFound_; }
@@ -122,6 +123,7 @@ private:
     HtmlView* liveHtml_;
     QScrollArea* chunkList_;
     QVBoxLayout* chunks_;
+    QLabel* liveTextStopped_;
     QWidget* result_;
     HtmlView* resultHtml_;
     QLabel* noVoiceFound_;

@@ -75,6 +75,11 @@ QString diskNotice(const QString& problem) {
         .arg(problem);
 }
 
+QString liveTextStoppedText(const QString& reason) {
+    return QStringLiteral("Live text stopped: ") + reason +
+           QStringLiteral("; the recording will be transcribed when you stop");
+}
+
 QString streamedHtml(const QString& resultText, const QString& preresultText) {
     const QString placeholder = QStringLiteral("{{ preresultText }}");
     QString html = MarkdownConverter::convert(resultText + u' ' + placeholder, true);

@@ -47,6 +47,8 @@ bool switcherShownAfter(bool shown, const QVariant& object);
 // The line under the header while something of the recording is not on disk (`problem` says why,
 // "No space left on device"); empty while everything is written.
 QString diskNotice(const QString& problem);
+// What the live-text area says once the live text stopped for `reason`.
+QString liveTextStoppedText(const QString& reason);
 // The streamed live text as HTML: the confirmed text rendered from Markdown, followed by the
 // unconfirmed text in a gray span.
 QString streamedHtml(const QString& resultText, const QString& preresultText);

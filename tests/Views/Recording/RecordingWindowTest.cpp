@@ -389,6 +389,37 @@ TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
     EXPECT_EQ(view.liveHtml()->height(), std::min(view.htmlViewHeight() + 40, 600));
 }
 
+TEST_F(RecordingWindowTest, TheLiveTextAreaSaysWhenTheLiveTextStopped) {
+    setActiveMode([](Mode& mode) {
+        mode.realtimeOutput = true;
+        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+    });
+    const auto window = makeWindow();
+    RecordingView& view = *window->view();
+    setState(RecordingState::recording);
+    WhisperState& whisper = *rig.delegate->whisperState();
+    whisper.setResultText(QStringLiteral("Hello world."));
+    rig.settle();
+    EXPECT_FALSE(view.liveTextStopped()->isVisible()) << "nothing to say while it runs";
+
+    whisper.setLiveTextStopReason(
+        QStringLiteral("the speech service closed the stream (code 1011: internal error)"));
+    rig.settle();
+    ASSERT_TRUE(view.liveTextStopped()->isVisible());
+    EXPECT_EQ(
+        view.liveTextStopped()->text(),
+        QStringLiteral("Live text stopped: the speech service closed the stream (code 1011: internal error); "
+                       "the recording will be transcribed when you stop"));
+    EXPECT_TRUE(view.liveHtml()->isVisible()) << "what came before stays";
+    EXPECT_EQ(view.liveTextStopped()->textFormat(), Qt::PlainText);
+
+    setState(RecordingState::processing);
+    EXPECT_FALSE(view.liveTextStopped()->isVisible()) << "the live area goes with the recording";
+    whisper.setLiveTextStopReason(QString());
+    setState(RecordingState::recording);
+    EXPECT_FALSE(view.liveTextStopped()->isVisible());
+}
+
 TEST_F(RecordingWindowTest, OnDeviceLiveTextShowsEveryChunkAndScrollsToTheEnd) {
     setActiveMode([](Mode& mode) {
         mode.realtimeOutput = true;
