@@ -1,11 +1,14 @@
 // The recording window: the ready hint, loading, recording with streamed and with on-device live
 // text, processing with its progress, the Markdown result, no voice found, the mode switcher, the
-// cancel confirmation, the context badge, and a disk that is full while recording and after.
+// cancel confirmation, the context badge, and a disk that is full while recording and after;
+// then the hostile cases: a result of 3,000
+// characters on the session's screen and on a 1024x768 one, a mode name of 60 characters in every
+// state, 30 modes, nested lists, and live text that stopped.
 
 #include "App/AppDelegate.h"
 #include "App/ApplicationState.h"
-#include "App/WhisperState.h"
 #include "Audio/Recorder.h"
+#include "App/WhisperState.h"
 #include "Core/AppEvents.h"
 #include "Modes/ModeManager.h"
 #include "ScreenshotScenes.h"
@@ -15,6 +18,7 @@
 
 #include <QEnterEvent>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -32,21 +36,49 @@ void changeActiveMode(ScreenshotContext& context, const std::function<void(Mode&
     modes.setActiveMode(mode.key, true);
 }
 
+// A 1024x768 screen below a panel 24 high.
+const QRect smallScreen(0, 24, 1024, 744);
+
 ScreenshotShot window(ScreenshotContext& context, RecordingState state, bool showChangeMode = false,
-                      const std::function<void(WhisperState&)>& texts = {}) {
+                      const std::function<void(WhisperState&)>& texts = {},
+                      const std::optional<QRect>& area = std::nullopt) {
     AppDelegate& delegate = *context.rig().delegate;
     WhisperState& whisper = *delegate.whisperState();
     whisper.updateState(state);
     settle();
-    if (texts) {
-        texts(whisper);
-    }
     auto recording = std::make_unique<RecordingWindow>(RecordingViewContext{
         delegate.recorder(), whisper, delegate.keyboardManager(), delegate.modeManager(),
         delegate.applicationState(), delegate.axManager(), [] {}, [] {}, showChangeMode, context.desktop()});
-    recording->present();
+    if (area) {
+        recording->presentIn(*area);
+    } else {
+        recording->present();
+    }
     settle();
+    // The texts come once the window is up, as they do in a dictation.
+    if (texts) {
+        texts(whisper);
+        settle();
+    }
     return {std::move(recording)};
+}
+
+QString longResult() {
+    QString text = QStringLiteral("## Notes of the planning meeting\n\n");
+    while (text.size() < 3000) {
+        text += QStringLiteral(
+            "The release moves to Friday and every one of us checks the installer once more. ");
+    }
+    return text.left(3000);
+}
+
+// Two modes, the active one named with 60 characters.
+void useLongModeName(ScreenshotContext& context) {
+    ModeManager& modes = context.rig().delegate->modeManager();
+    (void)modes.saveMode(modes.createMode(QStringLiteral("Rewrite")));
+    changeActiveMode(context, [](Mode& mode) {
+        mode.name = QStringLiteral("Plain dictation for the weekly planning meeting notes, long");
+    });
 }
 
 const ScreenshotScenes::Registration ready{
@@ -165,6 +197,112 @@ const ScreenshotScenes::Registration diskFullResult{
             whisper.setResultText(QStringLiteral("The release moves to **Friday**."));
             settle();
         });
+    }};
+
+const ScreenshotScenes::Registration longResult1280{
+    "recording-long-result", [](ScreenshotContext& context) {
+        return window(context, RecordingState::complete, false,
+                      [](WhisperState& whisper) { whisper.setResultText(longResult()); });
+    }};
+
+const ScreenshotScenes::Registration longResult1024{
+    "recording-long-result-1024x768", [](ScreenshotContext& context) {
+        return window(
+            context, RecordingState::complete, false,
+            [](WhisperState& whisper) { whisper.setResultText(longResult()); }, smallScreen);
+    }};
+
+const ScreenshotScenes::Registration longRewrite1024{
+    "recording-long-rewrite-1024x768", [](ScreenshotContext& context) {
+        return window(
+            context, RecordingState::printing, false,
+            [](WhisperState& whisper) { whisper.setResultText(longResult()); }, smallScreen);
+    }};
+
+const ScreenshotScenes::Registration longStreamed1024{
+    "recording-long-live-text-stopped-1024x768", [](ScreenshotContext& context) {
+        changeActiveMode(context, [](Mode& mode) {
+            mode.realtimeOutput = true;
+            mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+        });
+        return window(
+            context, RecordingState::recording, false,
+            [](WhisperState& whisper) {
+                whisper.setResultText(longResult());
+                whisper.setLiveTextStopReason(
+                    QStringLiteral("the speech service closed the stream (code 1011: internal error)"));
+            },
+            smallScreen);
+    }};
+
+const ScreenshotScenes::Registration liveStopped{
+    "recording-live-text-stopped", [](ScreenshotContext& context) {
+        changeActiveMode(context, [](Mode& mode) {
+            mode.realtimeOutput = true;
+            mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+        });
+        return window(context, RecordingState::recording, false, [](WhisperState& whisper) {
+            whisper.setResultText(QStringLiteral("Let's meet on Tuesday at ten."));
+            whisper.setLiveTextStopReason(QStringLiteral("the speech service closed the stream (code 1000)"));
+        });
+    }};
+
+const ScreenshotScenes::Registration nestedLists{
+    "recording-nested-lists", [](ScreenshotContext& context) {
+        return window(context, RecordingState::complete, false, [](WhisperState& whisper) {
+            whisper.setResultText(
+                QStringLiteral("Agenda:\n\n- Release\n  - Installer\n    1. Build\n    2. Sign\n"
+                               "  - Notes\n- Budget\n\n1. First\n   - detail\n2. Second"));
+        });
+    }};
+
+// The 60-character mode name in each state of the bar.
+ScreenshotShot longModeName(ScreenshotContext& context, RecordingState state,
+                            const std::function<void(WhisperState&)>& texts = {}) {
+    useLongModeName(context);
+    return window(context, state, false, texts);
+}
+
+const ScreenshotScenes::Registration longNameReady{
+    "recording-long-mode-name-ready",
+    [](ScreenshotContext& context) { return longModeName(context, RecordingState::ready); }};
+
+const ScreenshotScenes::Registration longNameRecording{
+    "recording-long-mode-name-recording",
+    [](ScreenshotContext& context) { return longModeName(context, RecordingState::recording); }};
+
+const ScreenshotScenes::Registration longNameProcessing{
+    "recording-long-mode-name-processing", [](ScreenshotContext& context) {
+        ScreenshotShot shot = longModeName(context, RecordingState::processing);
+        postNotification(AppEvent::activeTranscribeProgressUpdate, QVariant(qint32(100)));
+        QTest::qWait(1500);
+        settle();
+        return shot;
+    }};
+
+const ScreenshotScenes::Registration longNamePrinting{
+    "recording-long-mode-name-printing", [](ScreenshotContext& context) {
+        return longModeName(context, RecordingState::printing, [](WhisperState& whisper) {
+            whisper.setResultText(QStringLiteral("Dear Ana, thank"));
+        });
+    }};
+
+const ScreenshotScenes::Registration longNameComplete{
+    "recording-long-mode-name-complete", [](ScreenshotContext& context) {
+        return longModeName(context, RecordingState::complete, [](WhisperState& whisper) {
+            whisper.setResultText(QStringLiteral("Dear Ana, thank you."));
+        });
+    }};
+
+const ScreenshotScenes::Registration thirtyModes{
+    "recording-mode-switcher-30-modes", [](ScreenshotContext& context) {
+        ModeManager& modes = context.rig().delegate->modeManager();
+        for (int index = 1; index < 30; ++index) {
+            (void)modes.saveMode(modes.createMode(
+                index == 7 ? QStringLiteral("Plain dictation for the weekly planning meeting notes, long")
+                           : QStringLiteral("Mode %1").arg(index)));
+        }
+        return window(context, RecordingState::ready, true);
     }};
 
 } // namespace
