@@ -80,7 +80,13 @@ void DictationCompletion::onRecordingComplete() {
 
 void DictationCompletion::finishWithoutLanguageModel(const QString& text) {
     if (isEmptyText(text)) {
-        finishWithoutText();
+        // A recognition that failed has said why; the dictation ends without reporting success.
+        if (services_.whisperState.recognitionFailed()) {
+            logInfo(QStringLiteral("Nothing was transcribed; nothing is pasted"));
+            endWithoutDelivery();
+        } else {
+            finishWithoutText();
+        }
         return;
     }
     logInfo(QStringLiteral("Updating state to complete"));
@@ -205,7 +211,7 @@ void DictationCompletion::finishWithAnswer(const QString& answer, const QString&
 
 void DictationCompletion::deliverTranscriptInstead(const QString& transcript) {
     if (isEmptyText(transcript)) {
-        finishWithoutText();
+        endWithoutDelivery();
         return;
     }
     WhisperState& state = services_.whisperState;
@@ -218,7 +224,7 @@ void DictationCompletion::deliverTranscriptInstead(const QString& transcript) {
 // Nothing was heard: the dictation completes without a text, which the recording window tells,
 // and nothing empty is pasted.
 void DictationCompletion::finishWithoutText() {
-    logInfo(QStringLiteral("Nothing was transcribed; nothing is pasted"));
+    logInfo(QStringLiteral("Nothing was heard; nothing is pasted"));
     currentRun_.reset();
     WhisperState& state = services_.whisperState;
     state.setResultText(QString());

@@ -9,11 +9,11 @@
 // never leaves the dictation in `processing` or `printing`: the transcript is delivered instead
 // (the client has shown why), and the metadata keeps no language-model result.
 //
-// Nothing empty is ever delivered: an empty transcript (nothing was recognised, or the
-// recognition failed and said why) completes the dictation without a text, so the recording
-// window says that no voice was found, with the user's clipboard untouched. A dictation
-// cancelled while it is processed or rewritten ends in `ready` without delivery, also when the
-// language model answers after the cancel.
+// Nothing empty is ever delivered, and the user's clipboard stays untouched then: an empty
+// transcript completes the dictation without a text, so the recording window says that no voice
+// was found; a recognition that failed (and said why), a rewrite of nothing that failed, and a
+// dictation cancelled while it is processed or rewritten end in `ready` without delivery, also
+// when the language model answers after the cancel.
 //
 // Threads: main thread. The rewrite runs on a worker thread of this object; destruction waits
 // for a running local generation to end.

@@ -129,6 +129,8 @@ public:
     // Why the live text of the recording stopped (the stream closed or failed); empty while it
     // runs and when a new recording is prepared.
     const QString& liveTextStopReason() const { return liveTextStopReason_; }
+    // Whether the last transcription failed and said why (its text is then empty); any thread.
+    bool recognitionFailed() const { return recognitionFailed_.load(); }
     int activeTranscribeProgress() const { return activeTranscribeProgress_; }
     // Why something of the recordings is not on disk yet ("No space left on device"); empty while
     // everything is written.
@@ -385,6 +387,7 @@ private:
     std::unique_ptr<WebSocketManager> systemWebSocketManager_;
     // Set when the live stream of the microphone failed; the recording is then sent whole.
     std::atomic<bool> streamFailed_ = false;
+    std::atomic<bool> recognitionFailed_ = false;
     std::atomic<bool> shuttingDown_ = false;
     std::atomic<bool> retrying_ = false;
     PendingFileWrites pendingFiles_;

@@ -139,6 +139,7 @@ Transcript WhisperState::streamedCloudResult() {
 }
 
 Transcript WhisperState::cloudTranscriptionFailed(const QString& why) {
+    recognitionFailed_ = true;
     Logging::error({QStringLiteral("Could not transcribe audio samples with cloud provider ") + why});
     // A quit cancels the request; that is no failure to tell.
     if (!shuttingDown_) {

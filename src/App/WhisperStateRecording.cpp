@@ -44,6 +44,7 @@ void WhisperState::prepareForNewRecording() {
 
 void WhisperState::resetForNewRecording() {
     streamFailed_ = false;
+    recognitionFailed_ = false;
     liveRestarted_ = false;
     windowNames_.forget();
     {

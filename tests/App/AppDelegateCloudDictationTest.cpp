@@ -262,8 +262,8 @@ TEST_F(AppDelegateCloudDictation, FailedEmptyOrCancelledDictationsPasteNothing) 
         bool cancelWhileWorking;
         QString alert; // empty: none
     };
-    // Without a text the dictation completes and its window says that no voice was found; a
-    // cancelled one goes back to ready with the window hidden.
+    // When nothing was heard the dictation completes and its window says that no voice was found;
+    // a failed or cancelled one goes back to ready with the window hidden.
     const Case cases[] = {
         {"a failing service", Reply::text(500, "overloaded"), false, false,
          QStringLiteral("Could not transcribe audio")},
@@ -299,15 +299,16 @@ TEST_F(AppDelegateCloudDictation, FailedEmptyOrCancelledDictationsPasteNothing) 
             rig.settle();
             EXPECT_FALSE(rig.windows.recordingWindowVisible);
         }
-        const RecordingState end = c.cancelWhileWorking ? RecordingState::ready : RecordingState::complete;
+        const bool nothingHeard = !c.cancelWhileWorking && c.alert.isEmpty();
+        const RecordingState end = nothingHeard ? RecordingState::complete : RecordingState::ready;
         ASSERT_TRUE(waitForState(end, 30s));
         // Whatever answers late must not reach the clipboard either.
         TestEnvironment::waitUntil([] { return false; }, 2000ms);
         rig.settle();
         EXPECT_EQ(clipboard(), userClipboard);
         EXPECT_EQ(state().currentState(), end);
-        EXPECT_EQ(rig.windows.recordingWindowVisible, !c.cancelWhileWorking);
-        if (!c.cancelWhileWorking) {
+        EXPECT_EQ(rig.windows.recordingWindowVisible, nothingHeard);
+        if (nothingHeard) {
             EXPECT_TRUE(state().resultText().isEmpty()) << "the window says that no voice was found";
         } else {
             EXPECT_FALSE(images.contains(QStringLiteral("IconComplete"))) << images.join(u',').toStdString();
