@@ -77,7 +77,7 @@ void useLongModeName(ScreenshotContext& context) {
     ModeManager& modes = context.rig().delegate->modeManager();
     (void)modes.saveMode(modes.createMode(QStringLiteral("Rewrite")));
     changeActiveMode(context, [](Mode& mode) {
-        mode.name = QStringLiteral("Plain dictation for the weekly planning meeting notes, long");
+        mode.name = QStringLiteral("Plain dictation for the weekly planning meeting notes of May");
     });
 }
 
@@ -299,7 +299,7 @@ const ScreenshotScenes::Registration thirtyModes{
         ModeManager& modes = context.rig().delegate->modeManager();
         for (int index = 1; index < 30; ++index) {
             (void)modes.saveMode(modes.createMode(
-                index == 7 ? QStringLiteral("Plain dictation for the weekly planning meeting notes, long")
+                index == 7 ? QStringLiteral("Plain dictation for the weekly planning meeting notes of May")
                            : QStringLiteral("Mode %1").arg(index)));
         }
         return window(context, RecordingState::ready, true);

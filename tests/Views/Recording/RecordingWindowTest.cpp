@@ -132,7 +132,7 @@ TEST_F(RecordingWindowTest, TheHeaderAndTheBarFollowTheDictation) {
 }
 
 TEST_F(RecordingWindowTest, ALongModeNameEndsInAnEllipsisAndNothingInTheBarIsSqueezed) {
-    const QString longName = QStringLiteral("Plain dictation for the weekly planning meeting notes, long");
+    const QString longName = QStringLiteral("Plain dictation for the weekly planning meeting notes of May");
     setActiveMode([&](Mode& mode) { mode.name = longName; });
     const auto window = makeWindow();
     BottomBarView& bar = *window->view()->bottomBar();
