@@ -17,8 +17,8 @@ QString textOf(const AXReply<AXObject>& reply) {
     return text ? *text : QString();
 }
 
-AXArray childrenOf(AtspiAxBackend& backend, const AXUIElement& element) {
-    const auto children = backend.copyAttributeValue(element, QStringLiteral("AXChildren"));
+AXArray childrenOf(AtspiAxBackend& backend, const AXUIElement& element, const QString& attribute) {
+    const auto children = backend.copyAttributeValue(element, attribute);
     if (children.error != kAXErrorSuccess || !children.value) {
         return {};
     }
@@ -28,67 +28,82 @@ AXArray childrenOf(AtspiAxBackend& backend, const AXUIElement& element) {
 
 } // namespace
 
-bool AccessibleControls::matches(const AXUIElement& element, const QString& name, const QString& role) {
-    return textOf(backend_.copyAttributeValue(element, QStringLiteral("AXTitle"))) == name &&
-           (role.isEmpty() || textOf(backend_.copyAttributeValue(element, QStringLiteral("AXRole"))) == role);
+bool AccessibleControls::matches(const AXUIElement& element, const Query& query) {
+    // A text on its own has no title: it is found by what it says.
+    const bool byText = query.byText || query.role == u"AXStaticText";
+    const bool named =
+        textOf(backend_.copyAttributeValue(element, QStringLiteral("AXTitle"))) == query.name ||
+        (byText && textOf(backend_.copyAttributeValue(element, QStringLiteral("AXValue"))) == query.name);
+    return named && (query.role.isEmpty() ||
+                     textOf(backend_.copyAttributeValue(element, QStringLiteral("AXRole"))) == query.role);
 }
 
-AXUIElement AccessibleControls::search(const AXUIElement& element, const QString& name, const QString& role,
-                                       int depth, int& visited) {
-    if (depth > maximumDepth || ++visited > maximumElements) {
-        return nullptr;
-    }
-    if (matches(element, name, role)) {
-        return element;
-    }
-    for (const AXObject& child : childrenOf(backend_, element)) {
-        if (const auto* childElement = std::get_if<AXUIElement>(&child.value)) {
-            if (AXUIElement found = search(*childElement, name, role, depth + 1, visited)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
-void AccessibleControls::searchAllTexts(const AXUIElement& element, const QString& text, int depth,
-                                        int& visited, std::vector<AXUIElement>& found) {
-    if (depth > maximumDepth || ++visited > maximumElements) {
+// Adds the matching elements at and below `element`, in tree order, until `wanted` are found.
+void AccessibleControls::search(const AXUIElement& element, const Query& query, int depth, int& visited,
+                                std::vector<AXUIElement>& found) {
+    if (depth > maximumDepth || ++visited > maximumElements || found.size() >= query.wanted) {
         return;
     }
-    if (textOf(backend_.copyAttributeValue(element, QStringLiteral("AXTitle"))) == text ||
-        textOf(backend_.copyAttributeValue(element, QStringLiteral("AXValue"))) == text) {
+    if (matches(element, query)) {
         found.push_back(element);
     }
-    for (const AXObject& child : childrenOf(backend_, element)) {
+    for (const AXObject& child : childrenOf(backend_, element, query.childrenAttribute)) {
         if (const auto* childElement = std::get_if<AXUIElement>(&child.value)) {
-            searchAllTexts(*childElement, text, depth + 1, visited, found);
+            search(*childElement, query, depth + 1, visited, found);
         }
     }
 }
 
-std::vector<QRectF> AccessibleControls::frames(const QString& nameOrText, std::chrono::milliseconds timeout) {
+std::vector<AXUIElement> AccessibleControls::findAll(const Query& query, std::chrono::milliseconds timeout) {
     std::vector<AXUIElement> found;
     TestEnvironment::waitUntil(
         [&] {
             found.clear();
+            // From the application down: a top-level widget that is not a frame is no "window".
             if (const AXUIElement application = backend_.createApplication(processId_)) {
                 int visited = 0;
-                searchAllTexts(application, nameOrText, 0, visited, found);
+                search(application, query, 0, visited, found);
             }
             return !found.empty();
         },
         timeout);
+    return found;
+}
+
+std::optional<QRectF> AccessibleControls::frameOf(const AXUIElement& element) {
+    const auto reply = backend_.copyAttributeValue(element, QStringLiteral("AXFrame"));
+    const auto* box = reply.error == kAXErrorSuccess && reply.value
+                          ? std::get_if<AXValueBox>(&reply.value->value)
+                          : nullptr;
+    const auto* rect = box ? std::get_if<QRectF>(&box->payload) : nullptr;
+    return rect ? std::optional(*rect) : std::nullopt;
+}
+
+std::vector<QRectF> AccessibleControls::framesOf(const std::vector<AXUIElement>& elements) {
     std::vector<QRectF> rectangles;
-    for (const AXUIElement& element : found) {
-        const auto reply = backend_.copyAttributeValue(element, QStringLiteral("AXFrame"));
-        const auto* box = reply.value ? std::get_if<AXValueBox>(&reply.value->value) : nullptr;
-        const auto* rectangle = box ? std::get_if<QRectF>(&box->payload) : nullptr;
-        if (reply.error == kAXErrorSuccess && rectangle) {
-            rectangles.push_back(*rectangle);
+    for (const AXUIElement& element : elements) {
+        if (const auto rect = frameOf(element)) {
+            rectangles.push_back(*rect);
         }
     }
     return rectangles;
+}
+
+std::vector<QRectF> AccessibleControls::frames(const QString& nameOrText, std::chrono::milliseconds timeout) {
+    return framesOf(
+        findAll({QStringLiteral("AXChildren"), nameOrText, {}, true, std::size_t(maximumElements)}, timeout));
+}
+
+std::vector<QRectF> AccessibleControls::shownFrames(const QString& name, const QString& role) {
+    return framesOf(
+        findAll({QStringLiteral("AXVisibleChildren"), name, role, false, std::size_t(maximumElements)},
+                std::chrono::milliseconds(10000)));
+}
+
+std::optional<QRectF> AccessibleControls::shownFrame(const QString& name, const QString& role) {
+    const auto found = findAll({QStringLiteral("AXVisibleChildren"), name, role, false, 1},
+                               std::chrono::milliseconds(10000));
+    return found.empty() ? std::nullopt : frameOf(found.front());
 }
 
 bool AccessibleControls::isShown(const QString& name, const QString& role) {
@@ -101,14 +116,11 @@ bool AccessibleControls::isShown(const QString& name, const QString& role) {
     if (parent.error != kAXErrorSuccess || !parentElement) {
         return false;
     }
-    const auto visible = backend_.copyAttributeValue(*parentElement, QStringLiteral("AXVisibleChildren"));
-    const auto* list = visible.value ? std::get_if<AXArray>(&visible.value->value) : nullptr;
-    if (visible.error != kAXErrorSuccess || !list) {
-        return false;
-    }
-    return std::any_of(list->begin(), list->end(), [&](const AXObject& child) {
+    const AXArray visible = childrenOf(backend_, *parentElement, QStringLiteral("AXVisibleChildren"));
+    const Query query{QStringLiteral("AXChildren"), name, role, false, 1};
+    return std::any_of(visible.begin(), visible.end(), [&](const AXObject& child) {
         const auto* childElement = std::get_if<AXUIElement>(&child.value);
-        return childElement && matches(*childElement, name, role);
+        return childElement && matches(*childElement, query);
     });
 }
 
@@ -127,17 +139,8 @@ std::optional<bool> AccessibleControls::isEnabled(const QString& name, const QSt
 
 AXUIElement AccessibleControls::find(const QString& name, const QString& role,
                                      std::chrono::milliseconds timeout) {
-    AXUIElement found;
-    TestEnvironment::waitUntil(
-        [&] {
-            // From the application down: a top-level widget that is not a frame is no "window".
-            const AXUIElement application = backend_.createApplication(processId_);
-            int visited = 0;
-            found = application ? search(application, name, role, 0, visited) : nullptr;
-            return found != nullptr;
-        },
-        timeout);
-    return found;
+    const auto found = findAll({QStringLiteral("AXChildren"), name, role, false, 1}, timeout);
+    return found.empty() ? nullptr : found.front();
 }
 
 bool AccessibleControls::press(const QString& name, const QString& role) {
@@ -170,9 +173,5 @@ std::optional<AXObject> AccessibleControls::value(const QString& name, const QSt
 
 std::optional<QRectF> AccessibleControls::frame(const QString& name, const QString& role) {
     const AXUIElement element = find(name, role);
-    const auto reply =
-        element ? backend_.copyAttributeValue(element, QStringLiteral("AXFrame")) : AXReply<AXObject>{};
-    const auto* box = reply.value ? std::get_if<AXValueBox>(&reply.value->value) : nullptr;
-    const auto* rect = box ? std::get_if<QRectF>(&box->payload) : nullptr;
-    return rect ? std::optional(*rect) : std::nullopt;
+    return element ? frameOf(element) : std::nullopt;
 }

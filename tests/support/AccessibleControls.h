@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 class AccessibleControls {
@@ -16,7 +17,8 @@ public:
     explicit AccessibleControls(qint64 processId) : processId_(processId) {}
 
     // The first element of the application's windows, in tree order, with this name (and role,
-    // such as "AXButton", when one is given); waits for it to appear.
+    // such as "AXButton", when one is given; an "AXStaticText" by its text); waits for it to
+    // appear.
     AXUIElement find(const QString& name, const QString& role = {},
                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     // Finds the element and presses it, and waits until the press has landed; false when there is
@@ -37,13 +39,25 @@ public:
     bool isShown(const QString& name, const QString& role = {});
     // Where the element is on the screen, or none.
     std::optional<QRectF> frame(const QString& name, const QString& role = {});
+    // Where the first shown element of that name (and role) lies, hidden elements left out; or none.
+    std::optional<QRectF> shownFrame(const QString& name, const QString& role = {});
+    // Where each shown element of that name (and role) lies, in tree order.
+    std::vector<QRectF> shownFrames(const QString& name, const QString& role = {});
 
 private:
-    bool matches(const AXUIElement& element, const QString& name, const QString& role);
-    AXUIElement search(const AXUIElement& element, const QString& name, const QString& role, int depth,
-                       int& visited);
-    void searchAllTexts(const AXUIElement& element, const QString& text, int depth, int& visited,
-                        std::vector<AXUIElement>& found);
+    struct Query {
+        QString childrenAttribute; // "AXChildren", or "AXVisibleChildren" for the shown ones only
+        QString name;
+        QString role;
+        bool byText; // a label's text counts as its name
+        std::size_t wanted;
+    };
+    bool matches(const AXUIElement& element, const Query& query);
+    std::vector<AXUIElement> findAll(const Query& query, std::chrono::milliseconds timeout);
+    void search(const AXUIElement& element, const Query& query, int depth, int& visited,
+                std::vector<AXUIElement>& found);
+    std::optional<QRectF> frameOf(const AXUIElement& element);
+    std::vector<QRectF> framesOf(const std::vector<AXUIElement>& elements);
 
     AtspiAxBackend backend_;
     qint64 processId_;

@@ -16,6 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 
 namespace {
 
@@ -37,8 +40,10 @@ QString output(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Every text an element and the elements below it show (labels, fields, buttons).
-void collectTexts(AtspiAxBackend& backend, const AXUIElement& element, int depth, QStringList& texts) {
+// Every text an element and the elements below it hold (labels, fields, buttons), through the
+// children the attribute names: all of them, or only those on the screen.
+void collectTexts(AtspiAxBackend& backend, const AXUIElement& element, const QString& childrenAttribute,
+                  int depth, QStringList& texts) {
     if (!element || depth > 12 || texts.size() > 500) {
         return;
     }
@@ -50,14 +55,23 @@ void collectTexts(AtspiAxBackend& backend, const AXUIElement& element, int depth
             }
         }
     }
-    const auto children = backend.copyAttributeValue(element, QStringLiteral("AXChildren"));
+    const auto children = backend.copyAttributeValue(element, childrenAttribute);
     if (const auto* list = children.value ? std::get_if<AXArray>(&children.value->value) : nullptr) {
         for (const AXObject& child : *list) {
             if (const auto* handle = std::get_if<AXUIElement>(&child.value)) {
-                collectTexts(backend, *handle, depth + 1, texts);
+                collectTexts(backend, *handle, childrenAttribute, depth + 1, texts);
             }
         }
     }
+}
+
+// The X id of the shown recording window, or empty.
+QString recordingWindowId() {
+    return output(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                   QStringLiteral("^parlavinetto recording$")})
+        .split(u'\n', Qt::SkipEmptyParts)
+        .value(0);
 }
 
 } // namespace
@@ -232,6 +246,48 @@ QString DictationSession::resultOf(const QString& folder) {
 QStringList DictationSession::shownTexts() {
     AtspiAxBackend backend;
     QStringList texts;
-    collectTexts(backend, backend.createApplication(app_.processId()), 0, texts);
+    collectTexts(backend, backend.createApplication(app_.processId()), QStringLiteral("AXChildren"), 0,
+                 texts);
     return texts;
+}
+
+QStringList DictationSession::visibleTexts() {
+    AtspiAxBackend backend;
+    QStringList texts;
+    collectTexts(backend, backend.createApplication(app_.processId()), QStringLiteral("AXVisibleChildren"), 0,
+                 texts);
+    return texts;
+}
+
+std::optional<QRect> DictationSession::recordingWindowGeometry() {
+    const QString id = recordingWindowId();
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    QRect geometry;
+    for (const QString& line : output(QStringLiteral("xdotool"),
+                                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
+                                   .split(u'\n', Qt::SkipEmptyParts)) {
+        const QString name = line.section(u'=', 0, 0);
+        const int value = line.section(u'=', 1).toInt();
+        if (name == u"X") {
+            geometry.moveLeft(value);
+        } else if (name == u"Y") {
+            geometry.moveTop(value);
+        } else if (name == u"WIDTH") {
+            geometry.setWidth(value);
+        } else if (name == u"HEIGHT") {
+            geometry.setHeight(value);
+        }
+    }
+    return geometry.isValid() ? std::optional(geometry) : std::nullopt;
+}
+
+QImage DictationSession::recordingWindowImage() {
+    const QString id = recordingWindowId();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (id.isEmpty() || !screen) {
+        return {};
+    }
+    return screen->grabWindow(WId(id.toULongLong())).toImage();
 }

@@ -15,12 +15,15 @@
 #include "support/FixtureWebSocketServer.h"
 #include "support/RunningApp.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 class DictationSession {
 public:
@@ -72,8 +75,14 @@ public:
     static QStringList recordingFolders();
     static nlohmann::json metadataOf(const QString& folder);
     static QString resultOf(const QString& folder);
-    // The texts the application's windows show, read over the accessibility bus.
+    // The texts the application's windows hold, read over the accessibility bus.
     QStringList shownTexts();
+    // The same, only of what is on the screen (hidden widgets left out).
+    QStringList visibleTexts();
+    // The recording window as the display shows it: where it is, and its pixels; none or a null
+    // image while it is not shown.
+    static std::optional<QRect> recordingWindowGeometry();
+    static QImage recordingWindowImage();
 
 private:
     RunningApp app_;
