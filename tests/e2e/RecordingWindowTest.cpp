@@ -17,6 +17,7 @@
 #include "support/AxFixtureProcess.h"
 #include "support/DictationRig.h"
 #include "support/DictationSession.h"
+#include "support/LongTexts.h"
 #include "support/RunningApp.h"
 #include "support/SpeechSamples.h"
 #include "support/SpeechServiceAnswers.h"
@@ -251,12 +252,8 @@ protected:
 };
 
 TEST_F(RecordingWindowInUse, ALongResultLeavesTheWholeWindowOnTheScreenAndEscClosesIt) {
-    QByteArray transcript;
-    while (transcript.size() < 3000) {
-        transcript += "The release moves to Friday and every one of us checks the installer once more. ";
-    }
-    transcript.truncate(3000);
-    answer(transcript);
+    // On one line, so that the service's JSON takes it as it is (it holds no quote or backslash).
+    answer(longResultText().replace(u'\n', u' ').toUtf8());
     ASSERT_TRUE(session.useMode(cloudMode()));
     ASSERT_TRUE(session.launch()) << output();
     ASSERT_TRUE(session.dictate(speech)) << output();

@@ -14,6 +14,7 @@
 #include "ScreenshotScenes.h"
 #include "Views/Recording/ClipboardIndicator.h"
 #include "Views/Recording/RecordingWindow.h"
+#include "support/LongTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <QEnterEvent>
@@ -34,6 +35,14 @@ void changeActiveMode(ScreenshotContext& context, const std::function<void(Mode&
     change(mode);
     (void)modes.saveMode(mode);
     modes.setActiveMode(mode.key, true);
+}
+
+// The active mode shows live text streamed from the cloud service.
+void useStreamedLiveText(ScreenshotContext& context) {
+    changeActiveMode(context, [](Mode& mode) {
+        mode.realtimeOutput = true;
+        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+    });
 }
 
 // A 1024x768 screen below a panel 24 high.
@@ -63,15 +72,6 @@ ScreenshotShot window(ScreenshotContext& context, RecordingState state, bool sho
     return {std::move(recording)};
 }
 
-QString longResult() {
-    QString text = QStringLiteral("## Notes of the planning meeting\n\n");
-    while (text.size() < 3000) {
-        text += QStringLiteral(
-            "The release moves to Friday and every one of us checks the installer once more. ");
-    }
-    return text.left(3000);
-}
-
 // Two modes, the active one named with 60 characters.
 void useLongModeName(ScreenshotContext& context) {
     ModeManager& modes = context.rig().delegate->modeManager();
@@ -90,10 +90,7 @@ const ScreenshotScenes::Registration loading{"recording-loading", [](ScreenshotC
 
 const ScreenshotScenes::Registration streamed{
     "recording-live-streamed", [](ScreenshotContext& context) {
-        changeActiveMode(context, [](Mode& mode) {
-            mode.realtimeOutput = true;
-            mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
-        });
+        useStreamedLiveText(context);
         return window(context, RecordingState::recording, false, [](WhisperState& whisper) {
             whisper.setResultText(
                 QStringLiteral("Let's meet on **Tuesday** at ten to go through the budget."));
@@ -202,33 +199,30 @@ const ScreenshotScenes::Registration diskFullResult{
 const ScreenshotScenes::Registration longResult1280{
     "recording-long-result", [](ScreenshotContext& context) {
         return window(context, RecordingState::complete, false,
-                      [](WhisperState& whisper) { whisper.setResultText(longResult()); });
+                      [](WhisperState& whisper) { whisper.setResultText(longResultText()); });
     }};
 
 const ScreenshotScenes::Registration longResult1024{
     "recording-long-result-1024x768", [](ScreenshotContext& context) {
         return window(
             context, RecordingState::complete, false,
-            [](WhisperState& whisper) { whisper.setResultText(longResult()); }, smallScreen);
+            [](WhisperState& whisper) { whisper.setResultText(longResultText()); }, smallScreen);
     }};
 
 const ScreenshotScenes::Registration longRewrite1024{
     "recording-long-rewrite-1024x768", [](ScreenshotContext& context) {
         return window(
             context, RecordingState::printing, false,
-            [](WhisperState& whisper) { whisper.setResultText(longResult()); }, smallScreen);
+            [](WhisperState& whisper) { whisper.setResultText(longResultText()); }, smallScreen);
     }};
 
 const ScreenshotScenes::Registration longStreamed1024{
     "recording-long-live-text-stopped-1024x768", [](ScreenshotContext& context) {
-        changeActiveMode(context, [](Mode& mode) {
-            mode.realtimeOutput = true;
-            mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
-        });
+        useStreamedLiveText(context);
         return window(
             context, RecordingState::recording, false,
             [](WhisperState& whisper) {
-                whisper.setResultText(longResult());
+                whisper.setResultText(longResultText());
                 whisper.setLiveTextStopReason(
                     QStringLiteral("the speech service closed the stream (code 1011: internal error)"));
             },
@@ -237,10 +231,7 @@ const ScreenshotScenes::Registration longStreamed1024{
 
 const ScreenshotScenes::Registration liveStopped{
     "recording-live-text-stopped", [](ScreenshotContext& context) {
-        changeActiveMode(context, [](Mode& mode) {
-            mode.realtimeOutput = true;
-            mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
-        });
+        useStreamedLiveText(context);
         return window(context, RecordingState::recording, false, [](WhisperState& whisper) {
             whisper.setResultText(QStringLiteral("Let's meet on Tuesday at ten."));
             whisper.setLiveTextStopReason(QStringLiteral("the speech service closed the stream (code 1000)"));

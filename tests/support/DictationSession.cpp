@@ -243,20 +243,19 @@ QString DictationSession::resultOf(const QString& folder) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QStringList DictationSession::shownTexts() {
+QStringList DictationSession::textsThrough(const QString& childrenAttribute) {
     AtspiAxBackend backend;
     QStringList texts;
-    collectTexts(backend, backend.createApplication(app_.processId()), QStringLiteral("AXChildren"), 0,
-                 texts);
+    collectTexts(backend, backend.createApplication(app_.processId()), childrenAttribute, 0, texts);
     return texts;
 }
 
+QStringList DictationSession::shownTexts() {
+    return textsThrough(QStringLiteral("AXChildren"));
+}
+
 QStringList DictationSession::visibleTexts() {
-    AtspiAxBackend backend;
-    QStringList texts;
-    collectTexts(backend, backend.createApplication(app_.processId()), QStringLiteral("AXVisibleChildren"), 0,
-                 texts);
-    return texts;
+    return textsThrough(QStringLiteral("AXVisibleChildren"));
 }
 
 std::optional<QRect> DictationSession::recordingWindowGeometry() {

@@ -85,6 +85,8 @@ public:
     static QImage recordingWindowImage();
 
 private:
+    QStringList textsThrough(const QString& childrenAttribute);
+
     RunningApp app_;
     std::unique_ptr<AxFixtureProcess> field_;
     std::unique_ptr<QProcess> clipboardOwner_;

@@ -25,6 +25,7 @@
 #include "Views/Recording/WaveView.h"
 #include "support/AppDelegateRig.h"
 #include "support/LogCapture.h"
+#include "support/LongTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,14 @@ protected:
     void setState(RecordingState state) {
         rig.delegate->whisperState()->updateState(state);
         rig.settle();
+    }
+
+    // The active mode shows live text streamed from the cloud service.
+    void useStreamedLiveText() {
+        setActiveMode([](Mode& mode) {
+            mode.realtimeOutput = true;
+            mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
+        });
     }
 
     void setActiveMode(const std::function<void(Mode&)>& change) {
@@ -368,10 +377,7 @@ TEST_F(RecordingWindowTest, TheConfirmationContinuesOrCancels) {
 }
 
 TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
-    setActiveMode([](Mode& mode) {
-        mode.realtimeOutput = true;
-        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
-    });
+    useStreamedLiveText();
     const auto window = makeWindow();
     RecordingView& view = *window->view();
     setState(RecordingState::recording);
@@ -390,10 +396,7 @@ TEST_F(RecordingWindowTest, StreamedLiveTextShowsTheUnconfirmedPartInGray) {
 }
 
 TEST_F(RecordingWindowTest, TheLiveTextAreaSaysWhenTheLiveTextStopped) {
-    setActiveMode([](Mode& mode) {
-        mode.realtimeOutput = true;
-        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
-    });
+    useStreamedLiveText();
     const auto window = makeWindow();
     RecordingView& view = *window->view();
     setState(RecordingState::recording);
@@ -503,16 +506,6 @@ TEST_F(RecordingWindowTest, TheResultIsRenderedMarkdownOrTheNoVoiceMessage) {
     EXPECT_TRUE(view.resultHtml()->isVisible());
 }
 
-// A result of 3,000 characters, as a cloud transcript or a rewrite gives it.
-QString longResult() {
-    QString text = QStringLiteral("## Notes\n\n");
-    while (text.size() < 3000) {
-        text += QStringLiteral(
-            "The release moves to Friday and every one of us checks the installer once more. ");
-    }
-    return text.left(3000);
-}
-
 // The window and all of its bottom bar lie within the screen area it was shown in.
 void expectInside(const RecordingWindow& window, const QRect& area, const std::string& name) {
     EXPECT_TRUE(area.contains(window.geometry())) << name << ": the window " << window.geometry().y() << "+"
@@ -547,7 +540,7 @@ TEST_F(RecordingWindowTest, ALongResultKeepsTheWholeWindowWithItsBarOnTheScreen)
         ASSERT_TRUE(area.isValid());
         // The window was small when it came; the result grows it afterwards.
         setState(RecordingState::processing);
-        whisper.setResultText(longResult());
+        whisper.setResultText(longResultText());
         setState(RecordingState::complete);
         rig.settle();
         expectInside(*window, area, c.name);
@@ -557,7 +550,7 @@ TEST_F(RecordingWindowTest, ALongResultKeepsTheWholeWindowWithItsBarOnTheScreen)
         setState(RecordingState::processing);
         rig.settle();
         expectInside(*window, area, c.name);
-        whisper.setResultText(longResult() + QStringLiteral(" Again."));
+        whisper.setResultText(longResultText() + QStringLiteral(" Again."));
         setState(RecordingState::printing);
         rig.settle();
         expectInside(*window, area, c.name);
@@ -585,12 +578,9 @@ TEST_F(RecordingWindowTest, EveryGrowingSectionStaysWithinASmallScreen) {
     expectInside(*window, area, "the switcher with 17 modes");
     view.setShowModeSwitchView(false);
 
-    setActiveMode([](Mode& mode) {
-        mode.realtimeOutput = true;
-        mode.voiceModelID = QStringLiteral("pv-deepgram-nova-2");
-    });
+    useStreamedLiveText();
     setState(RecordingState::recording);
-    whisper.setResultText(longResult());
+    whisper.setResultText(longResultText());
     rig.settle();
     expectInside(*window, area, "the streamed live text");
     ApplicationState& application = rig.delegate->applicationState();
