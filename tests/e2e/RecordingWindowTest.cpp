@@ -252,8 +252,8 @@ protected:
 };
 
 TEST_F(RecordingWindowInUse, ALongResultLeavesTheWholeWindowOnTheScreenAndEscClosesIt) {
-    // On one line, so that the service's JSON takes it as it is (it holds no quote or backslash).
-    answer(longResultText().replace(u'\n', u' ').toUtf8());
+    // A plain text on one line, so that the service's JSON takes it as it is.
+    answer(longResultText().remove(QStringLiteral("## ")).replace(u'\n', u' ').toUtf8());
     ASSERT_TRUE(session.useMode(cloudMode()));
     ASSERT_TRUE(session.launch()) << output();
     ASSERT_TRUE(session.dictate(speech)) << output();
