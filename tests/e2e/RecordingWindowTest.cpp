@@ -15,6 +15,7 @@
 #include "Speech/CloudSpeechWiring.h"
 #include "support/AccessibleControls.h"
 #include "support/AxFixtureProcess.h"
+#include "support/DesktopSession.h"
 #include "support/DictationRig.h"
 #include "support/DictationSession.h"
 #include "support/LongTexts.h"
@@ -240,7 +241,6 @@ protected:
         reply.delay = delay;
         session.http.setReply("POST", "/v1/listen", reply);
     }
-    static bool windowShown() { return DictationSession::recordingWindowGeometry().has_value(); }
     static QRect screenArea() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? screen->geometry() : QRect();
@@ -264,7 +264,7 @@ TEST_F(RecordingWindowInUse, ALongResultLeavesTheWholeWindowOnTheScreenAndEscClo
 
     // The window came small and grew with the result: it is on the screen with its bottom bar.
     TestEnvironment::waitUntil([] { return false; }, 1s);
-    const auto geometry = DictationSession::recordingWindowGeometry();
+    const auto geometry = DesktopSession::windowGeometry(windowTitle);
     ASSERT_TRUE(geometry);
     EXPECT_TRUE(screenArea().contains(*geometry))
         << "the window at y " << geometry->y() << ", " << geometry->height() << " high";
@@ -278,13 +278,13 @@ TEST_F(RecordingWindowInUse, ALongResultLeavesTheWholeWindowOnTheScreenAndEscClo
 
     // "Close Esc": Esc closes the window once the dictation is done; then Esc is the user's again.
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
-    EXPECT_TRUE(TestEnvironment::waitUntil([] { return !windowShown(); }, 10s)) << output();
+    EXPECT_TRUE(TestEnvironment::waitUntil([] { return !recordingWindowShown(); }, 10s)) << output();
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("x")));
     EXPECT_TRUE(
         TestEnvironment::waitUntil([&] { return session.field().reportedText().endsWith(u'x'); }, 10s))
         << "the keys reach the field in front";
-    EXPECT_FALSE(windowShown());
+    EXPECT_FALSE(recordingWindowShown());
 }
 
 TEST_F(RecordingWindowInUse, TheReadyHintsKeyOpensTheSettings) {
@@ -293,19 +293,19 @@ TEST_F(RecordingWindowInUse, TheReadyHintsKeyOpensTheSettings) {
     // The change-mode shortcut brings the window with the switcher; Esc closes the switcher and
     // the window says "Press Ctrl+Alt+Space to Record or Ctrl+, to open Settings".
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("alt+shift+k")));
-    ASSERT_TRUE(TestEnvironment::waitUntil(windowShown, 20s)) << output();
+    ASSERT_TRUE(TestEnvironment::waitUntil(recordingWindowShown, 20s)) << output();
     TestEnvironment::waitUntil([] { return false; }, 1s);
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return session.visibleTexts().contains(QStringLiteral("to open Settings")); }, 10s))
         << session.visibleTexts().join(u'|').toStdString();
-    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(recordingWindowShown());
 
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("ctrl+comma")));
     EXPECT_TRUE(
         TestEnvironment::waitUntil([] { return RunningApp::windowIsShown(QStringLiteral("Settings")); }, 20s))
         << output();
-    EXPECT_TRUE(TestEnvironment::waitUntil([] { return !windowShown(); }, 10s))
+    EXPECT_TRUE(TestEnvironment::waitUntil([] { return !recordingWindowShown(); }, 10s))
         << "the user went on to the settings";
 }
 
@@ -318,7 +318,7 @@ TEST_F(RecordingWindowInUse, NothingHeardSaysNoVoiceFoundAndPastesNothing) {
     EXPECT_TRUE(TestEnvironment::waitUntil(
         [&] { return session.visibleTexts().contains(QStringLiteral("No voice found in recording")); }, 60s))
         << session.visibleTexts().join(u'|').toStdString() << output();
-    EXPECT_TRUE(windowShown()) << "the window stays to say so";
+    EXPECT_TRUE(recordingWindowShown()) << "the window stays to say so";
     EXPECT_TRUE(session.field().reportedText().isEmpty());
     EXPECT_EQ(DictationSession::clipboardText(), QStringLiteral("copied by the user"));
 }
@@ -355,8 +355,7 @@ void expectBarsInEveryFrame(DictationSession& session, const QString& speech, bo
     ASSERT_TRUE(session.useMode(mode));
     ASSERT_TRUE(session.launch()) << session.app().output().toStdString();
     ASSERT_TRUE(session.startWithToggle()) << session.app().output().toStdString();
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [] { return DictationSession::recordingWindowGeometry().has_value(); }, 20s));
+    ASSERT_TRUE(TestEnvironment::waitUntil(recordingWindowShown, 20s));
     QProcess speaking;
     speaking.start(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), speech});
     ASSERT_TRUE(speaking.waitForStarted());
@@ -416,7 +415,7 @@ TEST_F(RecordingWindowInUse, ALongModeNameLeavesEveryKeyCapWholeAndBesideItsLabe
     // The ready window shows the toggle's key cap twice: in its hint, where it has room, and in
     // its bar, which must not squeeze it.
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("alt+shift+k")));
-    ASSERT_TRUE(TestEnvironment::waitUntil(windowShown, 20s)) << output();
+    ASSERT_TRUE(TestEnvironment::waitUntil(recordingWindowShown, 20s)) << output();
     TestEnvironment::waitUntil([] { return false; }, 1s);
     ASSERT_TRUE(DictationSession::pressKeys(QStringLiteral("Escape")));
     ASSERT_TRUE(TestEnvironment::waitUntil(
@@ -430,7 +429,7 @@ TEST_F(RecordingWindowInUse, ALongModeNameLeavesEveryKeyCapWholeAndBesideItsLabe
 
     const auto check = [&](const char* state, const std::vector<std::pair<QString, QString>>& plates) {
         SCOPED_TRACE(state);
-        const auto geometry = DictationSession::recordingWindowGeometry();
+        const auto geometry = DesktopSession::windowGeometry(windowTitle);
         ASSERT_TRUE(geometry);
         std::vector<QRectF> frames;
         for (const auto& [plate, keyCap] : plates) {

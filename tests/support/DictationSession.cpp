@@ -258,30 +258,6 @@ QStringList DictationSession::visibleTexts() {
     return textsThrough(QStringLiteral("AXVisibleChildren"));
 }
 
-std::optional<QRect> DictationSession::recordingWindowGeometry() {
-    const QString id = recordingWindowId();
-    if (id.isEmpty()) {
-        return std::nullopt;
-    }
-    QRect geometry;
-    for (const QString& line : output(QStringLiteral("xdotool"),
-                                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
-                                   .split(u'\n', Qt::SkipEmptyParts)) {
-        const QString name = line.section(u'=', 0, 0);
-        const int value = line.section(u'=', 1).toInt();
-        if (name == u"X") {
-            geometry.moveLeft(value);
-        } else if (name == u"Y") {
-            geometry.moveTop(value);
-        } else if (name == u"WIDTH") {
-            geometry.setWidth(value);
-        } else if (name == u"HEIGHT") {
-            geometry.setHeight(value);
-        }
-    }
-    return geometry.isValid() ? std::optional(geometry) : std::nullopt;
-}
-
 QImage DictationSession::recordingWindowImage() {
     const QString id = recordingWindowId();
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -17,13 +17,11 @@
 
 #include <QImage>
 #include <QProcess>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 
 class DictationSession {
 public:
@@ -79,9 +77,7 @@ public:
     QStringList shownTexts();
     // The same, only of what is on the screen (hidden widgets left out).
     QStringList visibleTexts();
-    // The recording window as the display shows it: where it is, and its pixels; none or a null
-    // image while it is not shown.
-    static std::optional<QRect> recordingWindowGeometry();
+    // The recording window's pixels as the display shows them; a null image while it is not shown.
     static QImage recordingWindowImage();
 
 private:
