@@ -20,12 +20,7 @@ CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}" cmake --build "$bu
 
 output="${1:-$(mktemp -d /tmp/parlavinetto-screenshots.XXXXXX)}"
 mkdir -p "$output"
-config="$(mktemp /tmp/parlavinetto-screen.XXXXXX.json)"
-trap 'rm -f "$config"' EXIT
-cat >"$config" <<'JSON'
-{ "screens": [ { "name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800,
-                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
-JSON
+config="$PWD/tests/screenshots/screen.json"
 # What the application's managers log while the scenes are made goes to a file beside the pictures.
 if ! QT_QPA_PLATFORM="offscreen:configfile=$config" "$build/tests/parlavinetto_screenshots" "$output" "${2:-}" \
     >"$output/screenshots.log" 2>&1; then

@@ -1,10 +1,12 @@
 // The Modes tab of the real program on an empty home, opened with the settings URL and driven
-// over the accessibility bus: "Create Meeting Mode" writes a mode file and opens its editor, and
-// a switch in that editor changes the file.
+// over the accessibility bus: "Create Meeting Mode" writes a mode file and opens its editor, a
+// switch in that editor changes the file, and the wheel over its pop-ups scrolls the page without
+// changing them.
 
 #include "Core/AppFolders.h"
 #include "Models/ModelSources.h"
 #include "support/AccessibleControls.h"
+#include "support/DesktopSession.h"
 #include "support/RunningApp.h"
 #include "support/TestEnvironment.h"
 
@@ -56,6 +58,45 @@ TEST(ModeEditor, AMeetingModeCreatedInTheWindowIsAFileThatItsEditorChanges) {
         },
         10s))
         << modeFiles()[QStringLiteral("meeting.json")].dump(2);
+    EXPECT_TRUE(app.isRunning());
+}
+
+TEST(ModeEditor, TheWheelOverItsPopUpsScrollsThePageAndChangesNoChoice) {
+    ModelSourceKeys::modelHubAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    ModelSourceKeys::modelFileServerAddress.write(QStringLiteral("http://127.0.0.1:1/"));
+    RunningApp app;
+    ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
+    AccessibleControls window(app.processId());
+    ASSERT_TRUE(window.press(QStringLiteral("Create Meeting Mode"))) << app.output().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return modeFiles().count(QStringLiteral("meeting.json")) == 1; }, 10s));
+    const nlohmann::json created = modeFiles()[QStringLiteral("meeting.json")];
+
+    const QString popUp = QStringLiteral("AXPopUpButton");
+    const std::optional<QRectF> before = window.frame(QStringLiteral("Language"), popUp);
+    ASSERT_TRUE(before) << "the editor shows its Language pop-up";
+    ASSERT_TRUE(DesktopSession::turnWheelAt(before->center().toPoint(), 3));
+    // The page moved under the pointer; the wheel goes on over whatever is there now.
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            const std::optional<QRectF> now = window.frame(QStringLiteral("Language"), popUp);
+            return now && now->top() < before->top();
+        },
+        5s))
+        << "the page scrolls down";
+    const std::optional<QRectF> model = window.frame(QStringLiteral("Voice model"), popUp);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(DesktopSession::turnWheelAt(model->center().toPoint(), -3));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            const std::optional<QRectF> now = window.frame(QStringLiteral("Voice model"), popUp);
+            return now && now->top() > model->top();
+        },
+        5s))
+        << "the page scrolls back up";
+    // What a change would have saved by now.
+    TestEnvironment::waitUntil([] { return false; }, 1s);
+    EXPECT_EQ(modeFiles()[QStringLiteral("meeting.json")], created) << "the wheel changed the mode";
     EXPECT_TRUE(app.isRunning());
 }
 

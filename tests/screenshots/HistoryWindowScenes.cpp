@@ -1,7 +1,8 @@
 // The history window: the list with the newest recording's text, each view of the detail
 // (segments by speaker, the language model's answer, the metadata sidebar), an empty history,
-// one recording, a thousand, a recording of over an hour, the longest texts at the opening size
-// and at the minimum size, and a search that finds nothing.
+// one recording, a thousand (also with the longest texts, with and without the sidebar), a
+// recording of over an hour, the longest texts at the opening size and at the minimum size, and a
+// search that finds nothing.
 
 #include "App/AppDelegate.h"
 #include "History/HistoryManager.h"
@@ -181,5 +182,40 @@ const ScreenshotScenes::Registration noMatch{"history-search-none", [](Screensho
                                                      QStringLiteral("no such words"));
                                                  return ScreenshotShot{std::move(window)};
                                              }};
+
+// The longest content: 1,000 recordings, the newest with a transcript and an answer of 3,000
+// characters, names of 60 and a long prompt.
+void thousandRecordings() {
+    RecordingFolders::makeMany(999, 1733000000);
+    RecordingFolders::Spec spec(1734000000, longText(3000), longText(3000), longText(3000), {}, 5.0);
+    spec.edit = [](RecordingMetadata& metadata) {
+        metadata.modeName = longName(QStringLiteral("Weekly planning"));
+        metadata.modelName = longName(QStringLiteral("Custom voice model"));
+        metadata.languageModelName = longName(QStringLiteral("Team language model"));
+        metadata.recordingDevice = longName(QStringLiteral("USB Headset Microphone"));
+        metadata.prompt = longText(1000);
+    };
+    RecordingFolders::make(spec);
+}
+
+ScreenshotShot thousandRecordingsWindow(ScreenshotContext& context, bool sidebar) {
+    HistoryManager& history = context.rig().delegate->historyManager();
+    thousandRecordings();
+    auto window = std::make_unique<HistoryWindow>(history, quietDesktop());
+    window->present();
+    bool loaded = false;
+    history.loadAllRecordings([&loaded] { loaded = true; });
+    TestEnvironment::waitUntil([&] { return loaded && window->detail()->recording().has_value(); },
+                               std::chrono::seconds(60));
+    window->detail()->setSidebarShown(sidebar);
+    return {std::move(window)};
+}
+
+const ScreenshotScenes::Registration thousandLong{"history-thousand-long", [](ScreenshotContext& context) {
+                                                      return thousandRecordingsWindow(context, false);
+                                                  }};
+const ScreenshotScenes::Registration thousandLongDetails{
+    "history-thousand-long-details",
+    [](ScreenshotContext& context) { return thousandRecordingsWindow(context, true); }};
 
 } // namespace

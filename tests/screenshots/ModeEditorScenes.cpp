@@ -2,6 +2,7 @@
 // mode, whole and with the question before a cloud voice model.
 
 #include "App/AppDelegate.h"
+#include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ModeSettings.h"
 #include "ScreenshotScenes.h"
@@ -83,6 +84,35 @@ const ScreenshotScenes::Registration cloudQuestion{
         QApplication::processEvents();
         shot.grab = page->openAlert();
         return shot;
+    }};
+
+// The longest content: 30 modes with names of 60 characters; a mode of such a name with a long
+// prompt and a custom language model of such a name.
+const ScreenshotScenes::Registration manyModes{
+    "modes-list-thirty", [](ScreenshotContext& c) {
+        ModeManager& modes = c.rig().delegate->modeManager();
+        for (int index = 1; index <= 30; ++index) {
+            (void)modes.saveMode(modes.createMode(longName(QStringLiteral("Mode %1").arg(index))));
+        }
+        return ScreenshotShot{openSettingsWindow(c, QStringLiteral("modes"))};
+    }};
+const ScreenshotScenes::Registration longEditor{
+    "modes-editor-long", [](ScreenshotContext& c) {
+        AppDelegate& delegate = *c.rig().delegate;
+        const QString modelID = QStringLiteral("5D2C6F3A-0000-4000-8000-000000000001");
+        (void)delegate.modelManager().saveModelConfiguration(
+            {modelID, longName(QStringLiteral("Team language model")), QStringLiteral("openai"),
+             QStringLiteral("gpt-4o"), QString()});
+        ModeManager& modes = delegate.modeManager();
+        Mode mode = modes.createMode(longName(QStringLiteral("Weekly planning")));
+        mode.languageModelEnabled = true;
+        mode.languageModelID = modelID;
+        mode.prompt = longText(1000);
+        (void)modes.saveMode(mode);
+        auto window = openSettingsWindow(c, QStringLiteral("modes"));
+        modesPage(*window).select(mode);
+        QApplication::processEvents();
+        return ScreenshotShot{std::move(window)};
     }};
 
 } // namespace

@@ -80,7 +80,8 @@ void manyLongNamedModels(ScreenshotContext& context) {
         name = name.leftJustified(60, u'x', true);
         (void)models.saveModelConfiguration(
             {QStringLiteral("5D2C6F3A-0000-4000-8000-0000000001%1").arg(i, 2, 10, QLatin1Char('0')), name,
-             i % 2 ? QStringLiteral("groq") : QStringLiteral("openai"), QStringLiteral("gpt-4o"), QString()});
+             i % 2 ? QStringLiteral("groq") : QStringLiteral("openai"),
+             longName(QStringLiteral("gpt-4o-%1").arg(i + 1)), QString()});
     }
 }
 

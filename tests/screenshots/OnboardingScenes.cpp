@@ -117,15 +117,25 @@ const ScreenshotScenes::Registration modelFailed{
         settle();
         return ScreenshotShot{std::move(window)};
     }};
-const ScreenshotScenes::Registration microphone{
-    "onboarding-4-microphone", [](ScreenshotContext& c) {
-        c.rig().backend->setSources(
-            {{QStringLiteral("mic"), QStringLiteral("Built-in Microphone"), 1, {}},
-             {QStringLiteral("usb"), QStringLiteral("USB Headset Microphone"), 2, {}}},
-            QStringLiteral("mic"));
-        c.rig().delegate->audioManager().refreshAudioInputDevices();
-        settle();
-        return page(c, OnboardingFlow::microphone);
+ScreenshotShot microphonePage(ScreenshotContext& c, const QString& builtIn, const QString& headset) {
+    c.rig().backend->setSources(
+        {{QStringLiteral("mic"), builtIn, 1, {}}, {QStringLiteral("usb"), headset, 2, {}}},
+        QStringLiteral("mic"));
+    c.rig().delegate->audioManager().refreshAudioInputDevices();
+    settle();
+    return page(c, OnboardingFlow::microphone);
+}
+
+const ScreenshotScenes::Registration microphone{"onboarding-4-microphone", [](ScreenshotContext& c) {
+                                                    return microphonePage(
+                                                        c, QStringLiteral("Built-in Microphone"),
+                                                        QStringLiteral("USB Headset Microphone"));
+                                                }};
+// The longest content: microphones with names of 60 characters.
+const ScreenshotScenes::Registration microphoneLongNames{
+    "onboarding-4-microphone-long-names", [](ScreenshotContext& c) {
+        return microphonePage(c, longName(QStringLiteral("Built-in Microphone")),
+                              longName(QStringLiteral("USB Headset Microphone")));
     }};
 const ScreenshotScenes::Registration dictation{
     "onboarding-5-dictation", [](ScreenshotContext& c) { return page(c, OnboardingFlow::dictation); }};

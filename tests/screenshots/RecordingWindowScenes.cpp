@@ -297,3 +297,41 @@ const ScreenshotScenes::Registration thirtyModes{
     }};
 
 } // namespace
+
+// The longest content: a mode name of 60 characters, a result of 3,000 characters, 30 modes.
+void longModeName(ScreenshotContext& context) {
+    changeActiveMode(context, [](Mode& mode) { mode.name = longName(QStringLiteral("Plain dictation")); });
+}
+
+const ScreenshotScenes::Registration longResult{"recording-result-long", [](ScreenshotContext& context) {
+                                                    longModeName(context);
+                                                    return window(context, RecordingState::complete, false,
+                                                                  [](WhisperState& whisper) {
+                                                                      whisper.setResultText(longText(3000));
+                                                                      settle();
+                                                                  });
+                                                }};
+
+const ScreenshotScenes::Registration longModeProcessing{
+    "recording-processing-long-mode", [](ScreenshotContext& context) {
+        longModeName(context);
+        ScreenshotShot shot = window(context, RecordingState::processing);
+        postNotification(AppEvent::activeTranscribeProgressUpdate, QVariant(qint32(40)));
+        settle();
+        return shot;
+    }};
+
+const ScreenshotScenes::Registration longModeReady{"recording-ready-long-mode",
+                                                   [](ScreenshotContext& context) {
+                                                       longModeName(context);
+                                                       return window(context, RecordingState::ready);
+                                                   }};
+
+const ScreenshotScenes::Registration manyModes{
+    "recording-mode-switcher-thirty", [](ScreenshotContext& context) {
+        ModeManager& modes = context.rig().delegate->modeManager();
+        for (int index = 1; index <= 30; ++index) {
+            (void)modes.saveMode(modes.createMode(longName(QStringLiteral("Mode %1").arg(index))));
+        }
+        return window(context, RecordingState::ready, true);
+    }};

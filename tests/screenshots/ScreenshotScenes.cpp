@@ -6,7 +6,9 @@
 #include "Views/Settings/SettingsWindow.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 ScreenshotContext::ScreenshotContext() : home_(folder_.path()) {
     TestEnvironment::useHome(home_);
@@ -64,6 +66,24 @@ std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, c
 QWidget* wholeSettingsPage(SettingsWindow& window) {
     auto* scroll = window.view()->page()->findChild<SettingsScrollView*>();
     return scroll ? scroll->widget() : window.view()->page();
+}
+
+QString longName(const QString& start) {
+    return (start + QStringLiteral(" with a name as long as anyone would give it").repeated(2)).left(60);
+}
+
+QString longText(int characters) {
+    const QString sentence = QStringLiteral("The quarterly report goes to Julia by Friday, with the figures "
+                                            "for every office and a short note on each. ");
+    return sentence.repeated(characters / int(sentence.size()) + 1).left(characters).trimmed();
+}
+
+void settleScene(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 ScreenshotScenes::Registration::Registration(const char* name, Make make) {

@@ -53,6 +53,14 @@ std::unique_ptr<SettingsWindow> openSettingsWindow(ScreenshotContext& context, c
 // The page's whole scrolled content, for pages longer than the window.
 QWidget* wholeSettingsPage(SettingsWindow& window);
 
+// The longest content a user gives the program, for the scenes that try it: a name of 60
+// characters that starts with `start`, and a text of `characters` characters in sentences.
+QString longName(const QString& start);
+QString longText(int characters);
+
+// Runs the event loop for a while, so that layouts, fades and focus rings come to rest.
+void settleScene(int milliseconds = 400);
+
 struct ScreenshotShot {
     std::unique_ptr<QWidget> window;
     QWidget* grab = nullptr; // the window itself when none

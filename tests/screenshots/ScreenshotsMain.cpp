@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -49,14 +48,6 @@ QPalette darkPalette() {
     return palette;
 }
 
-void settle(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +79,7 @@ int main(int argc, char** argv) {
             if (!shot.window->isVisible()) {
                 shot.window->show();
             }
-            // Layouts, fades and focus rings come to rest.
-            settle(400);
+            settleScene();
             QWidget* target = shot.grab ? shot.grab : shot.window.get();
             const QString path = QDir(output).filePath(scene.name + u'-' + theme + QStringLiteral(".png"));
             if (!target->grab().save(path)) {
@@ -98,7 +88,7 @@ int main(int argc, char** argv) {
             }
             ++written;
             shot.window.reset();
-            settle(20);
+            settleScene(20);
         }
     }
     std::printf("%d screenshots in %s\n", written, qPrintable(QDir(output).absolutePath()));

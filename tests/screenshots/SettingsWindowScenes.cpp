@@ -243,15 +243,18 @@ const ScreenshotScenes::Registration helpPopover{
         QWidget* grab = info->popover();
         return ScreenshotShot{std::move(window), grab};
     }};
-const ScreenshotScenes::Registration audio{
-    "settings-audio", [](ScreenshotContext& c) {
-        c.rig().backend->setSources(
-            {{QStringLiteral("mic"), QStringLiteral("Built-in Microphone"), 1, {}},
-             {QStringLiteral("usb"), QStringLiteral("USB Headset Microphone"), 2, {}}},
-            QStringLiteral("mic"));
-        c.rig().delegate->audioManager().refreshAudioInputDevices();
-        return tab(c, "audio");
-    }};
+ScreenshotShot audioTab(ScreenshotContext& c, const QString& builtIn, const QString& headset) {
+    c.rig().backend->setSources(
+        {{QStringLiteral("mic"), builtIn, 1, {}}, {QStringLiteral("usb"), headset, 2, {}}},
+        QStringLiteral("mic"));
+    c.rig().delegate->audioManager().refreshAudioInputDevices();
+    return tab(c, "audio");
+}
+
+const ScreenshotScenes::Registration audio{"settings-audio", [](ScreenshotContext& c) {
+                                               return audioTab(c, QStringLiteral("Built-in Microphone"),
+                                                               QStringLiteral("USB Headset Microphone"));
+                                           }};
 const ScreenshotScenes::Registration audioUnplugged{
     "settings-audio-unplugged-and-twins", [](ScreenshotContext& c) {
         c.rig().backend->setSources({{QStringLiteral("alsa_input.usb-0d8c_USB_Audio-00.mono-fallback"),
@@ -278,6 +281,54 @@ const ScreenshotScenes::Registration about{
         AboutView::socialProfileAddress.write(QStringLiteral("https://social.example/parlavinetto"));
         AboutView::roadmapAddress.write(QStringLiteral("https://roadmap.example/parlavinetto"));
         return tab(c, "about");
+    }};
+
+const ScreenshotScenes::Registration vocabularyEmpty{
+    "settings-vocabulary-empty", [](ScreenshotContext& c) {
+        Settings settings = c.rig().delegate->settingsManager().activeSettings();
+        settings.vocabulary.clear();
+        (void)c.rig().delegate->settingsManager().saveSettings(settings);
+        return tab(c, "vocabulary");
+    }};
+
+// The longest content: 50 replacements, 50 words, a folder path of 200 characters, microphones
+// with names of 60 characters.
+const ScreenshotScenes::Registration manyReplacements{
+    "settings-replacements-fifty", [](ScreenshotContext& c) {
+        Settings settings = c.rig().delegate->settingsManager().activeSettings();
+        settings.replacements.clear();
+        for (int index = 1; index <= 50; ++index) {
+            settings.replacements.push_back({QString::number(index),
+                                             longName(QStringLiteral("say %1").arg(index)),
+                                             longText(index % 5 == 0 ? 300 : 60)});
+        }
+        (void)c.rig().delegate->settingsManager().saveSettings(settings);
+        return tab(c, "replacements");
+    }};
+const ScreenshotScenes::Registration manyWords{
+    "settings-vocabulary-fifty", [](ScreenshotContext& c) {
+        Settings settings = c.rig().delegate->settingsManager().activeSettings();
+        for (int index = 1; index <= 50; ++index) {
+            settings.vocabulary << (index % 10 == 0 ? longName(QStringLiteral("Word %1").arg(index))
+                                                    : QStringLiteral("Word%1").arg(index));
+        }
+        (void)c.rig().delegate->settingsManager().saveSettings(settings);
+        return tab(c, "vocabulary");
+    }};
+const ScreenshotScenes::Registration longFolderMoved{
+    "settings-configuration-folder-moved-long-path", [](ScreenshotContext& c) {
+        QString folder = c.home() + QStringLiteral("/Documents");
+        while (folder.size() < 200) {
+            folder += QStringLiteral("/A folder with a rather long name");
+        }
+        folder.truncate(200);
+        QDir().mkpath(folder);
+        return ScreenshotShot{movedTo(c, folder)};
+    }};
+const ScreenshotScenes::Registration longMicrophones{
+    "settings-audio-long-names", [](ScreenshotContext& c) {
+        return audioTab(c, longName(QStringLiteral("Built-in Microphone")),
+                        longName(QStringLiteral("USB Headset Microphone")));
     }};
 
 } // namespace

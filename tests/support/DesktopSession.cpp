@@ -141,6 +141,14 @@ bool clickInWindow(const QString& windowId, int x, int y) {
                 QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool turnWheelAt(const QPoint& point, int steps) {
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(steps)),
+                QStringLiteral("--delay"), QStringLiteral("50"),
+                steps > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+}
+
 bool playIntoMicrophone(const QString& path) {
     return run(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), path}, 60000);
 }

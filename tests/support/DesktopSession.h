@@ -48,6 +48,8 @@ std::vector<ShownWindow> shownWindows(const QString& title);
 // Clicks the left button at the point (in the window's own coordinates) without bringing the
 // window forward first: what the click itself does to the focus is the window manager's.
 bool clickInWindow(const QString& windowId, int x, int y);
+// Moves the pointer to the point of the screen and turns the wheel by `steps` (down when positive).
+bool turnWheelAt(const QPoint& point, int steps);
 // Plays the WAV file into the session's microphone and waits until it has been played.
 bool playIntoMicrophone(const QString& path);
 // Runs pactl with the arguments; true when it succeeded.
