@@ -146,6 +146,13 @@ void checkOverlaps(QWidget* window, const std::vector<QWidget*>& shown, QStringL
 
 void checkTexts(const std::vector<QWidget*>& shown, QStringList& faults) {
     for (QWidget* widget : shown) {
+        // A key cap shows its whole label or is cut.
+        if (auto* cap = qobject_cast<KeyCap*>(widget); cap && cap->width() < cap->sizeHint().width()) {
+            faults << QStringLiteral("text-cut: %1 is %2 wide, its text needs %3")
+                          .arg(describe(cap))
+                          .arg(cap->width())
+                          .arg(cap->sizeHint().width());
+        }
         auto* label = qobject_cast<QLabel*>(widget);
         if (!label || label->text().isEmpty()) {
             continue;

@@ -6,6 +6,7 @@
 #include "Modes/ModeManager.h"
 #include "ScreenshotScenes.h"
 #include "Views/Kit/ResizingTextView.h"
+#include "Views/Kit/WindowFit.h"
 #include "Views/ModeEditor/ActivationView.h"
 #include "Views/ModeEditor/AppSelectionPicker.h"
 #include "Views/ModeEditor/ModeWorkingCopy.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -70,15 +73,22 @@ EditorHost host(ScreenshotContext& context, const Mode& mode, int width) {
     return {std::move(window), copy, layout};
 }
 
-// The window at the height its content needs at its width (wrapped texts included).
+// The page at the height its content needs at its width (wrapped texts included), in a window
+// that scrolls it where the screen is lower; the picture shows the whole page.
 ScreenshotShot finished(EditorHost& editor) {
-    QWidget& window = *editor.window;
-    window.adjustSize();
-    if (window.hasHeightForWidth()) {
-        window.setFixedHeight(std::max(window.height(), window.heightForWidth(window.width())));
+    QWidget* page = editor.window.release();
+    page->adjustSize();
+    if (page->hasHeightForWidth()) {
+        page->setFixedHeight(std::max(page->height(), page->heightForWidth(page->width())));
     }
-    window.show();
-    return {std::move(editor.window)};
+    auto window = std::make_unique<QScrollArea>();
+    window->setFrameShape(QFrame::NoFrame);
+    window->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window->setWidget(page);
+    WindowFit::resizeToFit(window.get(),
+                           page->size() + QSize(window->verticalScrollBar()->sizeHint().width(), 0));
+    window->show();
+    return {std::move(window), page};
 }
 
 ScreenshotShot promptEditor(ScreenshotContext& context, bool withExamples) {

@@ -298,9 +298,25 @@ const ScreenshotScenes::Registration thirtyModes{
 
 } // namespace
 
+// A second mode, so that the bar shows the name of the active one.
+void activeModeNamed(ScreenshotContext& context, const QString& name) {
+    ModeManager& modes = context.rig().delegate->modeManager();
+    (void)modes.saveMode(modes.createMode(QStringLiteral("Rewrite")));
+    changeActiveMode(context, [&name](Mode& mode) { mode.name = name; });
+}
+
+const ScreenshotScenes::Registration twoModesProcessing{
+    "recording-processing-two-modes", [](ScreenshotContext& context) {
+        activeModeNamed(context, QStringLiteral("Plain dictation"));
+        ScreenshotShot shot = window(context, RecordingState::processing);
+        postNotification(AppEvent::activeTranscribeProgressUpdate, QVariant(qint32(40)));
+        settle();
+        return shot;
+    }};
+
 // The longest content: a mode name of 60 characters, a result of 3,000 characters, 30 modes.
 void longModeName(ScreenshotContext& context) {
-    changeActiveMode(context, [](Mode& mode) { mode.name = longName(QStringLiteral("Plain dictation")); });
+    activeModeNamed(context, longName(QStringLiteral("Plain dictation")));
 }
 
 const ScreenshotScenes::Registration longResult{"recording-result-long", [](ScreenshotContext& context) {

@@ -15,9 +15,10 @@ void over(QWidget* widget, int angle) {
     const QPointF position = under->mapFrom(window, inWindow);
     QWheelEvent wheel(position, under->mapToGlobal(position), QPoint(), QPoint(0, angle), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    // Only a wheel from the window system goes on to the parents of a widget that leaves it.
+    // Only a wheel from the window system goes on to the parents of a widget that leaves it; the
+    // application sees it as one when it gets it directly (sendEvent would make it a sent one).
     QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::sendEvent(under, &wheel);
+    qApp->notify(under, &wheel);
     QApplication::processEvents();
 }
 
