@@ -1,5 +1,6 @@
 #include "Views/ModeEditor/AppSelectionPicker.h"
 
+#include "Views/Kit/WheelNeedsFocus.h"
 #include "Views/ModeEditor/ActivationEntries.h"
 #include "Views/ModeEditor/ApplicationChoices.h"
 #include "Views/ModeEditor/ModeWorkingCopy.h"
@@ -13,6 +14,7 @@ AppSelectionPicker::AppSelectionPicker(ModeWorkingCopy& mode, const std::shared_
       choices_(workspace ? applicationChoices(workspace->installedApplications())
                          : std::vector<InstalledApplication>()),
       popUp_(new QComboBox(this)) {
+    WheelNeedsFocus::apply(popUp_);
     popUp_->setAccessibleName(tr("Application"));
     popUp_->setIconSize(QSize(16, 16));
     for (const InstalledApplication& application : choices_) {

@@ -2,6 +2,7 @@
 
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SwitchButton.h"
+#include "Views/Kit/WheelNeedsFocus.h"
 #include "Views/ModeEditor/EditorLabels.h"
 
 #include <QLabel>
@@ -41,6 +42,7 @@ QWidget* titleAndSubtitle(const QString& title, const QString& subtitle, QWidget
 
 QComboBox* popUp(const QString& accessibleName, QWidget* parent) {
     auto* box = new QComboBox(parent);
+    WheelNeedsFocus::apply(box);
     box->setAccessibleName(accessibleName);
     box->setFixedWidth(300);
     return box;

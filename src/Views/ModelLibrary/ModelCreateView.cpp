@@ -3,6 +3,7 @@
 #include "Models/ModelManager.h"
 #include "Views/Kit/ButtonStyles.h"
 #include "Views/Kit/KitColors.h"
+#include "Views/Kit/WheelNeedsFocus.h"
 #include "Views/Kit/WindowFit.h"
 #include "Views/ModelLibrary/ModelCardElements.h"
 #include "Views/ModelLibrary/ModelLibraryRules.h"
@@ -68,6 +69,7 @@ ModelCreateView::ModelCreateView(ModelManager& modelManager, HttpClient* httpCli
     column->addSpacing(8);
 
     providers_ = new QComboBox;
+    WheelNeedsFocus::apply(providers_);
     providers_->setAccessibleName(QStringLiteral("Provider"));
     for (const IntelligenceProvider& provider : ModelCreateState::availableProviders()) {
         providers_->addItem(provider.name, provider.id);
@@ -76,6 +78,7 @@ ModelCreateView::ModelCreateView(ModelManager& modelManager, HttpClient* httpCli
                       Qt::AlignHCenter);
 
     models_ = new QComboBox;
+    WheelNeedsFocus::apply(models_);
     models_->setAccessibleName(QStringLiteral("Model"));
     note_ = new QLabel;
     note_->setTextFormat(Qt::PlainText);

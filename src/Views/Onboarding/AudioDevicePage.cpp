@@ -2,6 +2,7 @@
 
 #include "Audio/AudioManager.h"
 #include "Views/Kit/SwitchButton.h"
+#include "Views/Kit/WheelNeedsFocus.h"
 #include "Views/Onboarding/OnboardingKit.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@ AudioDevicePage::AudioDevicePage(const OnboardingContext& context, std::function
       continue_(new OnboardingButton(QString())), message_(OnboardingKit::messageLabel()) {
     OnboardingPageLayout layout(this, QStringLiteral("Select your Microphone"),
                                 QStringLiteral("Using the default microphone is recommended"));
+    WheelNeedsFocus::apply(devices_);
     devices_->setAccessibleName(QStringLiteral("Microphone"));
     devices_->setFixedWidth(300);
     QFont font = devices_->font();

@@ -2,6 +2,7 @@
 
 #include "Models/Language.h"
 #include "Modes/ModeManager.h"
+#include "Views/Kit/WheelNeedsFocus.h"
 #include "Views/Onboarding/LanguageChoice.h"
 #include "Views/Onboarding/OnboardingFlow.h"
 #include "Views/Onboarding/OnboardingKit.h"
@@ -19,6 +20,7 @@ LanguagePage::LanguagePage(const OnboardingContext& context, OnboardingFlow& flo
     for (const Language& language : Language::allLanguages()) {
         picker_->addItem(language.name, language.id);
     }
+    WheelNeedsFocus::apply(picker_);
     picker_->setAccessibleName(QStringLiteral("Language"));
     picker_->setFixedWidth(233);
     picker_->setMaxVisibleItems(16);

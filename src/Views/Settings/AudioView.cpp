@@ -10,6 +10,7 @@
 #include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Kit/SymbolView.h"
+#include "Views/Kit/WheelNeedsFocus.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -41,6 +42,8 @@ AudioView::AudioView(AudioManager& audioManager, QWidget* parent)
     layout->setSpacing(12);
 
     auto* input = new SettingsGroup(QStringLiteral("Input Device"));
+    WheelNeedsFocus::apply(devices_);
+    WheelNeedsFocus::apply(volume_);
     devices_->setFixedWidth(300);
     devices_->setAccessibleName(QStringLiteral("Input Device"));
     input->addRow(SettingsRow::make(

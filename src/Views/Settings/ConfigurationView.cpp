@@ -9,6 +9,7 @@
 #include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Kit/SymbolView.h"
+#include "Views/Kit/WheelNeedsFocus.h"
 #include "Views/Settings/AccessibilityRow.h"
 #include "Views/Settings/AppFolderGroup.h"
 #include "Views/Settings/ShortcutRow.h"
@@ -29,6 +30,7 @@ const QString changeModeTitle = QStringLiteral("Change mode Shortcut");
 
 QComboBox* delayPicker(const std::vector<TimeDelay>& options, int width, const QString& name) {
     auto* picker = new QComboBox;
+    WheelNeedsFocus::apply(picker);
     for (const TimeDelay& option : options) {
         picker->addItem(option.label);
     }
