@@ -84,7 +84,9 @@ int ResizingTextView::lineCount() const {
 QSize ResizingTextView::sizeHint() const {
     const QFontMetrics metrics(editor_->font());
     const QMargins space = padding();
-    const int height = lineCount() * metrics.lineSpacing() + space.top() + space.bottom();
+    // The plain text editor counts its last line as shown only with a row of pixels to spare
+    // below it; without that row the text scrolls by a line and hides its first.
+    const int height = lineCount() * metrics.lineSpacing() + 1 + space.top() + space.bottom();
     int width = 200;
     if (!options_.hasGreedyWidth) {
         // The longest line of the text, or one space when it is empty.

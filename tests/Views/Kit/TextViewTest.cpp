@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -143,11 +144,13 @@ TEST_F(TextViewTest, AnOutsideTextIsShownWithoutEchoAndAnEqualOneKeepsCaretAndUn
 
 TEST_F(TextViewTest, TheHeightFollowsTheTextUpToTheLineLimitAndNotThePlaceholder) {
     const int lineHeight = QFontMetrics(editor.editor()->font()).lineSpacing();
+    // One line and the spare row of pixels the editor needs below its last line.
+    const int oneLine = lineHeight + 1;
     const int empty = editor.sizeHint().height();
-    EXPECT_EQ(empty, lineHeight + 2 * ResizingTextView::verticalPadding +
-                         ResizingTextView::bottomSpaceForNewLines + 2 * ResizingTextView::ringMargin);
+    EXPECT_EQ(empty, oneLine + 2 * ResizingTextView::verticalPadding + ResizingTextView::bottomSpaceForNewLines +
+                         2 * ResizingTextView::ringMargin);
     EXPECT_EQ(field.sizeHint().height(),
-              lineHeight + 2 * ResizingTextView::verticalPadding + 2 * ResizingTextView::ringMargin)
+              oneLine + 2 * ResizingTextView::verticalPadding + 2 * ResizingTextView::ringMargin)
         << "no room for new lines where there are none";
 
     editor.setText(QStringLiteral("one\ntwo\nthree"));
@@ -156,11 +159,44 @@ TEST_F(TextViewTest, TheHeightFollowsTheTextUpToTheLineLimitAndNotThePlaceholder
     field.setText(QString(300, u'x'));
     QApplication::processEvents();
     EXPECT_EQ(field.sizeHint().height(),
-              lineHeight + 2 * ResizingTextView::verticalPadding + 2 * ResizingTextView::ringMargin);
+              oneLine + 2 * ResizingTextView::verticalPadding + 2 * ResizingTextView::ringMargin);
 
     ResizingTextView placeholder({.placeholder = QString(200, u'p'), .lineLimit = 1});
     ResizingTextView plain({.lineLimit = 1});
     EXPECT_EQ(placeholder.sizeHint(), plain.sizeHint());
+}
+
+TEST(TextView, EveryLineShowsWithTheCaretAtTheEnd) {
+    struct Case {
+        const char* what;
+        ResizingTextViewOptions options;
+        QString text;
+    };
+    const QString wrapping = QStringLiteral("so the thing is we need the quarterly numbers by friday otherwise "
+                                            "the board meeting moves again");
+    const Case cases[] = {
+        {"one line", {}, QStringLiteral("semicolon")},
+        {"three lines", {}, QStringLiteral("one\ntwo\nthree")},
+        {"a wrapping line", {}, wrapping},
+        {"a wrapping line without new lines", {.canHaveNewLineCharacters = false}, wrapping},
+        {"read-only", {.isEditable = false}, wrapping},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.setFixedWidth(260);
+        auto* column = new QVBoxLayout(&window);
+        auto* field = new ResizingTextView(c.options);
+        column->addWidget(field);
+        field->setText(c.text);
+        window.show();
+        for (int pass = 0; pass < 3; ++pass) {
+            QApplication::processEvents();
+        }
+        field->editor()->moveCursor(QTextCursor::End);
+        QApplication::processEvents();
+        EXPECT_EQ(field->editor()->verticalScrollBar()->maximum(), 0) << c.what << ": a line does not fit";
+        EXPECT_EQ(field->editor()->verticalScrollBar()->value(), 0) << c.what << ": the first line is hidden";
+    }
 }
 
 TEST_F(TextViewTest, TheFocusRingFadesInAndGoesAtOnce) {
