@@ -131,6 +131,13 @@ void checkOverlaps(QWidget* window, const std::vector<QWidget*>& shown, QStringL
             controls.emplace_back(widget, visible);
         }
     }
+    // A control under another widget gets none of the clicks meant for it.
+    for (const auto& [control, visible] : controls) {
+        const QWidget* top = window->childAt(visible.center());
+        if (top && top != control && !control->isAncestorOf(top) && !top->isAncestorOf(control)) {
+            faults << QStringLiteral("overlap: %1 lies under %2").arg(describe(control), describe(top));
+        }
+    }
     for (size_t first = 0; first < controls.size(); ++first) {
         for (size_t second = first + 1; second < controls.size(); ++second) {
             const auto& [one, oneRect] = controls[first];
