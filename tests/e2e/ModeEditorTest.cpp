@@ -72,28 +72,30 @@ TEST(ModeEditor, TheWheelOverItsPopUpsScrollsThePageAndChangesNoChoice) {
         [] { return modeFiles().count(QStringLiteral("meeting.json")) == 1; }, 10s));
     const nlohmann::json created = modeFiles()[QStringLiteral("meeting.json")];
 
+    // The Language pop-up reads as its choice: the new mode's English.
     const QString popUp = QStringLiteral("AXPopUpButton");
-    const std::optional<QRectF> before = window.frame(QStringLiteral("Language"), popUp);
+    const QString language = QStringLiteral("English");
+    const auto frameOfLanguage = [&] { return window.frame(language, popUp); };
+    const std::optional<QRectF> before = frameOfLanguage();
     ASSERT_TRUE(before) << "the editor shows its Language pop-up";
     ASSERT_TRUE(DesktopSession::turnWheelAt(before->center().toPoint(), 3));
-    // The page moved under the pointer; the wheel goes on over whatever is there now.
-    ASSERT_TRUE(TestEnvironment::waitUntil(
+    std::optional<QRectF> scrolled;
+    EXPECT_TRUE(TestEnvironment::waitUntil(
         [&] {
-            const std::optional<QRectF> now = window.frame(QStringLiteral("Language"), popUp);
-            return now && now->top() < before->top();
+            scrolled = frameOfLanguage();
+            return scrolled && scrolled->top() < before->top();
         },
         5s))
-        << "the page scrolls down";
-    const std::optional<QRectF> model = window.frame(QStringLiteral("Voice model"), popUp);
-    ASSERT_TRUE(model);
-    ASSERT_TRUE(DesktopSession::turnWheelAt(model->center().toPoint(), -3));
-    ASSERT_TRUE(TestEnvironment::waitUntil(
+        << "the page does not scroll down, or the pop-up changed";
+    ASSERT_TRUE(scrolled);
+    ASSERT_TRUE(DesktopSession::turnWheelAt(scrolled->center().toPoint(), -3));
+    EXPECT_TRUE(TestEnvironment::waitUntil(
         [&] {
-            const std::optional<QRectF> now = window.frame(QStringLiteral("Voice model"), popUp);
-            return now && now->top() > model->top();
+            const std::optional<QRectF> now = frameOfLanguage();
+            return now && now->top() > scrolled->top();
         },
         5s))
-        << "the page scrolls back up";
+        << "the page does not scroll back up, or the pop-up changed";
     // What a change would have saved by now.
     TestEnvironment::waitUntil([] { return false; }, 1s);
     EXPECT_EQ(modeFiles()[QStringLiteral("meeting.json")], created) << "the wheel changed the mode";
