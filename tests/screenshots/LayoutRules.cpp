@@ -86,6 +86,16 @@ QRect visibleRect(const QWidget* widget, const QWidget* window) {
     return rect & window->rect();
 }
 
+// Whether the part of `top`'s ancestry that lies over `covered` spans the whole widget both are in.
+bool isBackdrop(const QWidget* top, const QWidget* covered) {
+    const QWidget* over = top;
+    while (over->parentWidget() && !over->parentWidget()->isAncestorOf(covered)) {
+        over = over->parentWidget();
+    }
+    const QWidget* common = over->parentWidget();
+    return common && over->geometry().contains(common->rect());
+}
+
 bool isInteractive(const QWidget* widget) {
     if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
         return !text->isReadOnly();
@@ -131,10 +141,12 @@ void checkOverlaps(QWidget* window, const std::vector<QWidget*>& shown, QStringL
             controls.emplace_back(widget, visible);
         }
     }
-    // A control under another widget gets none of the clicks meant for it.
+    // A control under another widget gets none of the clicks meant for it (unless that widget lies
+    // over everything around it: a sheet's backdrop that holds the page while the sheet is open).
     for (const auto& [control, visible] : controls) {
         const QWidget* top = window->childAt(visible.center());
-        if (top && top != control && !control->isAncestorOf(top) && !top->isAncestorOf(control)) {
+        if (top && top != control && !control->isAncestorOf(top) && !top->isAncestorOf(control) &&
+            !isBackdrop(top, control)) {
             faults << QStringLiteral("overlap: %1 lies under %2").arg(describe(control), describe(top));
         }
     }
