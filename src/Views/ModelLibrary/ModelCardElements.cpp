@@ -99,11 +99,13 @@ QWidget* makeModelRatingsView(int speed, int accuracy, QWidget* parent) {
     grid->setVerticalSpacing(2);
     const auto addRow = [&](int row, const QString& label, int value) {
         grid->addWidget(makeCardLabel(label, 11, 0.6, ratings), row, 0, Qt::AlignRight);
-        QLabel* number = makeCardLabel(QString::number(value), 11, 1.0, ratings);
+        QLabel* number = makeCardLabel(QStringLiteral("10"), 11, 1.0, ratings);
         QFont bold = number->font();
         bold.setBold(true);
         number->setFont(bold);
-        number->setFixedWidth(14);
+        // As wide as the widest rating, so the gauges of every card line up.
+        number->setFixedWidth(number->sizeHint().width());
+        number->setText(QString::number(value));
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(number, row, 1);
         grid->addWidget(new FillingRectanglesView(value, ratings), row, 2, Qt::AlignVCenter);
@@ -272,13 +274,15 @@ QMessageBox* askToDeleteModel(QWidget* parent, const QString& name, std::functio
 
 QWidget* makeActionColumn(QWidget* top, const QString& caption, QWidget* parent) {
     auto* column = new QWidget(parent);
-    column->setFixedWidth(40);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(1);
     top->setParent(column);
     layout->addWidget(top, 0, Qt::AlignHCenter);
-    layout->addWidget(makeCardLabel(caption, 10, 0.7, column), 0, Qt::AlignHCenter);
+    QLabel* shown = makeCardLabel(caption, 10, 0.7, column);
+    layout->addWidget(shown, 0, Qt::AlignHCenter);
+    // Wider only for a caption that needs it (a size such as "12.88 GB").
+    column->setFixedWidth(qMax(40, shown->sizeHint().width()));
     return column;
 }
 

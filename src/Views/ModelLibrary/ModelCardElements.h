@@ -126,7 +126,8 @@ class QMessageBox;
 // blocking); "Delete" runs `onDelete`, "Cancel" nothing.
 QMessageBox* askToDeleteModel(QWidget* parent, const QString& name, std::function<void()> onDelete);
 
-// The right-hand column of a card, 40 wide: `top` (a control or a badge) over a small caption.
+// The right-hand column of a card, 40 wide (wider where the caption needs it): `top` (a control or
+// a badge) over a small caption.
 QWidget* makeActionColumn(QWidget* top, const QString& caption, QWidget* parent);
 
 // The "minus.circle" delete control of a model, red under the pointer.
