@@ -177,8 +177,11 @@ void checkTexts(const std::vector<QWidget*>& shown, QStringList& faults) {
             continue;
         }
         // QLabel's own measure of the text it shows: the longest word when it wraps, the whole
-        // line when it does not (a subclass may claim less to be squeezed, and then elide).
-        const int width = label->QLabel::minimumSizeHint().width();
+        // line when it does not (a subclass may claim less to be squeezed, and then elide). A
+        // label that lays out its own lines (it has a height for each width without QLabel's
+        // word wrap) breaks inside a word too, so only its height can fall short.
+        const bool wrapsAnywhere = label->hasHeightForWidth() && !label->wordWrap();
+        const int width = wrapsAnywhere ? 0 : label->QLabel::minimumSizeHint().width();
         const int height = label->heightForWidth(label->width());
         if (label->width() < width) {
             faults << QStringLiteral("text-cut: %1 is %2 wide, its text needs %3")
