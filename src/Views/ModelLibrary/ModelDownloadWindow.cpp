@@ -119,6 +119,8 @@ void ModelDownloadWindow::refresh() {
                                                : this->palette().color(QPalette::WindowText));
     status_->setPalette(palette);
     status_->setVisible(!status.isEmpty());
+    // Never lower than its texts at its width: a failure's reason takes more lines.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void ModelDownloadWindow::onControlClicked() {

@@ -99,6 +99,12 @@ TEST(ModelDownloadWindow, AFailureSaysWhyAndTheDownloadCanBeRetried) {
             [&] { return window.statusLabel()->text().startsWith(QStringLiteral("The download failed: ")); },
             10s));
         EXPECT_TRUE(window.statusLabel()->text().contains(QStringLiteral("404")));
+        // The longer text still shows whole at the smallest the window gets.
+        window.resize(window.minimumSize().expandedTo(window.minimumSizeHint()));
+        TestEnvironment::processEvents();
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
         TestEnvironment::waitUntil([&] { return !manager.hasDownloadTask(model.id); });
         TestEnvironment::processEvents();
         EXPECT_EQ(window.control()->symbol(), QStringLiteral("arrow.down.circle.fill"));
