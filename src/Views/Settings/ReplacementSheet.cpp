@@ -20,8 +20,9 @@ ReplacementSheet::ReplacementSheet(ReplacementsModel& model, QWidget* parent)
           new ResizingTextView({.placeholder = QStringLiteral("Replacement"), .isScrollable = true})),
       delete_(new SymbolButton(QStringLiteral("trash"), QStringLiteral("Delete replacement"), 18)),
       cancel_(new KeyHintButton(QStringLiteral("Esc"), QStringLiteral("Cancel"))),
-      primary_(new KeyHintButton(QStringLiteral("Ctrl+Enter"), QString())), error_(new QLabel) {
-    setFixedWidth(sheetWidth);
+      primary_(new KeyHintButton(QStringLiteral("Ctrl+Enter"), QString())), error_(new QLabel),
+      actions_(new QBoxLayout(QBoxLayout::LeftToRight)) {
+    setMaximumWidth(sheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(6);
@@ -46,8 +47,9 @@ ReplacementSheet::ReplacementSheet(ReplacementsModel& model, QWidget* parent)
     buttons->setContentsMargins(0, 8, 0, 8);
     buttons->addWidget(delete_);
     buttons->addStretch(1);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(primary_);
+    actions_->addWidget(cancel_, 0, Qt::AlignRight);
+    actions_->addWidget(primary_, 0, Qt::AlignRight);
+    buttons->addLayout(actions_);
     layout->addLayout(buttons);
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
@@ -94,4 +96,25 @@ void ReplacementSheet::refresh() {
     error_->setText(model_.error());
     error_->setVisible(model_.isSheetShown() && !model_.error().isEmpty());
     primary_->updateGeometry();
+    arrangeButtons();
+}
+
+QSize ReplacementSheet::sizeHint() const {
+    return {sheetWidth, QWidget::sizeHint().height()};
+}
+
+void ReplacementSheet::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeButtons();
+}
+
+void ReplacementSheet::arrangeButtons() {
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = actions_->spacing();
+    int oneRow = margins.left() + margins.right() + cancel_->sizeHint().width() + spacing +
+                 primary_->sizeHint().width();
+    if (!delete_->isHidden()) {
+        oneRow += delete_->sizeHint().width() + spacing;
+    }
+    actions_->setDirection(width() >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class KeyHintButton;
+class QBoxLayout;
 class QLabel;
 class ReplacementsModel;
 class ResizingTextView;
@@ -28,9 +29,16 @@ public:
     QString error() const;
 
     static constexpr int sheetWidth = 400;
+    // As wide as `sheetWidth` where there is room; narrower pages get a narrower sheet.
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    // Cancel and the primary button side by side where they fit, else one above the other.
+    void arrangeButtons();
 
     ReplacementsModel& model_;
     ResizingTextView* original_;
@@ -39,4 +47,5 @@ private:
     KeyHintButton* cancel_;
     KeyHintButton* primary_;
     QLabel* error_;
+    QBoxLayout* actions_;
 };

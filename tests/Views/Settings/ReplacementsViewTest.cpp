@@ -201,4 +201,34 @@ TEST_F(ReplacementsViewTest, TheExamplesShowAndHideUnderTheLink) {
     EXPECT_FALSE(page.showsExamples());
 }
 
+// The page of the settings window at its opening width and at its smallest (560 wide, beside the
+// sidebar): the sheet and every control on it lie inside the page, for a new replacement and an
+// edit (which adds the delete button).
+TEST_F(ReplacementsViewTest, TheSheetFitsThePageAtEveryWidth) {
+    Settings stored = store().activeSettings();
+    stored.replacements = {{QStringLiteral("A"), QStringLiteral("one"), QStringLiteral("1")}};
+    ASSERT_TRUE(store().saveSettings(stored).ok());
+    for (const int width : {720, 304}) {
+        for (const bool editing : {false, true}) {
+            page.resize(width, 381);
+            QTest::mouseClick(editing ? static_cast<QWidget*>(page.rows().at(0)) : page.createButton(),
+                              Qt::LeftButton);
+            ASSERT_TRUE(page.isSheetShown());
+            TestEnvironment::processEvents();
+            for (QWidget* control : std::initializer_list<QWidget*>{
+                     &sheet(), sheet().originalField(), sheet().replacementField(), sheet().cancelButton(),
+                     sheet().primaryButton(), sheet().deleteButton()}) {
+                if (control->isVisible()) {
+                    const QRect frame(control->mapTo(&page, QPoint()), control->size());
+                    EXPECT_TRUE(page.rect().contains(frame))
+                        << width << (editing ? " editing " : " new ") << control->metaObject()->className()
+                        << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                        << frame.height();
+                }
+            }
+            QTest::mouseClick(sheet().cancelButton(), Qt::LeftButton);
+        }
+    }
+}
+
 } // namespace
