@@ -30,5 +30,13 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    setText(fontMetrics().elidedText(fullText_, mode_, qMax(0, contentsRect().width())));
+    // The elided text is measured by its advance; the label draws it in its bounding box, which
+    // can be a pixel or two wider (a glyph that overhangs its advance), and would cut it there.
+    const int room = qMax(0, contentsRect().width());
+    for (int width = room; width >= 0; --width) {
+        setText(fontMetrics().elidedText(fullText_, mode_, width));
+        if (QLabel::minimumSizeHint().width() <= this->width() || width < room - 8) {
+            return;
+        }
+    }
 }
