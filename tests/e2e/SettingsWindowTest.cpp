@@ -3,7 +3,8 @@
 // page lands in defaults.json, a word added on the vocabulary page and a replacement created on
 // the replacements page land in settings.json; replacements typed one after the other; the
 // configuration page in this desktop's words; the accessibility switch; a folder switch to a
-// folder of long path that holds another application folder; an unplugged microphone.
+// folder of long path that holds another application folder; an unplugged microphone; the
+// replacement sheet at the window's smallest.
 
 #include "App/TextDelivery.h"
 #include "Audio/AudioManager.h"
@@ -118,6 +119,41 @@ TEST(SettingsWindow, ReplacementsTypedOneAfterTheOtherLandWhereTheyWereTyped) {
     EXPECT_TRUE(TestEnvironment::waitUntil(
         [&] {
             return stored() == Pairs{{"adn", "and"}, {"teh", "the"}};
+        },
+        10s))
+        << readJson(settingsFile).dump();
+}
+
+// At the window's smallest the replacement sheet keeps every field and button inside the window,
+// and a replacement made there lands in settings.json.
+TEST(SettingsWindow, TheReplacementSheetWorksAtTheSmallestWindow) {
+    DesktopSession::keepModelDownloadsLocal();
+    RunningApp app;
+    ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
+    AccessibleControls window(app.processId());
+    ASSERT_TRUE(DesktopSession::placeWindow(QStringLiteral("Settings"), QRect(100, 100, 560, 420)));
+    ASSERT_TRUE(window.press(QStringLiteral("Text Replacements")));
+    ASSERT_TRUE(window.press(QStringLiteral("Create Replacement")));
+    TestEnvironment::waitUntil([] { return false; }, 500ms);
+    const auto shown = DesktopSession::windowGeometry(QStringLiteral("Settings"));
+    ASSERT_TRUE(shown);
+    ASSERT_LE(shown->width(), 600) << "the window took its smallest width";
+    for (const QString& control : {QStringLiteral("Original"), QStringLiteral("Replacement"),
+                                   QStringLiteral("Cancel"), QStringLiteral("Create & draft new")}) {
+        const auto frame = window.frame(control);
+        ASSERT_TRUE(frame) << control.toStdString();
+        EXPECT_TRUE(QRectF(*shown).adjusted(-1, -1, 1, 1).contains(*frame))
+            << control.toStdString() << " at " << frame->x() << "," << frame->y() << " " << frame->width()
+            << "x" << frame->height();
+    }
+    ASSERT_TRUE(window.setText(QStringLiteral("Original"), QStringLiteral("omw")));
+    ASSERT_TRUE(window.setText(QStringLiteral("Replacement"), QStringLiteral("on my way")));
+    ASSERT_TRUE(window.press(QStringLiteral("Create & draft new")));
+    const QString settingsFile = appFolderPath() + QStringLiteral("/settings/settings.json");
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            const auto replacements = readJson(settingsFile).value("replacements", nlohmann::json::array());
+            return replacements.size() == 1 && replacements[0].value("with", "") == "on my way";
         },
         10s))
         << readJson(settingsFile).dump();
