@@ -161,15 +161,24 @@ const ScreenshotScenes::Registration sheet{"models-sheet", [](ScreenshotContext&
                                                return ScreenshotShot{std::move(window), created};
                                            }};
 
-const ScreenshotScenes::Registration downloadWindow{"model-download-failed", [](ScreenshotContext&) {
-                                                        auto holder = std::make_unique<OwnManagerWindow>();
-                                                        auto* window = new ModelDownloadWindow(
-                                                            holder->manager(), Model::small(), holder.get());
-                                                        window->setWindowFlag(Qt::Window);
-                                                        window->show();
-                                                        holder->manager().downloadModel(Model::small());
-                                                        settle();
-                                                        return ScreenshotShot{std::move(holder), window};
-                                                    }};
+// The download window after a failure, at the size it opens with or at its smallest.
+ScreenshotShot failedDownload(bool smallest) {
+    auto holder = std::make_unique<OwnManagerWindow>();
+    auto* window = new ModelDownloadWindow(holder->manager(), Model::small(), holder.get());
+    window->setWindowFlag(Qt::Window);
+    window->show();
+    holder->manager().downloadModel(Model::small());
+    settle();
+    if (smallest) {
+        window->resize(window->minimumSize());
+        settle();
+    }
+    return ScreenshotShot{std::move(holder), window};
+}
+
+const ScreenshotScenes::Registration downloadWindow{"model-download-failed",
+                                                    [](ScreenshotContext&) { return failedDownload(false); }};
+const ScreenshotScenes::Registration downloadWindowSmallest{
+    "model-download-failed-smallest", [](ScreenshotContext&) { return failedDownload(true); }};
 
 } // namespace

@@ -127,6 +127,15 @@ const ScreenshotScenes::Registration replacementsEdit{
         page.model().editReplacement(page.model().replacements().at(2));
         return shot;
     }};
+const ScreenshotScenes::Registration replacementsEditNarrowest{
+    "settings-replacements-edit-narrowest", [](ScreenshotContext& c) {
+        someReplacements(c);
+        ScreenshotShot shot = tab(c, "replacements");
+        shot.window->resize(shot.window->minimumSizeHint());
+        ReplacementsView& page = replacementsPage(static_cast<SettingsWindow&>(*shot.window));
+        page.model().editReplacement(page.model().replacements().at(2));
+        return shot;
+    }};
 const ScreenshotScenes::Registration replacementsFailed{
     "settings-replacements-save-failed", [](ScreenshotContext& c) {
         ScreenshotShot shot = tab(c, "replacements");
