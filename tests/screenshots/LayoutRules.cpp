@@ -142,14 +142,20 @@ void checkOverlaps(QWidget* window, const std::vector<QWidget*>& shown, QStringL
         }
     }
     // A control under another widget gets none of the clicks meant for it (unless that widget lies
-    // over everything around it: a sheet's backdrop that holds the page while the sheet is open).
-    for (const auto& [control, visible] : controls) {
+    // over everything around it: a sheet's backdrop that holds the page while the sheet is open,
+    // and the sheet's own controls may lie over the page's).
+    std::erase_if(controls, [&](const std::pair<QWidget*, QRect>& entry) {
+        const auto& [control, visible] = entry;
         const QWidget* top = window->childAt(visible.center());
-        if (top && top != control && !control->isAncestorOf(top) && !top->isAncestorOf(control) &&
-            !isBackdrop(top, control)) {
-            faults << QStringLiteral("overlap: %1 lies under %2").arg(describe(control), describe(top));
+        if (!top || top == control || control->isAncestorOf(top) || top->isAncestorOf(control)) {
+            return false;
         }
-    }
+        if (isBackdrop(top, control)) {
+            return true;
+        }
+        faults << QStringLiteral("overlap: %1 lies under %2").arg(describe(control), describe(top));
+        return false;
+    });
     for (size_t first = 0; first < controls.size(); ++first) {
         for (size_t second = first + 1; second < controls.size(); ++second) {
             const auto& [one, oneRect] = controls[first];

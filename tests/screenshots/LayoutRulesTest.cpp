@@ -1,5 +1,6 @@
-// The text rule of the layout check on single labels: a label narrower than its text is cut
-// unless it breaks its lines inside words (and is as high as those lines).
+// The rules of the layout check on small windows: a label narrower than its text is cut unless it
+// breaks its lines inside words (and is as high as those lines); a sheet on its backdrop may lie
+// over the page's controls.
 
 #include "LayoutRules.h"
 
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -56,5 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelCase{"WrappedInsideWordsTooLow", [] { return new WrappingLabel(path); }, false,
                               true}),
     [](const testing::TestParamInfo<LabelCase>& label) { return std::string(label.param.name); });
+
+// A field over a button is an overlap, unless it lies on a backdrop over the whole window that
+// holds the page (and so its button) while a sheet is open.
+TEST(OverlapRule, ASheetOnItsBackdropMayCoverThePage) {
+    for (const bool backdrop : {false, true}) {
+        QWidget window;
+        window.resize(400, 300);
+        auto* button = new QPushButton(QStringLiteral("Create"), &window);
+        button->setGeometry(250, 10, 120, 30);
+        auto* holder = backdrop ? new QWidget(&window) : &window;
+        holder->setGeometry(window.rect());
+        auto* field = new QLineEdit(holder);
+        field->setGeometry(200, 20, 180, 30);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(LayoutRules::faultsOf(&window).filter(QStringLiteral("overlap")).isEmpty(), backdrop)
+            << LayoutRules::faultsOf(&window).join(u'\n').toStdString();
+    }
+}
 
 } // namespace
