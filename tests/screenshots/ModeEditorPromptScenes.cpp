@@ -23,7 +23,6 @@
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
@@ -73,17 +72,16 @@ EditorHost host(ScreenshotContext& context, const Mode& mode, int width) {
     return {std::move(window), copy, layout};
 }
 
-// The page at the height its content needs at its width (wrapped texts included), in a window
-// that scrolls it where the screen is lower; the picture shows the whole page.
+// The page at the height its content needs at its width (wrapped texts included, as they are
+// laid out once shown), in a window that scrolls it where the screen is lower, as the settings
+// window's pages scroll; the picture shows the whole page.
 ScreenshotShot finished(EditorHost& editor) {
     QWidget* page = editor.window.release();
     page->adjustSize();
-    if (page->hasHeightForWidth()) {
-        page->setFixedHeight(std::max(page->height(), page->heightForWidth(page->width())));
-    }
     auto window = std::make_unique<QScrollArea>();
     window->setFrameShape(QFrame::NoFrame);
     window->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window->setWidgetResizable(true);
     window->setWidget(page);
     WindowFit::resizeToFit(window.get(),
                            page->size() + QSize(window->verticalScrollBar()->sizeHint().width(), 0));

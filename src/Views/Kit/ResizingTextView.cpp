@@ -3,11 +3,14 @@
 #include "Views/Kit/KitColors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace {
 constexpr qreal cornerRadius = 10;
@@ -36,6 +39,10 @@ ResizingTextView::ResizingTextView(ResizingTextViewOptions options, QWidget* par
     editor_->setOnFocusChanged([this](bool focused) { focusChanged(focused); });
     connect(editor_, &TextView::textEdited, this, &ResizingTextView::textEdited);
     connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
+    // The editor lays its text out again at its own width (also when it is first shown): the
+    // lines may be more or fewer than when the height was last asked for.
+    connect(editor_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
 
     ringAnimation_->setDuration(200);
     ringAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -47,6 +54,9 @@ ResizingTextView::ResizingTextView(ResizingTextViewOptions options, QWidget* par
         update();
     });
 
+    if (options_.isEditable) {
+        setCursor(Qt::IBeamCursor);
+    }
     const bool fills = options_.isEditable && options_.isScrollable;
     setSizePolicy(options_.hasGreedyWidth ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   fills ? QSizePolicy::Expanding : QSizePolicy::Fixed);
@@ -55,6 +65,7 @@ ResizingTextView::ResizingTextView(ResizingTextViewOptions options, QWidget* par
 ResizingTextView::~ResizingTextView() {
     // The editor goes after this object; its last signals and focus changes must not reach it.
     editor_->setOnFocusChanged(nullptr);
+    editor_->document()->documentLayout()->disconnect(this);
     editor_->document()->disconnect(this);
     editor_->disconnect(this);
 }
@@ -69,8 +80,15 @@ QMargins ResizingTextView::padding() const {
 }
 
 int ResizingTextView::lineCount() const {
+    // The editor lays its blocks out only as it draws them; a block it has not drawn yet would
+    // count as one line however far it wraps, and the box would scroll its first line away.
+    const auto* documentLayout =
+        qobject_cast<const QPlainTextDocumentLayout*>(editor_->document()->documentLayout());
     int lines = 0;
     for (QTextBlock block = editor_->document()->begin(); block.isValid(); block = block.next()) {
+        if (documentLayout) {
+            documentLayout->ensureBlockLayout(block);
+        }
         const QTextLayout* layout = block.layout();
         lines += layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
     }
@@ -103,6 +121,21 @@ void ResizingTextView::resizeEvent(QResizeEvent* event) {
     editor_->setGeometry(rect().marginsRemoved(padding()));
     QWidget::resizeEvent(event);
     updateGeometry();
+}
+
+void ResizingTextView::mousePressEvent(QMouseEvent* event) {
+    // The whole box is the field: a click in its padding puts the caret at the nearest text.
+    if (!options_.isEditable || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    QWidget* viewport = editor_->viewport();
+    const QPoint inViewport = viewport->mapFrom(this, event->position().toPoint());
+    const QPoint nearest(std::clamp(inViewport.x(), 0, qMax(0, viewport->width() - 1)),
+                         std::clamp(inViewport.y(), 0, qMax(0, viewport->height() - 1)));
+    editor_->setFocus(Qt::MouseFocusReason);
+    editor_->setTextCursor(editor_->cursorForPosition(nearest));
+    event->accept();
 }
 
 void ResizingTextView::focusChanged(bool focused) {

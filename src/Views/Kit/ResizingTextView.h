@@ -2,10 +2,10 @@
 
 // The application's text field and text editor: a TextView whose height follows its text. An
 // editable one looks like an input box (padded, on the base colour, a thin rounded border and
-// an accent focus ring that fades in when it gains the focus); a read-only one looks like plain
-// text that may be selectable. With a line limit it stops growing at that many lines; editable
-// and scrollable it takes the height it is given and scrolls inside. Only the text itself decides
-// the size, never its placeholder. Main thread.
+// an accent focus ring that fades in when it gains the focus; a click anywhere in the box puts
+// the caret at the nearest text); a read-only one looks like plain text that may be selectable. With a line
+// limit it stops growing at that many lines; editable and scrollable it takes the height it is given and
+// scrolls inside. Only the text itself decides the size, never its placeholder. Main thread.
 //
 // The text is bound like the owner's state: setText() shows a new text without reporting it back,
 // and textEdited() reports each change the user makes.
@@ -57,6 +57,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void focusChanged(bool focused);

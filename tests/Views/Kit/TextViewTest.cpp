@@ -147,8 +147,8 @@ TEST_F(TextViewTest, TheHeightFollowsTheTextUpToTheLineLimitAndNotThePlaceholder
     // One line and the spare row of pixels the editor needs below its last line.
     const int oneLine = lineHeight + 1;
     const int empty = editor.sizeHint().height();
-    EXPECT_EQ(empty, oneLine + 2 * ResizingTextView::verticalPadding + ResizingTextView::bottomSpaceForNewLines +
-                         2 * ResizingTextView::ringMargin);
+    EXPECT_EQ(empty, oneLine + 2 * ResizingTextView::verticalPadding +
+                         ResizingTextView::bottomSpaceForNewLines + 2 * ResizingTextView::ringMargin);
     EXPECT_EQ(field.sizeHint().height(),
               oneLine + 2 * ResizingTextView::verticalPadding + 2 * ResizingTextView::ringMargin)
         << "no room for new lines where there are none";
@@ -172,8 +172,9 @@ TEST(TextView, EveryLineShowsWithTheCaretAtTheEnd) {
         ResizingTextViewOptions options;
         QString text;
     };
-    const QString wrapping = QStringLiteral("so the thing is we need the quarterly numbers by friday otherwise "
-                                            "the board meeting moves again");
+    const QString wrapping =
+        QStringLiteral("so the thing is we need the quarterly numbers by friday otherwise "
+                       "the board meeting moves again");
     const Case cases[] = {
         {"one line", {}, QStringLiteral("semicolon")},
         {"three lines", {}, QStringLiteral("one\ntwo\nthree")},
@@ -197,6 +198,99 @@ TEST(TextView, EveryLineShowsWithTheCaretAtTheEnd) {
         EXPECT_EQ(field->editor()->verticalScrollBar()->maximum(), 0) << c.what << ": a line does not fit";
         EXPECT_EQ(field->editor()->verticalScrollBar()->value(), 0) << c.what << ": the first line is hidden";
     }
+}
+
+// As in a prompt example: the box inside a card of a fixed width, its text typed or shown.
+struct WrappingCase {
+    const char* what;
+    QString text;
+    bool typed;
+};
+
+class TextViewInACard : public testing::TestWithParam<WrappingCase> {
+protected:
+    void SetUp() override {
+        window.setFixedWidth(300);
+        auto* column = new QVBoxLayout(&window);
+        field =
+            new ResizingTextView({.placeholder = QStringLiteral("An example of your dictated voice input")});
+        column->addWidget(field);
+        column->addStretch(1);
+        window.show();
+        settle();
+    }
+    static void settle() {
+        for (int pass = 0; pass < 3; ++pass) {
+            QApplication::processEvents();
+        }
+    }
+    QWidget window;
+    ResizingTextView* field = nullptr;
+};
+
+TEST_P(TextViewInACard, EveryLineOfAWrappingTextStaysInView) {
+    const WrappingCase& c = GetParam();
+    if (c.typed) {
+        field->editor()->setFocus();
+        for (const QChar character : c.text) {
+            if (character == u'\n') {
+                QTest::keyClick(field->editor(), Qt::Key_Return);
+            } else {
+                QTest::keyClicks(field->editor(), QString(character));
+            }
+            settle();
+            ASSERT_EQ(field->editor()->verticalScrollBar()->value(), 0)
+                << "the first line scrolled away after " << field->text().size() << " characters";
+        }
+    } else {
+        field->setText(c.text);
+        settle();
+    }
+    EXPECT_EQ(field->text(), c.text);
+    EXPECT_EQ(field->editor()->verticalScrollBar()->maximum(), 0) << "a line does not fit";
+    EXPECT_EQ(field->editor()->verticalScrollBar()->value(), 0) << "the first line is hidden";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextViewInACard,
+    testing::Values(
+        WrappingCase{"Typed",
+                     QStringLiteral("so the thing is we need the quarterly numbers by friday otherwise the "
+                                    "board meeting moves again"),
+                     true},
+        WrappingCase{
+            "ShownWithAWrappingLastParagraph",
+            QStringLiteral("Hi team,\n\nThe release moves to next week: the installer still fails on "
+                           "older laptops, and the fix needs another day of testing."),
+            false},
+        WrappingCase{
+            "ShownWithManyWrappingParagraphs",
+            QStringLiteral("We need the quarterly numbers by Friday; otherwise the board meeting moves "
+                           "again.\n\nCould you also ask about parking? The garage closes at six and "
+                           "half of the visitors come by car.\n\nThanks"),
+            false}),
+    [](const testing::TestParamInfo<WrappingCase>& param) { return std::string(param.param.what); });
+
+TEST(TextView, AClickAnywhereInTheBoxPutsTheCaretInTheText) {
+    QWidget window;
+    window.setFixedWidth(300);
+    auto* column = new QVBoxLayout(&window);
+    auto* box = new ResizingTextView({});
+    column->addWidget(box);
+    box->setText(QStringLiteral("first line"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::processEvents();
+    ASSERT_GT(box->height(), box->editor()->geometry().bottom() + 10) << "room below the text";
+    // Below the text, in the box's own bottom space, and in its left padding.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() - 6));
+    EXPECT_TRUE(box->editor()->hasFocus());
+    EXPECT_EQ(box->editor()->textCursor().position(), box->text().size()) << "the end of the line above";
+    box->editor()->clearFocus();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(3, box->editor()->geometry().center().y()));
+    EXPECT_TRUE(box->editor()->hasFocus());
+    EXPECT_EQ(box->editor()->textCursor().position(), 0) << "the start of the line beside it";
 }
 
 TEST_F(TextViewTest, TheFocusRingFadesInAndGoesAtOnce) {
