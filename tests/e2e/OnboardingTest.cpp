@@ -5,7 +5,7 @@
 // the tray page shows, and "Complete". The next start goes straight to the tray. A model file
 // removed before going on is downloaded again. A program ended before the last page stores
 // nothing, and the next start begins again at the first page (closing the window early is the
-// widget tests' case).
+// widget tests' case); a model downloaded before leaving is the mode's all the same.
 
 #include "Core/AppFolders.h"
 #include "Models/ModelSources.h"
@@ -216,6 +216,38 @@ TEST(Onboarding, AModelFileRemovedBeforeContinuingIsDownloadedAgain) {
     EXPECT_EQ(server.requestCount("GET", "/files/ggml-base.en.bin"), 2);
     ASSERT_TRUE(window.press(QStringLiteral("Continue")));
     EXPECT_TRUE(window.find(QStringLiteral("Select your Microphone")));
+}
+
+// Downloaded, then the program ended before "Continue": the mode is on the model on disk, so the
+// next start (which skips the onboarding, the accessibility service being on and a model on disk)
+// dictates with it instead of asking for another model.
+TEST(Onboarding, AModelDownloadedBeforeLeavingIsTheModesModel) {
+    FixtureHttpServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(serveTheRecommendedModel(server));
+    pointDownloadsAt(server);
+    {
+        RunningApp app;
+        ASSERT_TRUE(startAndWaitForLaunch(app)) << app.output().toStdString();
+        ASSERT_TRUE(TestEnvironment::waitUntil(onboardingShown, 20s)) << app.output().toStdString();
+        AccessibleControls window(app.processId());
+        ASSERT_TRUE(window.press(QStringLiteral("Turn on accessibility")));
+        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+        ASSERT_TRUE(window.find(QStringLiteral("Select your language")));
+        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
+        ASSERT_TRUE(window.find(QStringLiteral("We recommend the Nano model")));
+        ASSERT_TRUE(window.press(QStringLiteral("Download")));
+        ASSERT_TRUE(TestEnvironment::waitUntil([] { return QFile::exists(recommendedModelPath()); }, 60s));
+        EXPECT_TRUE(window.find(QStringLiteral("Continue"), QStringLiteral("AXButton")));
+    }
+    bool modelStored = false;
+    for (const QString& name :
+         QDir(appFolderPath() + QStringLiteral("/modes")).entryList({QStringLiteral("*.json")})) {
+        const auto stored = readJson(appFolderPath() + QStringLiteral("/modes/") + name);
+        modelStored = modelStored || stored.value("voiceModelID", "") == "base.en";
+    }
+    EXPECT_TRUE(modelStored) << "the mode keeps another model";
+    EXPECT_FALSE(completedOnboardingStored());
 }
 
 TEST(Onboarding, LeavingBeforeTheEndStoresNothingAndTheNextStartBeginsAgain) {

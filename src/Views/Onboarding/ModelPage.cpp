@@ -5,6 +5,7 @@
 #include "Modes/ModeManager.h"
 #include "Views/Onboarding/ModelDownloadControl.h"
 #include "Views/Onboarding/OnboardingKit.h"
+#include "Views/Onboarding/RecommendedModelChoice.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -32,6 +33,7 @@ ModelPage::ModelPage(const OnboardingContext& context, std::function<void()> onC
     connect(control_, &ModelDownloadControl::downloadStarted, this, [this] {
         state_.downloadStarted();
         refresh();
+        RecommendedModelChoice::storeWhenOnDisk(modeManager_, modelManager_, selectedModel_);
     });
     connect(&modelManager_, &ModelManager::downloadStateChanged, this, [this](const QString& id) {
         if (id == selectedModel_.id) {
@@ -72,6 +74,7 @@ void ModelPage::primaryTapped() {
     if (!state_.isDownloadComplete()) {
         state_.downloadStarted();
         refresh();
+        RecommendedModelChoice::storeWhenOnDisk(modeManager_, modelManager_, selectedModel_);
         modelManager_.downloadModel(selectedModel_);
         return;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 // The third onboarding page: the speech model recommended for the language just chosen and for
-// this processor, its download with its progress, and "Continue", which makes it the active
-// mode's speech model once its file is on disk. A failed or stopped download gives the button
-// back and says why. "Back" is there at any time; a running download goes on. Main thread.
+// this processor, its download with its progress, and "Continue". The model becomes the active
+// mode's speech model as soon as a download started here puts its file on disk (so also when the
+// user leaves before "Continue", see RecommendedModelChoice), and on "Continue" once its file is
+// on disk. A failed or stopped download gives the button back and says why. "Back" is there at
+// any time; a running download goes on. Main thread.
 
 #include "Core/NotificationCenter.h"
 #include "Models/Model.h"

@@ -302,10 +302,83 @@ TEST_F(OnboardingWindowTest, TheRecommendedModelDownloadsFromTheServerAndBecomes
     EXPECT_TRUE(TestEnvironment::waitUntil([&] {
         return modelPage->downloadControl()->statusLabel()->text() == QStringLiteral("Downloaded");
     })) << modelPage->downloadControl()->statusLabel()->text().toStdString();
-    EXPECT_NE(rig->delegate->modeManager().activeMode().voiceModelID, QStringLiteral("base.en"));
+    EXPECT_EQ(rig->delegate->modeManager().activeMode().voiceModelID, QStringLiteral("base.en"))
+        << "the mode has the model as soon as it is on disk, before Continue";
     ASSERT_TRUE(click(modelPage, QStringLiteral("Continue")));
     EXPECT_EQ(tab(), OnboardingFlow::microphone);
     EXPECT_EQ(rig->delegate->modeManager().activeMode().voiceModelID, QStringLiteral("base.en"));
+}
+
+TEST_F(OnboardingWindowTest, AModelDownloadedAfterTheWindowClosedIsTheModesModelAllTheSame) {
+    FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
+    held.holdAfterBytes = 1024;
+    server.setReply("GET", "/files/ggml-base.en.bin", held);
+    open();
+    window->view()->flow().nextPage();
+    window->view()->flow().nextPage();
+    ASSERT_TRUE(click(page<ModelPage>(), QStringLiteral("Download")));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return rig->delegate->modelManager().downloadProgress(Model::baseEn()) > 0.01; }, 20s));
+    window->close();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !window; }));
+    const QString before = rig->delegate->modeManager().activeMode().voiceModelID;
+    EXPECT_NE(before, QStringLiteral("base.en"));
+    server.release();
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] { return rig->delegate->modeManager().activeMode().voiceModelID == QStringLiteral("base.en"); },
+        20s))
+        << "the mode keeps " << rig->delegate->modeManager().activeMode().voiceModelID.toStdString();
+    EXPECT_FALSE(AppSwitches::completedOnboarding.read()) << "the onboarding itself is not done";
+}
+
+TEST_F(OnboardingWindowTest, AFinishedDownloadLeavesAModelThatNoLongerFitsOrThatTheUserChangedAlone) {
+    const struct {
+        const char* what;
+        std::function<void(ModeManager&)> meanwhile;
+        QString expected;
+    } cases[] = {
+        {"the language changed: another model is recommended",
+         [](ModeManager& modes) {
+             Mode mode = modes.activeMode();
+             mode.language = QStringLiteral("de");
+             ASSERT_TRUE(modes.saveMode(mode));
+         },
+         QString()},
+        {"the user chose another model",
+         [](ModeManager& modes) {
+             Mode mode = modes.activeMode();
+             mode.voiceModelID = QStringLiteral("medium");
+             ASSERT_TRUE(modes.saveMode(mode));
+         },
+         QStringLiteral("medium")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Model::baseEn().localURL());
+        rig->delegate->modelManager().refreshDownloadedModels();
+        FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
+        held.holdAfterBytes = 1024;
+        server.setReply("GET", "/files/ggml-base.en.bin", held);
+        ModeManager& modes = rig->delegate->modeManager();
+        Mode reset = modes.activeMode();
+        reset.language = QStringLiteral("en");
+        reset.voiceModelID = QStringLiteral("small");
+        ASSERT_TRUE(modes.saveMode(reset));
+        open();
+        window->view()->flow().nextPage();
+        window->view()->flow().nextPage();
+        ASSERT_TRUE(click(page<ModelPage>(), QStringLiteral("Download")));
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return rig->delegate->modelManager().downloadProgress(Model::baseEn()) > 0.01; }, 20s));
+        c.meanwhile(modes);
+        server.release();
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return rig->delegate->modelManager().isDownloaded(Model::baseEn()); }, 20s));
+        TestEnvironment::processEvents();
+        EXPECT_EQ(modes.activeMode().voiceModelID,
+                  c.expected.isEmpty() ? QStringLiteral("small") : c.expected);
+        delete window.data();
+    }
 }
 
 TEST_F(OnboardingWindowTest, AFailedOrStoppedDownloadGivesTheButtonBackAndSaysWhy) {
