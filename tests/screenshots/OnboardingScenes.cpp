@@ -1,6 +1,6 @@
-// The onboarding window: every page, the accessibility page after a failed switch-on and with
-// its warning, the model page already downloaded and after a failed download, the dictation page
-// while a dictation runs, and the tray page on a desktop without a system tray.
+// The onboarding window: every page, the language page with its button focused, the accessibility
+// page after a failed switch-on and with its warning, the model page already downloaded and after a failed
+// download, the dictation page while a dictation runs, and the tray page on a desktop without a system tray.
 
 #include "App/AppDelegate.h"
 #include "App/KeyboardManager.h"
@@ -96,6 +96,13 @@ const ScreenshotScenes::Registration accessibilityWarning{
     }};
 const ScreenshotScenes::Registration language{
     "onboarding-2-language", [](ScreenshotContext& c) { return page(c, OnboardingFlow::language); }};
+// The main button with the keyboard focus (after Tab).
+const ScreenshotScenes::Registration languageFocused{
+    "onboarding-2-language-focused", [](ScreenshotContext& c) {
+        auto window = onboarding(c, OnboardingFlow::language);
+        buttonLabelled(window->view()->page(), QStringLiteral("Continue"))->setFocus(Qt::TabFocusReason);
+        return ScreenshotShot{std::move(window)};
+    }};
 const ScreenshotScenes::Registration model{
     "onboarding-3-model", [](ScreenshotContext& c) { return page(c, OnboardingFlow::model); }};
 const ScreenshotScenes::Registration modelOnDisk{

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOptionButton>
 
 OnboardingButton::OnboardingButton(const QString& title, QWidget* parent)
     : KeyHintButton(QStringLiteral("Ctrl+Enter"), title, parent) {
@@ -38,10 +40,102 @@ void OnboardingButton::refreshLook() {
     const QPalette palette = parentWidget() ? parentWidget()->palette() : QApplication::palette();
     QColor text = palette.color(QPalette::Window);
     text.setAlphaF(0.9f);
-    const QString sheet = ButtonStyles::styleSheet(
-        ButtonStyle::primary, {!isEnabled(), palette.color(QPalette::WindowText), text, 14}, palette);
+    background_ = palette.color(QPalette::WindowText);
+    text_ = text;
+    focusRing_ = KitColors::accent(palette);
+    focusGap_ = palette.color(QPalette::Window);
+    const QString sheet =
+        ButtonStyles::styleSheet(ButtonStyle::primary, {!isEnabled(), background_, text, 14}, palette);
     if (sheet != styleSheet()) {
         setStyleSheet(sheet);
+    }
+    update();
+}
+
+QFont OnboardingButton::titleFont() const {
+    QFont font = this->font();
+    font.setPixelSize(16);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QFont OnboardingButton::hintFont() const {
+    QFont font = this->font();
+    font.setPixelSize(14);
+    return font;
+}
+
+namespace {
+
+constexpr int hintGap = 8;
+constexpr QMargins hintPadding(4, 2, 4, 2);
+constexpr QMargins buttonPadding(12, 6, 12, 6);
+
+} // namespace
+
+std::pair<QRect, QRect> OnboardingButton::parts() const {
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics hintMetrics(hintFont());
+    const QSize title(titleMetrics.horizontalAdvance(label()), titleMetrics.height());
+    const QSize hintSize =
+        QSize(hintMetrics.horizontalAdvance(hint()), hintMetrics.height()).grownBy(hintPadding);
+    const int width = title.width() + hintGap + hintSize.width();
+    const QRect contents = rect().marginsRemoved(buttonPadding);
+    const int left = contents.left() + (contents.width() - width) / 2;
+    const int middle = contents.center().y();
+    const QRect titleRect(QPoint(left, middle - title.height() / 2), title);
+    const QRect hintRect(QPoint(titleRect.right() + 1 + hintGap, middle - hintSize.height() / 2), hintSize);
+    return {titleRect, hintRect};
+}
+
+QRect OnboardingButton::titleRect() const {
+    return parts().first;
+}
+
+QRect OnboardingButton::hintRect() const {
+    return parts().second;
+}
+
+QSize OnboardingButton::sizeHint() const {
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics hintMetrics(hintFont());
+    const QSize hintSize =
+        QSize(hintMetrics.horizontalAdvance(hint()), hintMetrics.height()).grownBy(hintPadding);
+    const int width = titleMetrics.horizontalAdvance(label()) + hintGap + hintSize.width();
+    const int height = std::max(titleMetrics.height(), hintSize.height());
+    return QSize(width, height).grownBy(buttonPadding).grownBy({1, 1, 1, 1});
+}
+
+void OnboardingButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    // The style sheet's background and corners; the focus is drawn below.
+    option.state &= ~QStyle::State_HasFocus;
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+
+    const auto [titleArea, hintArea] = parts();
+    painter.setPen(text_);
+    painter.setFont(titleFont());
+    painter.drawText(titleArea, Qt::AlignCenter, label());
+    // The hint's patch: lighter on the dark button of a light theme, darker on the light one.
+    const bool darkButton = background_.lightnessF() < 0.5;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(darkButton ? QColor(255, 255, 255, 51) : QColor(0, 0, 0, 26));
+    painter.drawRoundedRect(QRectF(hintArea), 4, 4);
+    painter.setPen(text_);
+    painter.setFont(hintFont());
+    painter.drawText(hintArea.marginsRemoved(hintPadding), Qt::AlignCenter, hint());
+
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        const QRectF edge = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(focusRing_, 2));
+        painter.drawRoundedRect(edge, 6, 6);
+        painter.setPen(QPen(focusGap_, 1.5));
+        painter.drawRoundedRect(edge.adjusted(2, 2, -2, -2), 4.5, 4.5);
     }
 }
 

@@ -10,24 +10,41 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <utility>
 
 class QPushButton;
 
 // The page's main button: the window's text colour behind the window's colour (dark on a light
-// theme, light on a dark one), "Ctrl+Enter" as its hint and its shortcut. A disabled button is
-// gray and answers neither clicks nor the shortcut.
+// theme, light on a dark one), its title and after it "Ctrl+Enter" on a patch of its own, as its
+// hint and its shortcut; both read at 4.5:1 at least. A ring in the accent colour around a ring of
+// the window's colour shows the keyboard focus on any theme. A disabled button is gray and
+// answers neither clicks nor the shortcut.
 class OnboardingButton : public KeyHintButton {
     Q_OBJECT
 public:
     explicit OnboardingButton(const QString& title, QWidget* parent = nullptr);
 
     void setTitle(const QString& title) { setLabel(title); }
+    // Where the title and the hint's patch are drawn, in the button's coordinates.
+    QRect titleRect() const;
+    QRect hintRect() const;
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refreshLook();
+    QFont titleFont() const;
+    QFont hintFont() const;
+    // The title's and the hint's rectangles, centred in the button's contents.
+    std::pair<QRect, QRect> parts() const;
+
+    QColor background_;
+    QColor text_;
+    QColor focusRing_;
+    QColor focusGap_;
 };
 
 namespace OnboardingKit {

@@ -22,6 +22,8 @@ OnboardingWindow::OnboardingWindow(OnboardingContext context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
+    // Never narrower than the pages beside the scroll bar: they scroll only up and down.
+    setMinimumWidth(OnboardingView::contentWidth + scroll_->verticalScrollBar()->sizeHint().width());
     connect(view_, &OnboardingView::pageChanged, this, [this] {
         // The new page's size is known once its layout has run.
         QTimer::singleShot(0, this, &OnboardingWindow::fitToPage);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The first-run window: the onboarding's pages in a window of their width, as tall as the page
-// needs and no taller than its screen (the page then scrolls). Finishing closes it; closing it
-// any other way stores nothing. It deletes itself when closed. Main thread.
+// The first-run window: the onboarding's pages in a window of their width (and never narrower),
+// as tall as the page needs and no taller than its screen (the page then scrolls). Finishing closes it;
+// closing it any other way stores nothing. It deletes itself when closed. Main thread.
 
 #include "Views/Onboarding/OnboardingContext.h"
 

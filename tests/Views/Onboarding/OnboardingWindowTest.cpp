@@ -40,6 +40,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -531,6 +533,25 @@ TEST_F(OnboardingWindowTest, CompleteStoresTheSettingAndClosesTheWindow) {
     ASSERT_TRUE(click(page<CompletionPage>(), QStringLiteral("Complete")));
     EXPECT_TRUE(AppSwitches::completedOnboarding.read());
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !window; })) << "closed and deleted";
+}
+
+TEST_F(OnboardingWindowTest, AtItsSmallestEveryPageFitsItsWidthAndScrollsUpAndDown) {
+    installRecommendedModel();
+    open();
+    window->resize(window->minimumSize().expandedTo(window->minimumSizeHint()));
+    for (int tab = OnboardingFlow::accessibility; tab <= OnboardingFlow::completion; ++tab) {
+        TestEnvironment::processEvents();
+        auto* scroll = window->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        SCOPED_TRACE(tab);
+        EXPECT_LE(window->view()->width(), scroll->viewport()->width())
+            << "nothing to the right out of reach";
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_TRUE(bar->maximum() == 0 || bar->isVisible()) << "what is below can be scrolled to";
+        if (tab < OnboardingFlow::completion) {
+            window->view()->flow().nextPage();
+        }
+    }
 }
 
 TEST_F(OnboardingWindowTest, ClosingEarlyStoresNothing) {
