@@ -41,7 +41,7 @@ public:
     std::vector<InstalledApplication> installedApplications() override { return installed; }
     QIcon iconForFile(const QString& path) override {
         iconPaths.append(path);
-        return icon;
+        return icons.value(path, icon);
     }
 
     std::function<void()> beforeFrontmostAnswer;
@@ -50,7 +50,8 @@ public:
     std::optional<RunningApplication> menuBarOwner;
     QMap<qint64, RunningApplication> applications;
     std::vector<InstalledApplication> installed;
-    QIcon icon;
+    QIcon icon;                 // the icon of every file not in `icons`
+    QMap<QString, QIcon> icons; // by file
     QStringList iconPaths;
     std::atomic<int> frontmostRequests = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -69,7 +70,9 @@ void ActivationView::setDisplayState(DisplayState state) {
     addSites_->setVisible(state == DisplayState::none);
     back_->setVisible(state != DisplayState::none);
     if (siteField_) {
-        siteField_->setFocus();
+        // Shown first: a hidden field takes no focus, and typing would go to the button pressed.
+        siteField_->show();
+        siteField_->field()->setFocus(Qt::OtherFocusReason);
     }
 }
 

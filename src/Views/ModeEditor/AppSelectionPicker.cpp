@@ -6,7 +6,25 @@
 #include "Views/ModeEditor/ModeWorkingCopy.h"
 
 #include <QComboBox>
+#include <QPixmap>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize iconSize(16, 16);
+
+// A name without an icon gets an empty one of the same size, so that every name starts in one
+// column.
+QIcon iconOrBlank(const QIcon& icon) {
+    if (!icon.isNull() && !icon.actualSize(iconSize).isEmpty()) {
+        return icon;
+    }
+    QPixmap blank(iconSize);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+} // namespace
 
 AppSelectionPicker::AppSelectionPicker(ModeWorkingCopy& mode, const std::shared_ptr<Workspace>& workspace,
                                        QWidget* parent)
@@ -16,9 +34,9 @@ AppSelectionPicker::AppSelectionPicker(ModeWorkingCopy& mode, const std::shared_
       popUp_(new QComboBox(this)) {
     WheelNeedsFocus::apply(popUp_);
     popUp_->setAccessibleName(tr("Application"));
-    popUp_->setIconSize(QSize(16, 16));
+    popUp_->setIconSize(iconSize);
     for (const InstalledApplication& application : choices_) {
-        popUp_->addItem(workspace->iconForFile(application.bundleURL), application.name);
+        popUp_->addItem(iconOrBlank(workspace->iconForFile(application.bundleURL)), application.name);
     }
     popUp_->setPlaceholderText(choices_.empty() ? tr("No applications found") : tr("Choose an application"));
     popUp_->setCurrentIndex(-1);

@@ -6,6 +6,7 @@
 #include "Views/ModeEditor/SiteSelectionField.h"
 #include "support/FakeWorkspace.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +80,20 @@ TEST_F(ActivationViewTest, SwitchingBetweenTheButtonsThePickerAndTheFieldChanges
 
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(fileList("activationSites"), Strings{});
+}
+
+TEST_F(ActivationViewTest, AddSitesPutsTheKeyboardInTheNewFieldSoThatTypingAndReturnAddTheSite) {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(view->addSitesButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->siteField());
+    EXPECT_EQ(QApplication::focusWidget(), view->siteField()->field());
+    // As a user types: into whatever has the keyboard focus.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("wiki.example.org"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(fileList("activationSites"), Strings{"wiki.example.org"});
+    EXPECT_EQ(view->displayState(), State::site) << "Return adds the site, it does not press a button";
 }
 
 TEST_F(ActivationViewTest, SitesAreAddedTrimmedInLowerCaseOnceAndRemovedByTheirChips) {
@@ -156,6 +171,22 @@ TEST_F(ActivationViewTest, ApplicationsArePickedFromTheInstalledOnesAndSwitchThe
     EXPECT_EQ(fileList("activationSites"), Strings{"notes.example"});
     manager.setActiveMode(other.key, false);
     EXPECT_FALSE(manager.modeForFrontmostApplication()) << "a removed application no longer switches";
+}
+
+TEST_F(ActivationViewTest, NamesWithAndWithoutAnIconStartInOneColumn) {
+    QPixmap square(16, 16);
+    square.fill(Qt::darkGreen);
+    workspace->icons.insert(QStringLiteral("/apps/terminal.desktop"), QIcon(square));
+    view->setDisplayState(State::app);
+    QComboBox* popUp = view->picker()->popUp();
+    ASSERT_EQ(popUp->count(), 3);
+    for (int index = 0; index < popUp->count(); ++index) {
+        SCOPED_TRACE(popUp->itemText(index).toStdString());
+        // The style leaves room before a name only for an icon that is there.
+        const QIcon icon = popUp->itemIcon(index);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.actualSize(popUp->iconSize()), popUp->iconSize());
+    }
 }
 
 TEST_F(ActivationViewTest, WithoutInstalledApplicationsThePickerSaysSo) {
