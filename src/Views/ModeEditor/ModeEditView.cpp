@@ -7,10 +7,10 @@
 #include "Views/Kit/SavedIndicator.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
-#include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/WindowAlert.h"
 #include "Views/ModeEditor/EditorLabels.h"
 #include "Views/ModeEditor/LanguageModelSection.h"
+#include "Views/ModeEditor/ModePageScrollView.h"
 #include "Views/ModeEditor/PromptEditView.h"
 #include "Views/ModeEditor/RecordingOptionsSection.h"
 #include "Views/ModeEditor/SaveFeedback.h"
@@ -43,13 +43,15 @@ ModeEditView::ModeEditView(ModeEditorContext context, const Mode& mode, QWidget*
     toolbar->setContentsMargins(14, 0, 14, 0);
     back_ = new BackButton(this);
     back_->setAccessibleName(QStringLiteral("Back"));
-    toolbar->addWidget(back_);
+    // At the leading edge in both faces, also while the "Saved" state beside it is hidden.
+    toolbar->addWidget(back_, 0, Qt::AlignLeft);
     saveState_ = makeSaveState();
     toolbar->addWidget(saveState_, 1);
     layout->addLayout(toolbar);
     faces_ = new QStackedWidget(this);
-    faces_->addWidget(new SettingsScrollView(makeGroups(), faces_));
-    faces_->addWidget(new PromptEditView(copy_, faces_));
+    faces_->addWidget(new ModePageScrollView(makeGroups(), faces_));
+    // Examples and their texts make the prompt editor as long as they like: it scrolls too.
+    faces_->addWidget(new ModePageScrollView(new PromptEditView(copy_), faces_));
     layout->addWidget(faces_, 1);
 
     connect(back_, &QAbstractButton::clicked, this, &ModeEditView::goBack);

@@ -7,6 +7,7 @@
 #include "Views/Kit/LayoutRows.h"
 #include "Views/Kit/SettingsCard.h"
 #include "Views/Kit/SymbolView.h"
+#include "Views/ModeEditor/FittedLabel.h"
 #include "Views/ModeEditor/ModeListEntries.h"
 
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ public:
         setAccessibleName(entry.mode.name);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(SettingsCard::padding, SettingsCard::padding, SettingsCard::padding,
                                 SettingsCard::padding);
@@ -37,8 +39,7 @@ public:
             icon->setColorRole(QPalette::WindowText);
             first->addWidget(icon);
         }
-        auto* name = new QLabel(entry.mode.name, this);
-        name->setTextFormat(Qt::PlainText);
+        auto* name = new FittedLabel(entry.mode.name, Qt::ElideRight, this);
         QFont bold = name->font();
         bold.setPixelSize(14);
         bold.setBold(true);
@@ -49,9 +50,7 @@ public:
         }
         first->addStretch(1);
         column->addLayout(first);
-        auto* subtitle = new QLabel(entry.subtitle, this);
-        subtitle->setTextFormat(Qt::PlainText);
-        column->addWidget(subtitle);
+        column->addWidget(new FittedLabel(entry.subtitle, Qt::ElideRight, this));
         row->addLayout(column, 1);
         row->addWidget(new SymbolView(QStringLiteral("chevron.right"), 14, this));
         for (QWidget* child : findChildren<QWidget*>()) {
@@ -59,7 +58,9 @@ public:
         }
     }
 
+    // As wide as the page gives (a button would not shrink below its whole name).
     QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -7,13 +7,13 @@
 #include "Views/Kit/HeaderPanel.h"
 #include "Views/Kit/InfoButtonView.h"
 #include "Views/Kit/KitColors.h"
-#include "Views/Kit/SettingsScrollView.h"
 #include "Views/Kit/SymbolButton.h"
 #include "Views/Kit/SymbolView.h"
 #include "Views/Kit/WindowAlert.h"
 #include "Views/ModeEditor/CreateModeView.h"
 #include "Views/ModeEditor/ModeEditView.h"
 #include "Views/ModeEditor/ModeList.h"
+#include "Views/ModeEditor/ModePageScrollView.h"
 #include "Views/ModeEditor/ParlaModeEditView.h"
 
 #include <QHBoxLayout>
@@ -84,7 +84,7 @@ QWidget* ModesListView::makeListPage() {
     list_ = new ModeList(context_.modeManager, context_.modelManager, content);
     column->addWidget(list_);
     column->addStretch(1);
-    layout->addWidget(new SettingsScrollView(content, page), 1);
+    layout->addWidget(new ModePageScrollView(content, page), 1);
 
     connect(newMode_, &QAbstractButton::clicked, this, &ModesListView::openCreateSheet);
     connect(list_, &ModeList::selected, this, [this](const Mode& mode) { select(mode); });

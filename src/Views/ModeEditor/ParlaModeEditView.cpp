@@ -5,8 +5,8 @@
 #include "Views/Kit/BackButton.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
-#include "Views/Kit/SettingsScrollView.h"
 #include "Views/ModeEditor/ModeEditorRows.h"
+#include "Views/ModeEditor/ModePageScrollView.h"
 
 #include <QComboBox>
 #include <QVBoxLayout>
@@ -34,7 +34,7 @@ ParlaModeEditView::ParlaModeEditView(ModeEditorContext context, QWidget* parent)
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new SettingsScrollView(content));
+    page->addWidget(new ModePageScrollView(content));
 
     connect(back_, &BackButton::clicked, this, &ParlaModeEditView::navigateBack);
     connect(language_, &QComboBox::activated, this, [this](int index) {

@@ -12,6 +12,7 @@
 #include "Views/Kit/SymbolView.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/ModeEditor/EditorLabels.h"
+#include "Views/ModeEditor/FittedLabel.h"
 #include "Views/ModeEditor/ModeEditorRows.h"
 #include "Views/ModeEditor/ModeWorkingCopy.h"
 #include "Views/ModeEditor/PromptExampleView.h"
@@ -39,14 +40,13 @@ QIcon plusIcon(const QWidget* widget) {
 } // namespace
 
 PromptEditView::PromptEditView(ModeWorkingCopy& mode, QWidget* parent)
-    : QWidget(parent), mode_(mode), title_(new QLabel(this)), savedIndicator_(new SavedIndicator(this)),
-      saveError_(EditorLabels::errorNote(this)),
+    : QWidget(parent), mode_(mode), title_(new FittedLabel(QString(), Qt::ElideMiddle, this)),
+      savedIndicator_(new SavedIndicator(this)), saveError_(EditorLabels::errorNote(this)),
       prompt_(new ResizingTextView({.placeholder = tr(promptPlaceholder), .isScrollable = true}, this)),
       examplesHeader_(new QWidget(this)), headerAdd_(new QPushButton(tr("Add Example"), examplesHeader_)),
       examplesLayout_(new QVBoxLayout) {
     auto* layout = new QVBoxLayout(this);
 
-    title_->setTextFormat(Qt::PlainText);
     auto* headerRow = new QHBoxLayout;
     headerRow->addWidget(title_);
     headerRow->addWidget(
@@ -155,7 +155,7 @@ QString PromptEditView::title() const {
 
 void PromptEditView::showMode() {
     const Mode& mode = mode_.mode();
-    title_->setText(title());
+    title_->setFullText(title());
     if (prompt_->text() != mode.prompt) {
         prompt_->setText(mode.prompt);
     }

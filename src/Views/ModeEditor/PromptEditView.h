@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <vector>
 
+class FittedLabel;
 class InfoButtonView;
 class ModeWorkingCopy;
 class PromptExampleView;
@@ -55,7 +56,7 @@ private:
     void openExampleMenu(PromptExampleView* row);
 
     ModeWorkingCopy& mode_;
-    QLabel* title_;
+    FittedLabel* title_;
     SavedIndicator* savedIndicator_;
     QLabel* saveError_;
     ResizingTextView* prompt_;

@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsView.h"
 
+#include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/SettingsLabel.h"
 #include "Views/Kit/SettingsScrollView.h"
@@ -25,8 +26,8 @@ constexpr int sidebarWidth = 250;
 } // namespace
 
 SettingsView::SettingsView(SettingsContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), pageButtons_(new QButtonGroup(this)), title_(new QLabel),
-      detail_(new QVBoxLayout) {
+    : QWidget(parent), context_(std::move(context)), pageButtons_(new QButtonGroup(this)),
+      title_(new ElidedLabel), detail_(new QVBoxLayout) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -43,9 +44,9 @@ SettingsView::SettingsView(SettingsContext context, QWidget* parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
     titleFont.setBold(true);
     title_->setFont(titleFont);
-    title_->setTextFormat(Qt::PlainText);
+    // A long mode's name ends in "…" rather than widening the window; the whole of it is the tooltip.
+    title_->setElideMode(Qt::ElideRight);
     title_->setContentsMargins(20, 14, 20, 6);
-    title_->setAccessibleName(QStringLiteral("Page title"));
     detail_->setContentsMargins(0, 0, 0, 0);
     detail_->setSpacing(0);
     detail_->addWidget(title_);
@@ -119,8 +120,12 @@ SettingsLabel* SettingsView::sidebarRow(const QString& id) const {
     return nullptr;
 }
 
+QSize SettingsView::minimumSizeHint() const {
+    return QWidget::minimumSizeHint().expandedTo(QSize(560, 420));
+}
+
 QString SettingsView::title() const {
-    return title_->text();
+    return title_->fullText();
 }
 
 QWidget* SettingsView::makePage(const QString& id) {
@@ -147,7 +152,7 @@ QWidget* SettingsView::makePage(const QString& id) {
 
 void SettingsView::showSelectedPage() {
     const SettingsViewTab& tab = selection_.selectedTab();
-    title_->setText(tab.name);
+    title_->setFullText(tab.name);
     for (SettingsLabel* row : std::as_const(rows_)) {
         if (!row->opensWindow()) {
             row->setChecked(row->property("tabID").toString() == tab.id);
@@ -160,8 +165,8 @@ void SettingsView::showSelectedPage() {
     page_ = makePage(tab.id);
     // A page that names itself (the model library names the kind it lists) replaces the tab's name.
     if (!page_->windowTitle().isEmpty()) {
-        title_->setText(page_->windowTitle());
+        title_->setFullText(page_->windowTitle());
     }
-    connect(page_, &QWidget::windowTitleChanged, title_, &QLabel::setText);
+    connect(page_, &QWidget::windowTitleChanged, title_, &ElidedLabel::setFullText);
     detail_->addWidget(page_, 1);
 }

@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class ElidedLabel;
 class QButtonGroup;
-class QLabel;
 class QVBoxLayout;
 class SettingsLabel;
 
@@ -26,6 +26,8 @@ public:
     SettingsSelection& selection() { return selection_; }
     // The title over the page: the selected tab's name.
     QString title() const;
+    // 560 by 420 at least, and wider where the page shown needs it (its controls stay in reach).
+    QSize minimumSizeHint() const override;
     QWidget* page() const { return page_; }
     // The sidebar's rows, top to bottom, by tab id ("history" included).
     QList<SettingsLabel*> sidebarRows() const { return rows_; }
@@ -40,7 +42,7 @@ private:
     SettingsSelection selection_;
     QList<SettingsLabel*> rows_;
     QButtonGroup* pageButtons_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QVBoxLayout* detail_;
     QPointer<QWidget> page_;
 };

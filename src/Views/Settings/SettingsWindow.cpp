@@ -8,7 +8,7 @@
 SettingsWindow::SettingsWindow(SettingsContext context, QWidget* parent)
     : QWidget(parent, Qt::Window), view_(new SettingsView(std::move(context))) {
     setWindowTitle(QStringLiteral("Settings"));
-    setMinimumSize(560, 420);
+    // No minimum of its own: the view's (its floor and what the page shown needs) holds.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
