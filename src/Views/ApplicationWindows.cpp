@@ -104,7 +104,8 @@ void ApplicationWindows::openSettingsWindow() {
                             delegate_.updaterManager(), delegate_.launchOnLogin(),
                             [this](const QString& toPath) { return delegate_.moveAppFolder(toPath); },
                             [this] { delegate_.openHistoryWindow(); }, desktop_,
-                            &AXEnablerService::isDesktopAccessibilityOn, &AccessibilitySetup::run});
+                            &AXEnablerService::isDesktopAccessibilityOn, &AccessibilitySetup::run,
+                            [this](const Model& model) { showModelDownloadWindow(model); }});
         settingsWindow_->installEventFilter(this);
     }
     settingsWindow_->present();

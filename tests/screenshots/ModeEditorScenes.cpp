@@ -1,5 +1,6 @@
 // The Modes tab: the list of modes with the active one marked, and the editor of an ordinary
-// mode, whole and with the question before a cloud voice model.
+// mode, whole, with the question before a cloud voice model, with the question a new mode asks
+// before its cloud language model, with its voice model not on disk, and with a name too short.
 
 #include "App/AppDelegate.h"
 #include "Models/ModelManager.h"
@@ -10,12 +11,17 @@
 #include "Views/Kit/SwitchButton.h"
 #include "Views/ModeEditor/ModeEditView.h"
 #include "Views/ModeEditor/ModesListView.h"
+#include "Views/ModeEditor/PromptEditView.h"
+#include "Views/ModeEditor/PromptExampleView.h"
 #include "Views/ModeEditor/RecordingOptionsSection.h"
 #include "Views/ModeEditor/VoiceModelSection.h"
 #include "Views/Settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace {
 
@@ -83,6 +89,79 @@ const ScreenshotScenes::Registration cloudQuestion{
         Q_EMIT models->activated(nova);
         QApplication::processEvents();
         shot.grab = page->openAlert();
+        return shot;
+    }};
+
+// The prompt editor in the settings window: a long prompt and examples, each open with long texts.
+const ScreenshotScenes::Registration promptFace{
+    "modes-editor-prompt-face", [](ScreenshotContext& c) {
+        ModeManager& modes = c.rig().delegate->modeManager();
+        Mode mode = modes.createMode(longName(QStringLiteral("Weekly planning")));
+        mode.languageModelEnabled = true;
+        mode.languageModelID = Model::pvGpt4oMini().id;
+        mode.prompt = longText(1500);
+        mode.contextFromClipboard = true;
+        for (int index = 0; index < 4; ++index) {
+            mode.promptExamples.push_back(PromptExample(longText(300 + 100 * index), longText(500)));
+        }
+        (void)modes.saveMode(mode);
+        auto window = openSettingsWindow(c, QStringLiteral("modes"));
+        modesPage(*window).select(mode);
+        QApplication::processEvents();
+        ModeEditView* page = modesPage(*window).modeEditor();
+        page->openPromptEditor();
+        for (PromptExampleView* row : page->findChild<PromptEditView*>()->exampleRows()) {
+            row->setExpanded(true);
+        }
+        QApplication::processEvents();
+        return ScreenshotShot{std::move(window)};
+    }};
+
+const ScreenshotScenes::Registration createdQuestion{
+    "modes-created-cloud-question", [](ScreenshotContext& c) {
+        auto window = openSettingsWindow(c, QStringLiteral("modes"));
+        modesPage(*window).createMeetingMode();
+        QApplication::processEvents();
+        QWidget* grab = modesPage(*window).modeEditor()->openAlert();
+        return ScreenshotShot{std::move(window), grab};
+    }};
+
+// German on an English-only model that is on disk: its multilingual twin is not.
+const ScreenshotScenes::Registration modelNotDownloaded{
+    "modes-editor-model-not-downloaded", [](ScreenshotContext& c) {
+        AppDelegate& delegate = *c.rig().delegate;
+        QFile file(Model::baseEn().localURL());
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("model");
+        }
+        file.close();
+        delegate.modelManager().refreshDownloadedModels();
+        settleScene(100);
+        ModeManager& modes = delegate.modeManager();
+        Mode mode = modes.createMode(modes.templateModes().at(0));
+        (void)modes.saveMode(mode);
+        auto window = openSettingsWindow(c, QStringLiteral("modes"));
+        modesPage(*window).select(mode);
+        QApplication::processEvents();
+        ModeEditView* page = modesPage(*window).modeEditor();
+        QComboBox* language = page->voiceModelSection()->languagePopUp();
+        const int german = language->findData(QStringLiteral("de"));
+        language->setCurrentIndex(german);
+        Q_EMIT language->activated(german);
+        QApplication::processEvents();
+        page->findChild<SettingsScrollView*>()->ensureWidgetVisible(page->voiceModelSection());
+        return ScreenshotShot{std::move(window)};
+    }};
+
+const ScreenshotScenes::Registration shortName{
+    "modes-editor-short-name", [](ScreenshotContext& c) {
+        ScreenshotShot shot = editor(c);
+        ModeEditView* page = modesPage(static_cast<SettingsWindow&>(*shot.window)).modeEditor();
+        page->nameField()->setFocus();
+        page->nameField()->selectAll();
+        QKeyEvent thumb(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("👍🏽"));
+        QApplication::sendEvent(page->nameField(), &thumb);
+        QApplication::processEvents();
         return shot;
     }};
 

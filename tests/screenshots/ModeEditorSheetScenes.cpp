@@ -1,6 +1,6 @@
 // The mode editor's create sheet (as it opens and with another template chosen and one under
-// the pointer), the special mode's page, and the download prompt of a mode's model in each of
-// its states: not on disk, half-way, on disk.
+// the pointer), the special mode's page (also saying why its language stays English), and the
+// download prompt of a mode's model in each of its states: not on disk, half-way, on disk.
 
 #include "App/AppDelegate.h"
 #include "Core/AppFolders.h"
@@ -15,6 +15,7 @@
 #include "Views/Settings/SettingsSelection.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -79,6 +80,31 @@ const ScreenshotScenes::Registration parlaPage{
         ModeSettings::parlaModeLanguage.write(Language::german().id);
         auto window = std::make_unique<ParlaPageWindow>(*context.rig().delegate);
         window->show();
+        settle();
+        return ScreenshotShot{std::move(window)};
+    }};
+
+// German chosen for the special mode on an English-only voice model on disk: English stays, and
+// the page says why.
+const ScreenshotScenes::Registration parlaEnglishOnly{
+    "mode-parla-editor-english-only", [](ScreenshotContext& context) {
+        AppDelegate& delegate = *context.rig().delegate;
+        QDir().mkpath(applicationSupportFolderURL());
+        QFile file(Model::baseEn().localURL());
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("model");
+        }
+        file.close();
+        delegate.modelManager().refreshDownloadedModels();
+        settle();
+        ModeSettings::parlaModeVoiceModelID.write(Model::baseEn().id);
+        auto window = std::make_unique<ParlaPageWindow>(delegate);
+        window->show();
+        settle();
+        QComboBox* language = window->findChild<ParlaModeEditView*>()->languagePicker();
+        const int german = language->findData(Language::german().id);
+        language->setCurrentIndex(german);
+        Q_EMIT language->activated(german);
         settle();
         return ScreenshotShot{std::move(window)};
     }};

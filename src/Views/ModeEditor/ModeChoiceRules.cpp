@@ -3,6 +3,7 @@
 #include "Core/Logging.h"
 #include "Models/ModelManager.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace {
@@ -41,6 +42,14 @@ std::vector<Model> ModeChoiceRules::voiceModelOptions() const {
     return modelManager_.getAvailableVoiceModels(true);
 }
 
+std::optional<Model> ModeChoiceRules::missingVoiceModel(const QString& voiceModelID) const {
+    std::optional<Model> model = modelManager_.getVoiceModel(voiceModelID);
+    if (!model || model->isCloud() || modelManager_.isDownloaded(*model)) {
+        return std::nullopt;
+    }
+    return model;
+}
+
 std::vector<Model> ModeChoiceRules::languageModelOptions() const {
     return languageModelOptions_ ? languageModelOptions_() : modelManager_.getAvailableLanguageModels(true);
 }
@@ -60,7 +69,15 @@ std::optional<QString> ModeChoiceRules::correctedModelID(const std::vector<Model
 }
 
 bool ModeChoiceRules::isSavableName(const QString& name) {
-    return name.trimmed().size() >= 2;
+    // Characters as a reader counts them: an emoji with its skin tone, or a letter with its
+    // accent, is one.
+    const QString trimmed = name.trimmed();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, trimmed);
+    int count = 0;
+    while (count < minimumNameLength && characters.toNextBoundary() > 0) {
+        ++count;
+    }
+    return count >= minimumNameLength;
 }
 
 ModeChoiceOutcome ModeChoiceRules::chooseVoiceModel(const Mode& mode, const QString& id) const {

@@ -15,7 +15,7 @@
 //   that is no longer offered gives way to the first one offered.
 // An outcome that sends recordings or dictated text to a cloud provider they did not go to
 // before names that provider, so that the page asks before it applies it. A name shorter than
-// two characters is kept but never written. Plain value code; main thread.
+// two characters (as a reader counts them) is kept but never written. Plain value code; main thread.
 
 #include "Models/Language.h"
 #include "Models/Model.h"
@@ -54,12 +54,17 @@ public:
     explicit ModeChoiceRules(const ModelManager& modelManager, ModelList languageModelOptions = {});
 
     std::vector<Model> voiceModelOptions() const;
+    // The voice model of the id when it runs on this computer and its file is not there (also
+    // while it downloads): the pop-up shows it as not downloaded, with its download beside it.
+    std::optional<Model> missingVoiceModel(const QString& voiceModelID) const;
     std::vector<Model> languageModelOptions() const;
     // The streaming cloud model's languages for "pv-deepgram-nova-2", every language otherwise.
     static const std::vector<Language>& languagesFor(const QString& voiceModelID);
     // The id of the first offered model when `current` names none of them; nothing when it names
     // one, or when nothing is offered (the choice then stays as it is).
     static std::optional<QString> correctedModelID(const std::vector<Model>& offered, const QString& current);
+    // A name is written once it has this many characters (grapheme clusters), blanks around it aside.
+    static constexpr int minimumNameLength = 2;
     static bool isSavableName(const QString& name);
 
     ModeChoiceOutcome chooseVoiceModel(const Mode& mode, const QString& id) const;
@@ -72,13 +77,14 @@ public:
     ModeChoiceOutcome ensureLanguageModelAvailable(const Mode& mode) const;
     // Any other edit (a switch such as "Realtime", the activation lists): the same handlers run.
     ModeChoiceOutcome change(const Mode& mode, const std::function<void(Mode&)>& edit) const;
+    // The cloud provider that `after` sends recordings or text to and `before` did not, if any.
+    std::optional<CloudUse> newCloudUse(const Mode& before, const Mode& after) const;
 
 private:
     ModeChoiceOutcome settle(const Mode& before, Mode after) const;
     void voiceModelChanged(Mode& mode, ModeChoiceOutcome& outcome) const;
     void languageChanged(Mode& mode, const QString& language, ModeChoiceOutcome& outcome) const;
     void languageModelEnabledChanged(Mode& mode, bool enabled, ModeChoiceOutcome& outcome) const;
-    std::optional<CloudUse> newCloudUse(const Mode& before, const Mode& after) const;
 
     const ModelManager& modelManager_;
     ModelList languageModelOptions_;

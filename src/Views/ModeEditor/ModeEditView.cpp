@@ -8,6 +8,7 @@
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
 #include "Views/Kit/WindowAlert.h"
+#include "Views/ModeEditor/CloudQuestion.h"
 #include "Views/ModeEditor/EditorLabels.h"
 #include "Views/ModeEditor/LanguageModelSection.h"
 #include "Views/ModeEditor/ModePageScrollView.h"
@@ -96,6 +97,9 @@ QWidget* ModeEditView::makeGroups() {
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& text) { choose(rules_.rename(mode(), text)); });
     details->addRow(SettingsRow::make({SettingsRow::label(QStringLiteral("Name")), flexibleSpace, name_}));
+    nameNote_ = EditorLabels::errorNote(details);
+    nameNote_->setAlignment(Qt::AlignRight);
+    details->addRow(nameNote_);
     column->addWidget(details);
 
     auto* voice = new SettingsGroup(QStringLiteral("Voice model"), content);
@@ -131,7 +135,7 @@ void ModeEditView::showEvent(QShowEvent* event) {
 
 void ModeEditView::choose(const ModeChoiceOutcome& outcome) {
     if (outcome.cloudUse) {
-        askToUseCloud(*outcome.cloudUse, outcome);
+        askToUseCloud(outcome);
         return;
     }
     apply(outcome);
@@ -152,25 +156,15 @@ void ModeEditView::apply(const ModeChoiceOutcome& outcome) {
     }
 }
 
-void ModeEditView::askToUseCloud(const CloudUse& use, const ModeChoiceOutcome& outcome) {
-    const QString what =
-        use.kind == CloudUse::Kind::recordings
-            ? QStringLiteral("Recordings made in this mode will be sent to %1 to be transcribed.")
-            : QStringLiteral("Text dictated in this mode will be sent to %1 to be processed.");
-    QMessageBox* question = makeWindowAlert(QMessageBox::Question, QStringLiteral("Use a cloud model?"),
-                                            what.arg(use.providerName), this);
-    QPushButton* useCloud = question->addButton(QStringLiteral("Use Cloud Model"), QMessageBox::AcceptRole);
-    question->setDefaultButton(question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+void ModeEditView::askToUseCloud(const ModeChoiceOutcome& outcome) {
     // Whatever the answer, the controls show the mode as it then is.
-    connect(question, &QMessageBox::buttonClicked, this, [this, useCloud, outcome](QAbstractButton* button) {
-        if (button == useCloud) {
+    showAlert(makeCloudQuestion(*outcome.cloudUse, this, [this, outcome](bool agreed) {
+        if (agreed) {
             apply(outcome);
         } else {
             redraw();
         }
-    });
-    connect(question, &QMessageBox::rejected, this, &ModeEditView::redraw);
-    showAlert(question);
+    }));
 }
 
 void ModeEditView::alertNoLanguageModels() {
@@ -245,6 +239,14 @@ void ModeEditView::redraw() {
     if (name_->text() != mode().name) {
         name_->setText(mode().name);
     }
+    const bool shortName = !ModeChoiceRules::isSavableName(mode().name);
+    if (shortName) {
+        nameNote_->setText(QStringLiteral("A name needs at least %1 characters; until then the mode keeps "
+                                          "the name \u201c%2\u201d.")
+                               .arg(ModeChoiceRules::minimumNameLength)
+                               .arg(copy_.storedName()));
+    }
+    nameNote_->setVisible(shortName);
     languageModel_->redraw();
     voiceModel_->redraw();
     recording_->redraw();

@@ -33,6 +33,7 @@ class ModeEditView : public QWidget {
 public:
     ModeEditView(ModeEditorContext context, const Mode& mode, QWidget* parent = nullptr);
 
+    const ModeEditorContext& context() const { return context_; }
     const Mode& mode() const { return copy_.mode(); }
     ModeWorkingCopy& workingCopy() { return copy_; }
     const ModeChoiceRules& rules() const { return rules_; }
@@ -52,6 +53,8 @@ public:
     SavedIndicator* savedIndicator() const { return saved_; }
     QLabel* saveError() const { return saveError_; }
     QLineEdit* nameField() const { return name_; }
+    // Says, while the name is too short to be written, what it needs and which name stays.
+    QLabel* nameNote() const { return nameNote_; }
     SettingsGroup* dangerZone() const { return dangerZone_; }
     LanguageModelSection* languageModelSection() const { return languageModel_; }
     VoiceModelSection* voiceModelSection() const { return voiceModel_; }
@@ -72,7 +75,7 @@ private:
     // The "Saved" indicator, or the reason the last write failed.
     QWidget* makeSaveState();
     void apply(const ModeChoiceOutcome& outcome);
-    void askToUseCloud(const CloudUse& use, const ModeChoiceOutcome& outcome);
+    void askToUseCloud(const ModeChoiceOutcome& outcome);
     void alertNoLanguageModels();
     void confirmDelete();
     void redraw();
@@ -87,6 +90,7 @@ private:
     SavedIndicator* saved_ = nullptr;
     QLabel* saveError_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QLabel* nameNote_ = nullptr;
     LanguageModelSection* languageModel_ = nullptr;
     VoiceModelSection* voiceModel_ = nullptr;
     RecordingOptionsSection* recording_ = nullptr;

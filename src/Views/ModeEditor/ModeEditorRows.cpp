@@ -72,6 +72,22 @@ std::vector<std::pair<QString, QString>> modelEntries(const std::vector<Model>& 
     return entries;
 }
 
+std::vector<std::pair<QString, QString>> voiceModelEntries(const std::vector<Model>& offered,
+                                                           const std::optional<Model>& missing) {
+    std::vector<std::pair<QString, QString>> entries;
+    if (missing) {
+        entries.emplace_back(notDownloadedName(*missing), missing->id);
+    }
+    for (auto& entry : modelEntries(offered)) {
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+QString notDownloadedName(const Model& model) {
+    return model.displayName() + QStringLiteral(", not downloaded");
+}
+
 std::vector<std::pair<QString, QString>> languageEntries(const std::vector<Language>& languages) {
     std::vector<std::pair<QString, QString>> entries;
     entries.reserve(languages.size());

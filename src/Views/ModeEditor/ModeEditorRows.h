@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,12 @@ QComboBox* popUp(const QString& accessibleName, QWidget* parent);
 void fill(QComboBox* popUp, const std::vector<std::pair<QString, QString>>& entries, const QString& current);
 // The (name, id) entries of models and of languages.
 std::vector<std::pair<QString, QString>> modelEntries(const std::vector<Model>& models);
+// The entries of the models offered and, first, of the chosen model when its file is not on disk,
+// named so (see notDownloadedName), so that the pop-up never shows a blank choice for it.
+std::vector<std::pair<QString, QString>> voiceModelEntries(const std::vector<Model>& offered,
+                                                           const std::optional<Model>& missing);
+// "Standard (English), not downloaded": a model chosen whose file is not on this computer.
+QString notDownloadedName(const Model& model);
 std::vector<std::pair<QString, QString>> languageEntries(const std::vector<Language>& languages);
 // The id of the pop-up's entry at the index.
 QString idAt(const QComboBox* popUp, int index);

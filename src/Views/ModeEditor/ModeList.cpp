@@ -87,12 +87,19 @@ ModeList::ModeList(ModeManager& modeManager, ModelManager& modelManager, QWidget
     modeStateObservation_ =
         observeNotificationScoped(AppEvent::modeStateUpdated, [this](const QVariant&) { rebuild(); });
     connect(&modelManager_, &ModelManager::customModelsChanged, this, &ModeList::rebuild);
+    // A model's file coming or going changes the line under its modes.
+    connect(&modelManager_, &ModelManager::downloadStateChanged, this, &ModeList::rebuild);
     rebuild();
 }
 
 void ModeList::rebuild() {
+    std::vector<ModeListEntry> entries = modeListEntries(modeManager_, modelManager_);
+    if (entries == shown_) {
+        return;
+    }
+    shown_ = std::move(entries);
     removeRowsLater(rows_);
-    for (const ModeListEntry& entry : modeListEntries(modeManager_, modelManager_)) {
+    for (const ModeListEntry& entry : shown_) {
         auto* card = new ModeCard(entry, this);
         connect(card, &QAbstractButton::clicked, this, [this, mode = entry.mode] { Q_EMIT selected(mode); });
         rows_->addWidget(card);

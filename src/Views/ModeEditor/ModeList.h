@@ -2,11 +2,13 @@
 
 // The list of the user's modes on the Modes tab: one card per mode with its name, its voice model
 // and language, the "ACTIVE" mark on the active mode and the application's icon on the special
-// Parla mode. A click on a card (or Space on it) reports that mode; the list changes no mode. It
-// is built again when a mode is written or deleted, and by rebuild().
+// Parla mode; a name or line too long for the card ends in "…". A click on a card (or Space on
+// it) reports that mode; the list changes no mode. It is built again when what it shows changed:
+// a mode written or deleted, a model downloaded or removed, and by rebuild().
 
 #include "Core/NotificationCenter.h"
 #include "Modes/Mode.h"
+#include "Views/ModeEditor/ModeListEntries.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -31,6 +33,7 @@ private:
     ModeManager& modeManager_;
     ModelManager& modelManager_;
     QVBoxLayout* rows_;
+    std::vector<ModeListEntry> shown_;
     Observation modeStateObservation_;
 };
 

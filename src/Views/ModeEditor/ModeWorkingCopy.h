@@ -24,6 +24,8 @@ public:
     ModeWorkingCopy(ModeManager& modeManager, Mode mode, QObject* parent = nullptr);
 
     const Mode& mode() const { return mode_; }
+    // The name the mode's file holds as far as this copy knows.
+    const QString& storedName() const { return storedName_; }
     ModeManager& modeManager() const { return modeManager_; }
 
     // Applies the edit to the copy, announces it with `changed`, then saves.

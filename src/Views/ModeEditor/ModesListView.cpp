@@ -141,7 +141,6 @@ void ModesListView::createModeFromTemplate(const Mode& templateMode) {
     const std::vector<Model> models = context_.modelManager.getAvailableLanguageModels(true);
     if (!models.empty()) {
         mode.languageModelID = models.front().id;
-        mode.languageModelEnabled = true;
     }
     const auto saved = context_.modeManager.saveMode(mode);
     if (!saved) {
@@ -151,6 +150,10 @@ void ModesListView::createModeFromTemplate(const Mode& templateMode) {
         return;
     }
     select(mode);
+    // Switched on as the editor's own switch does it: a cloud model only once the user agrees.
+    if (!models.empty()) {
+        editor_->choose(editor_->rules().setLanguageModelEnabled(editor_->mode(), true));
+    }
 }
 
 void ModesListView::createMeetingMode() {

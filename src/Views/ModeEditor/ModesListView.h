@@ -24,9 +24,10 @@ class ModesListView : public QWidget {
 public:
     explicit ModesListView(ModeEditorContext context, QWidget* parent = nullptr);
 
-    // Makes a mode from the template (with the first available language model switched on, when
-    // there is one), writes it and opens its editor; a mode that cannot be written is not opened
-    // and the reason is shown.
+    // Makes a mode from the template, writes it and opens its editor, which then switches the
+    // first available language model on (when there is one) as its own switch does: a cloud model
+    // only after the user agreed to the question; declined, the mode keeps it off. A mode that
+    // cannot be written is not opened and the reason is shown.
     void createModeFromTemplate(const Mode& templateMode);
     // The same with the "meeting" template, or the first template when there is none.
     void createMeetingMode();

@@ -6,7 +6,7 @@
 #include "Views/ModeEditor/ModeChoiceRules.h"
 
 ParlaModeChoices::ParlaModeChoices(ModelManager& modelManager, ModeManager& modeManager)
-    : modelManager_(modelManager), modeManager_(modeManager) {}
+    : modelManager_(modelManager), modeManager_(modeManager), rules_(modelManager) {}
 
 QString ParlaModeChoices::language() const {
     return ModeSettings::parlaModeLanguage.read();
@@ -40,21 +40,25 @@ bool ParlaModeChoices::store(const DefaultsKey<QString>& key, const QString& val
     return true;
 }
 
-void ParlaModeChoices::chooseLanguage(const QString& id) {
-    if (store(ModeSettings::parlaModeLanguage, id)) {
-        checkLanguage(id);
-    }
+std::optional<Model> ParlaModeChoices::missingVoiceModel() const {
+    return rules_.missingVoiceModel(voiceModelID());
 }
 
 // The special mode's own voice model decides, whichever mode is active.
-void ParlaModeChoices::checkLanguage(const QString& id) {
+std::optional<Model> ParlaModeChoices::chooseLanguage(const QString& id) {
+    if (!store(ModeSettings::parlaModeLanguage, id)) {
+        return std::nullopt;
+    }
+    std::optional<Model> englishOnly;
     if (id != Language::english().id) {
         const auto voiceModel = modelManager_.getVoiceModel(voiceModelID());
         if (voiceModel && voiceModel->isEnglish()) {
+            englishOnly = voiceModel;
             chooseLanguage(Language::english().id);
         }
     }
     modeManager_.reloadModes();
+    return englishOnly;
 }
 
 void ParlaModeChoices::chooseVoiceModel(const QString& id) {
@@ -69,14 +73,30 @@ void ParlaModeChoices::chooseLanguageModel(const QString& id) {
     }
 }
 
-void ParlaModeChoices::ensureVoiceModelAvailable() {
-    if (const auto corrected = ModeChoiceRules::correctedModelID(voiceModelOptions(), voiceModelID())) {
-        chooseVoiceModel(*corrected);
-    }
+Mode ParlaModeChoices::asMode() const {
+    Mode mode;
+    mode.voiceModelID = voiceModelID();
+    mode.languageModelID = languageModelID();
+    mode.languageModelEnabled = true;
+    return mode;
 }
 
-void ParlaModeChoices::ensureLanguageModelAvailable() {
-    if (const auto corrected = ModeChoiceRules::correctedModelID(languageModelOptions(), languageModelID())) {
-        chooseLanguageModel(*corrected);
-    }
+std::optional<CloudUse> ParlaModeChoices::cloudUseOfVoiceModel(const QString& id) const {
+    Mode after = asMode();
+    after.voiceModelID = id;
+    return rules_.newCloudUse(asMode(), after);
+}
+
+std::optional<CloudUse> ParlaModeChoices::cloudUseOfLanguageModel(const QString& id) const {
+    Mode after = asMode();
+    after.languageModelID = id;
+    return rules_.newCloudUse(asMode(), after);
+}
+
+std::optional<QString> ParlaModeChoices::correctedVoiceModelID() const {
+    return ModeChoiceRules::correctedModelID(voiceModelOptions(), voiceModelID());
+}
+
+std::optional<QString> ParlaModeChoices::correctedLanguageModelID() const {
+    return ModeChoiceRules::correctedModelID(languageModelOptions(), languageModelID());
 }

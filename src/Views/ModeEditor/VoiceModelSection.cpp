@@ -6,6 +6,7 @@
 #include "Views/Kit/SwitchButton.h"
 #include "Views/ModeEditor/ModeEditView.h"
 #include "Views/ModeEditor/ModeEditorRows.h"
+#include "Views/ModeEditor/ModelDownloadNote.h"
 
 #include <QComboBox>
 #include <QVBoxLayout>
@@ -15,7 +16,8 @@ using SettingsRow::flexibleSpace;
 VoiceModelSection::VoiceModelSection(ModeEditView& page, QWidget* parent)
     : QWidget(parent), page_(page), model_(ModeEditorRows::popUp(QStringLiteral("Voice model"), this)),
       language_(ModeEditorRows::popUp(QStringLiteral("Language"), this)),
-      translate_(new SwitchButton(QStringLiteral("Translate to English"), this)) {
+      translate_(new SwitchButton(QStringLiteral("Translate to English"), this)),
+      missing_(new ModelDownloadNote(page.context().modelManager, page.context().showModelDownload, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -24,6 +26,7 @@ VoiceModelSection::VoiceModelSection(ModeEditView& page, QWidget* parent)
     layout->addSpacing(4);
     layout->addWidget(SettingsRow::make(
         {ModeEditorRows::titled(QStringLiteral("Model"), download, this), flexibleSpace, model_}, this));
+    layout->addWidget(missing_);
     layout->addWidget(new RowDivider);
     layout->addSpacing(4);
     layout->addWidget(
@@ -50,8 +53,11 @@ VoiceModelSection::VoiceModelSection(ModeEditView& page, QWidget* parent)
 
 void VoiceModelSection::redraw() {
     const Mode& mode = page_.mode();
-    ModeEditorRows::fill(model_, ModeEditorRows::modelEntries(page_.rules().voiceModelOptions()),
+    const std::optional<Model> missing = page_.rules().missingVoiceModel(mode.voiceModelID);
+    ModeEditorRows::fill(model_,
+                         ModeEditorRows::voiceModelEntries(page_.rules().voiceModelOptions(), missing),
                          mode.voiceModelID);
+    missing_->showFor(missing);
     ModeEditorRows::fill(language_,
                          ModeEditorRows::languageEntries(ModeChoiceRules::languagesFor(mode.voiceModelID)),
                          mode.language);

@@ -3,7 +3,8 @@
 // What the settings window's pages are given: the application's long-lived managers (owned by
 // the application delegate, outliving the window), the system services it may lack (no updater,
 // no launch at login), how the application folder moves, how the history window opens, the
-// desktop's folder chooser and browser, and the desktop's accessibility switch.
+// desktop's folder chooser and browser, the desktop's accessibility switch, and how a model's
+// download prompt opens.
 
 #include "Core/Result.h"
 #include "Views/Kit/DesktopActions.h"
@@ -20,6 +21,7 @@ class ModeManager;
 class ModelManager;
 class SettingsManager;
 class UpdaterManager;
+struct Model;
 
 struct SettingsContext {
     AudioManager& audioManager;
@@ -38,4 +40,6 @@ struct SettingsContext {
     // action that switches it on. Without both the configuration page offers no switch for it.
     std::function<std::optional<bool>()> accessibilityState = {};
     std::function<Result<void, QString>()> turnOnAccessibility = {};
+    // Opens the download prompt of a model that a mode uses and that is not on disk.
+    std::function<void(const Model&)> showModelDownload = {};
 };

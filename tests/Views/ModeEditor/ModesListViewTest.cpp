@@ -10,12 +10,14 @@
 #include "Modes/ModeManager.h"
 #include "Modes/ModeSettings.h"
 #include "Views/Kit/BackButton.h"
+#include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/SavedIndicator.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/ModeEditor/LanguageModelSection.h"
 #include "Views/ModeEditor/ModeEditView.h"
 #include "Views/ModeEditor/ModeList.h"
+#include "Views/ModeEditor/ModelDownloadNote.h"
 #include "Views/ModeEditor/ParlaModeEditView.h"
 #include "Views/ModeEditor/RecordingOptionsSection.h"
 #include "Views/ModeEditor/VoiceModelSection.h"
@@ -23,9 +25,11 @@
 #include "support/ScriptedAxManager.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,7 +76,8 @@ protected:
     }
 
     ModesListView& open() {
-        tab = std::make_unique<ModesListView>(ModeEditorContext{models, modes, selection});
+        tab = std::make_unique<ModesListView>(ModeEditorContext{
+            models, modes, selection, [this](const Model& model) { downloadsShown << model.id; }});
         tab->resize(700, 900);
         tab->show();
         TestEnvironment::processEvents();
@@ -109,8 +114,20 @@ protected:
     ScriptedAxManager ax;
     ModeManager modes{models, ax, nullptr};
     SettingsSelection selection;
+    QStringList downloadsShown;
     std::unique_ptr<ModesListView> tab;
 };
+
+// A model file on disk, as the model manager sees it.
+void putOnDisk(ModelManager& models, const Model& model) {
+    ASSERT_TRUE(QDir().mkpath(applicationSupportFolderURL()));
+    QFile file(model.localURL());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("model");
+    file.close();
+    models.refreshDownloadedModels();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return models.isDownloaded(model); }));
+}
 
 TEST_F(ModesListViewTest, CreateMeetingModeWritesAModeAndOpensItsEditorEachTimeWithANewKey) {
     ModesListView& page = open();
@@ -124,6 +141,8 @@ TEST_F(ModesListViewTest, CreateMeetingModeWritesAModeAndOpensItsEditorEachTimeW
     EXPECT_EQ(stored(first.key).name, "Meeting");
     const std::vector<Model> offered = models.getAvailableLanguageModels(true);
     ASSERT_FALSE(offered.empty());
+    EXPECT_FALSE(stored(first.key).languageModelEnabled) << "no cloud model before the user agrees";
+    answer(editor(), QStringLiteral("Use Cloud Model"));
     EXPECT_TRUE(stored(first.key).languageModelEnabled);
     EXPECT_EQ(stored(first.key).languageModelID, offered.front().id);
 
@@ -142,6 +161,55 @@ TEST_F(ModesListViewTest, CreateMeetingModeWritesAModeAndOpensItsEditorEachTimeW
         listed << row->accessibleName();
     }
     EXPECT_EQ(listed, (QStringList{"Meeting", "Meeting"}));
+}
+
+TEST_F(ModesListViewTest, EveryWayToCreateAModeAsksBeforeItsCloudLanguageModelAndDeclinedKeepsItOff) {
+    const std::vector<Model> offered = models.getAvailableLanguageModels(true);
+    ASSERT_FALSE(offered.empty());
+    ASSERT_TRUE(offered.front().isCloud()) << "nothing on disk: the first model offered is a cloud one";
+    const struct {
+        const char* way;
+        std::function<void(ModesListView&)> create;
+    } ways[] = {
+        {"Create Meeting Mode", [](ModesListView& page) { page.createMeetingModeButton()->click(); }},
+        {"a template",
+         [this](ModesListView& page) { page.createModeFromTemplate(modes.templateModes().at(1)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        ModesListView& page = open();
+        way.create(page);
+        TestEnvironment::processEvents();
+        ASSERT_TRUE(page.selectedMode());
+        const QString key = page.selectedMode()->key;
+        ASSERT_NE(editor().openAlert(), nullptr);
+        EXPECT_EQ(editor().openAlert()->windowTitle(), "Use a cloud model?");
+        EXPECT_TRUE(editor().openAlert()->text().contains(offered.front().provider.name))
+            << editor().openAlert()->text().toStdString();
+        answer(editor(), QStringLiteral("Cancel"));
+        EXPECT_FALSE(stored(key).languageModelEnabled);
+        EXPECT_FALSE(editor().languageModelSection()->enableSwitch()->isChecked());
+        EXPECT_TRUE(fileExists(key)) << "the mode is made all the same";
+    }
+}
+
+TEST_F(ModesListViewTest, AModeCreatedWithALanguageModelOnDiskHasItOnWithoutAQuestion) {
+    ASSERT_TRUE(QDir().mkpath(applicationSupportFolderURL()));
+    const Model local = models.languageModels().back();
+    ASSERT_FALSE(local.isCloud());
+    QFile file(local.localURL());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("GGUF");
+    file.close();
+    models.refreshDownloadedModels();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return models.isDownloaded(local); }));
+    ModesListView& page = open();
+    page.createMeetingModeButton()->click();
+    TestEnvironment::processEvents();
+    ASSERT_TRUE(page.selectedMode());
+    EXPECT_EQ(editor().openAlert(), nullptr);
+    EXPECT_TRUE(stored(page.selectedMode()->key).languageModelEnabled);
+    EXPECT_EQ(stored(page.selectedMode()->key).languageModelID, local.id);
 }
 
 TEST_F(ModesListViewTest, AModeThatCannotBeWrittenIsNotOpenedAndTheReasonIsShown) {
@@ -291,6 +359,83 @@ TEST_F(ModesListViewTest, AShortNameIsShownButNotWritten) {
     EXPECT_EQ(stored(mode.key).name, "De");
 }
 
+TEST_F(ModesListViewTest, ANameIsCountedInCharactersAsAReaderCountsThemAndATooShortOneSaysSo) {
+    const Mode mode = storeMode(QStringLiteral("work"));
+    ModeEditView& page = editorOf(mode);
+    EXPECT_TRUE(page.nameNote()->isHidden());
+    page.nameField()->selectAll();
+    // One character of four UTF-16 units: a thumb with its skin tone, typed as one key (QTest types
+    // Latin letters only).
+    QKeyEvent thumb(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("👍🏽"));
+    QApplication::sendEvent(page.nameField(), &thumb);
+    EXPECT_EQ(page.mode().name, "👍🏽");
+    EXPECT_EQ(stored(mode.key).name, "Work");
+    EXPECT_FALSE(page.savedIndicator()->isShown()) << "no Saved for a name that was not written";
+    EXPECT_FALSE(page.nameNote()->isHidden());
+    EXPECT_TRUE(page.nameNote()->text().contains("at least 2 characters"))
+        << page.nameNote()->text().toStdString();
+    EXPECT_TRUE(page.nameNote()->text().contains("Work")) << "the name the mode keeps";
+    QTest::keyClicks(page.nameField(), QStringLiteral("X"));
+    EXPECT_EQ(stored(mode.key).name, "👍🏽X");
+    EXPECT_TRUE(page.savedIndicator()->isShown());
+    EXPECT_TRUE(page.nameNote()->isHidden());
+}
+
+TEST_F(ModesListViewTest, TheBackButtonStaysAtTheLeadingEdgeInTheGroupsAndInThePromptEditor) {
+    ModeEditView& page = editorOf(storeMode(QStringLiteral("work"), [](Mode& m) {
+        m.languageModelEnabled = true;
+        m.languageModelID = Model::pvGpt4oMini().id;
+    }));
+    TestEnvironment::processEvents();
+    const QPoint inGroups = page.backButton()->mapTo(&page, QPoint());
+    page.languageModelSection()->changePromptButton()->click();
+    TestEnvironment::processEvents();
+    ASSERT_TRUE(page.isShowingPromptEditor());
+    EXPECT_EQ(page.backButton()->mapTo(&page, QPoint()), inGroups);
+    EXPECT_LT(inGroups.x(), page.width() / 4);
+}
+
+TEST_F(ModesListViewTest, AVoiceModelNotOnDiskIsShownSoWithItsDownloadInTheEditorAndTheList) {
+    putOnDisk(models, Model::baseEn());
+    const Mode mode = storeMode(QStringLiteral("work"), [](Mode& m) {
+        m.voiceModelID = Model::baseEn().id;
+        m.language = QStringLiteral("en");
+    });
+    ModeEditView& page = editorOf(mode);
+    QComboBox* voice = page.voiceModelSection()->modelPopUp();
+    EXPECT_EQ(voice->currentData().toString(), "base.en");
+    EXPECT_TRUE(page.voiceModelSection()->missingModelNote()->isHidden());
+
+    // German takes the multilingual twin, which is not on disk.
+    choose(page.voiceModelSection()->languagePopUp(), QStringLiteral("de"));
+    EXPECT_EQ(stored(mode.key).voiceModelID, "base");
+    EXPECT_EQ(voice->currentData().toString(), "base");
+    EXPECT_EQ(voice->currentText(), Model::base().displayName() + ", not downloaded");
+    ModelDownloadNote* note = page.voiceModelSection()->missingModelNote();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text()->text().contains("not downloaded")) << note->text()->text().toStdString();
+    note->downloadButton()->click();
+    EXPECT_EQ(downloadsShown, QStringList{"base"}) << "the model's download prompt";
+
+    page.backButton()->click();
+    TestEnvironment::processEvents();
+    const auto subtitles = [&] {
+        QStringList all;
+        for (QAbstractButton* row : tab->modeList()->rows()) {
+            for (ElidedLabel* label : row->findChildren<ElidedLabel*>()) {
+                all << label->fullText();
+            }
+        }
+        return all;
+    };
+    EXPECT_TRUE(subtitles().contains(Model::base().displayName() + ", not downloaded - German"))
+        << subtitles().join('|').toStdString();
+    putOnDisk(models, Model::base());
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(subtitles().contains(Model::base().displayName() + " - German"))
+        << "the list follows the download: " << subtitles().join('|').toStdString();
+}
+
 TEST_F(ModesListViewTest, AFailedWriteShowsItsReasonAndNotSaved) {
     const Mode mode = storeMode(QStringLiteral("work"));
     ModeEditView& page = editorOf(mode);
@@ -393,7 +538,7 @@ TEST_F(ModesListViewTest, TheListMarksOnlyTheActiveModeAndShowsModelAndLanguage)
         }
         return all;
     };
-    EXPECT_TRUE(texts(rows[0]).contains("Standard (English) - English"))
+    EXPECT_TRUE(texts(rows[0]).contains("Standard (English), not downloaded - English"))
         << texts(rows[0]).join('|').toStdString();
     EXPECT_FALSE(texts(rows[0]).contains("ACTIVE"));
     EXPECT_TRUE(texts(rows[1]).contains(" - English")) << texts(rows[1]).join('|').toStdString();

@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +104,19 @@ protected:
         return page.languageModelPicker();
     }
 
+    static void answer(ParlaModeEditView& page, const QString& button) {
+        QMessageBox* question = page.openQuestion();
+        ASSERT_NE(question, nullptr);
+        for (QAbstractButton* candidate : question->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                TestEnvironment::processEvents();
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString();
+    }
+
     // Picks the item of the id as a user would; false when the pop-up does not offer it.
     bool choose(QComboBox* pickerView, const QString& id) {
         const int index = pickerView->findData(id);
@@ -134,6 +149,7 @@ TEST_F(ParlaModeEditViewTest, EachChoiceStoresItsKeyAndReloadsTheModes) {
         QString choice;
         std::map<QString, QString> after;
         int reloads;
+        bool asks; // "Use a cloud model?" first, answered yes
     };
     const std::map<QString, QString> tiny{{voiceKey, "tiny"}};
     const std::map<QString, QString> tinyEn{{voiceKey, "tiny.en"}};
@@ -144,51 +160,60 @@ TEST_F(ParlaModeEditViewTest, EachChoiceStoresItsKeyAndReloadsTheModes) {
          Picker::voiceModel,
          "pv-deepgram-nova-2",
          {{voiceKey, "pv-deepgram-nova-2"}},
-         1},
+         1,
+         true},
         {"language model",
          tiny,
          "tiny",
          Picker::languageModel,
          "pv-gpt-4o",
          {{voiceKey, "tiny"}, {languageModelKey, "pv-gpt-4o"}},
-         1},
+         1,
+         false},
         {"German with a multilingual voice model",
          tiny,
          "tiny",
          Picker::language,
          "de",
          {{voiceKey, "tiny"}, {languageKey, "de"}},
-         1},
+         1,
+         false},
         {"German with an English-only voice model goes back to English",
          tinyEn,
          "tiny",
          Picker::language,
          "de",
          {{voiceKey, "tiny.en"}, {languageKey, "en"}},
-         2},
+         2,
+         false},
         {"the special mode's own voice model decides, not the active mode's",
          tiny,
          "tiny.en",
          Picker::language,
          "fr",
          {{voiceKey, "tiny"}, {languageKey, "fr"}},
-         1},
+         1,
+         false},
         {"English is never checked",
          {{voiceKey, "tiny.en"}, {languageKey, "de"}},
          "tiny",
          Picker::language,
          "en",
          {{voiceKey, "tiny.en"}, {languageKey, "en"}},
-         1},
+         1,
+         false},
         {"an English-only voice model keeps a stored language",
          {{voiceKey, "tiny"}, {languageKey, "de"}},
          "tiny",
          Picker::voiceModel,
          "tiny.en",
          {{voiceKey, "tiny.en"}, {languageKey, "de"}},
-         1},
-        {"the choice already stored changes nothing", tiny, "tiny", Picker::voiceModel, "tiny", tiny, 0},
-        {"the default language chosen again changes nothing", tiny, "tiny", Picker::language, "en", tiny, 0},
+         1,
+         false},
+        {"the choice already stored changes nothing", tiny, "tiny", Picker::voiceModel, "tiny", tiny, 0,
+         false},
+        {"the default language chosen again changes nothing", tiny, "tiny", Picker::language, "en", tiny, 0,
+         false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -198,6 +223,10 @@ TEST_F(ParlaModeEditViewTest, EachChoiceStoresItsKeyAndReloadsTheModes) {
         page.show();
         modes.reloads = 0;
         ASSERT_TRUE(choose(picker(page, test.picker), test.choice));
+        EXPECT_EQ(page.openQuestion() != nullptr, test.asks);
+        if (page.openQuestion()) {
+            answer(page, QStringLiteral("Use Cloud Model"));
+        }
         EXPECT_EQ(storedKeys(), test.after);
         EXPECT_EQ(modes.reloads, test.reloads);
         EXPECT_EQ(page.languagePicker()->currentData().toString(), ModeSettings::parlaModeLanguage.read());
@@ -218,6 +247,13 @@ TEST_F(ParlaModeEditViewTest, ShowingThePageReplacesAModelThatIsNoLongerOffered)
     const std::vector<Model> languageModels = models.getAvailableLanguageModels(true);
     ASSERT_FALSE(voices.empty());
     ASSERT_FALSE(languageModels.empty());
+    ASSERT_TRUE(languageModels.front().isCloud());
+    // The voice model on disk takes the place of "small" at once; the cloud language model only
+    // once the user agreed.
+    EXPECT_EQ(storedKeys(),
+              (std::map<QString, QString>{{voiceKey, voices.front().id},
+                                          {languageModelKey, "a-language-model-that-was-deleted"}}));
+    answer(page, QStringLiteral("Use Cloud Model"));
     // "small", the default, is not on disk: the first offered voice model takes its place.
     EXPECT_EQ(storedKeys(), (std::map<QString, QString>{{voiceKey, voices.front().id},
                                                         {languageModelKey, languageModels.front().id}}));
@@ -231,6 +267,49 @@ TEST_F(ParlaModeEditViewTest, ShowingThePageReplacesAModelThatIsNoLongerOffered)
     EXPECT_EQ(modes.reloads, 2) << "offered choices are left alone";
 }
 
+TEST_F(ParlaModeEditViewTest, DecliningACloudModelKeepsTheStoredChoice) {
+    reset({{voiceKey, "tiny"}});
+    ParlaModeEditView page(context);
+    page.show();
+    modes.reloads = 0;
+    ASSERT_TRUE(choose(page.voiceModelPicker(), Model::pvDeepgramNova2().id));
+    ASSERT_NE(page.openQuestion(), nullptr);
+    EXPECT_TRUE(page.openQuestion()->text().startsWith("Recordings made in this mode will be sent to"))
+        << page.openQuestion()->text().toStdString();
+    answer(page, QStringLiteral("Cancel"));
+    EXPECT_EQ(storedKeys(), (std::map<QString, QString>{{voiceKey, "tiny"}}));
+    EXPECT_EQ(page.voiceModelPicker()->currentData().toString(), "tiny");
+    EXPECT_EQ(modes.reloads, 0);
+
+    const std::map<QString, QString> deleted{{voiceKey, "tiny"},
+                                             {languageModelKey, "a-language-model-that-was-deleted"}};
+    reset(deleted);
+    ParlaModeEditView opened(context);
+    opened.show();
+    answer(opened, QStringLiteral("Cancel"));
+    EXPECT_EQ(storedKeys(), deleted) << "no cloud model replaces it without a yes";
+}
+
+TEST_F(ParlaModeEditViewTest, ALanguageTheEnglishOnlyVoiceModelCannotTakeGoesBackToEnglishAndSaysWhy) {
+    reset({{voiceKey, "tiny.en"}});
+    ParlaModeEditView page(context);
+    page.show();
+    EXPECT_TRUE(page.languageNote()->isHidden());
+    ASSERT_TRUE(choose(page.languagePicker(), QStringLiteral("de")));
+    EXPECT_EQ(ModeSettings::parlaModeLanguage.read(), "en");
+    EXPECT_EQ(page.languagePicker()->currentData().toString(), "en");
+    EXPECT_FALSE(page.languageNote()->isHidden());
+    EXPECT_TRUE(page.languageNote()->text().contains(Model::tinyEn().displayName()))
+        << page.languageNote()->text().toStdString();
+    EXPECT_TRUE(page.languageNote()->text().contains("only English"))
+        << page.languageNote()->text().toStdString();
+
+    ASSERT_TRUE(choose(page.voiceModelPicker(), QStringLiteral("tiny")));
+    ASSERT_TRUE(choose(page.languagePicker(), QStringLiteral("de")));
+    EXPECT_EQ(ModeSettings::parlaModeLanguage.read(), "de");
+    EXPECT_TRUE(page.languageNote()->isHidden());
+}
+
 TEST_F(ParlaModeEditViewTest, TheStreamingModelNarrowsTheLanguagesAndAnUnofferedLanguageShowsNoChoice) {
     reset({{voiceKey, "tiny"}, {languageKey, "auto"}});
     ParlaModeEditView page(context);
@@ -238,6 +317,7 @@ TEST_F(ParlaModeEditViewTest, TheStreamingModelNarrowsTheLanguagesAndAnUnoffered
     EXPECT_EQ(page.languagePicker()->count(), static_cast<int>(Language::allLanguages().size()));
     EXPECT_EQ(page.languagePicker()->currentText(), QStringLiteral("Automatic"));
     ASSERT_TRUE(choose(page.voiceModelPicker(), Model::pvDeepgramNova2().id));
+    answer(page, QStringLiteral("Use Cloud Model"));
     EXPECT_EQ(page.languagePicker()->count(), static_cast<int>(Language::streamingLanguages().size()));
     EXPECT_EQ(page.languagePicker()->currentIndex(), -1);
     EXPECT_EQ(ModeSettings::parlaModeLanguage.read(), "auto");
