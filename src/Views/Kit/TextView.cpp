@@ -40,6 +40,17 @@ TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
     viewport()->setAutoFillBackground(false);
     setBackgroundVisible(false);
     connect(this, &QPlainTextEdit::textChanged, this, &TextView::contentChanged);
+    // Lines wrap at the view's width, yet the layout counts a few pixels beside a line that nearly
+    // fills it as width to scroll to: with wrapping, nothing scrolls sideways. The range is emptied
+    // once the editor has done with its scroll bars, never from within their update.
+    connect(
+        horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+        [this] {
+            if (horizontalScrollBar()->maximum() > 0 && lineWrapMode() == WidgetWidth) {
+                horizontalScrollBar()->setRange(0, 0);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TextView::setText(const QString& text) {

@@ -271,6 +271,24 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const testing::TestParamInfo<WrappingCase>& param) { return std::string(param.param.what); });
 
+// Some of these widths put a line within a few pixels of the edge, which the layout counts as width
+// to scroll to.
+TEST(TextView, AWrappingTextNeverScrollsSideways) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* box = new ResizingTextView({.isScrollable = true});
+    column->addWidget(box);
+    box->setText(QStringLiteral("The quarterly report goes to Julia by Friday, with the figures for every office "
+                                "and a short note on each. ")
+                     .repeated(12));
+    window.show();
+    for (int width = 260; width <= 420; width += 2) {
+        window.setFixedWidth(width);
+        QApplication::processEvents();
+        ASSERT_EQ(box->editor()->horizontalScrollBar()->maximum(), 0) << "at " << width << " px";
+    }
+}
+
 TEST(TextView, AClickAnywhereInTheBoxPutsTheCaretInTheText) {
     QWidget window;
     window.setFixedWidth(300);
