@@ -99,6 +99,15 @@ QString recommendedModelPath() {
     return applicationSupportFolderURL() + QStringLiteral("/ggml-base.en.bin");
 }
 
+// Turns accessibility on, keeps the language and starts the recommended model's download.
+bool startTheRecommendedDownload(AccessibleControls& window) {
+    return window.press(QStringLiteral("Turn on accessibility")) &&
+           window.press(QStringLiteral("Continue")) && window.find(QStringLiteral("Select your language")) &&
+           window.press(QStringLiteral("Continue")) &&
+           window.find(QStringLiteral("We recommend the Nano model")) &&
+           window.press(QStringLiteral("Download"));
+}
+
 TEST(Onboarding, ANewUserWalksEveryPageAndTheNextStartGoesStraightToTheTray) {
     FixtureHttpServer server;
     ASSERT_TRUE(server.start());
@@ -197,12 +206,7 @@ TEST(Onboarding, AModelFileRemovedBeforeContinuingIsDownloadedAgain) {
     ASSERT_TRUE(startAndWaitForLaunch(app)) << app.output().toStdString();
     ASSERT_TRUE(TestEnvironment::waitUntil(onboardingShown, 20s)) << app.output().toStdString();
     AccessibleControls window(app.processId());
-    ASSERT_TRUE(window.press(QStringLiteral("Turn on accessibility")));
-    ASSERT_TRUE(window.press(QStringLiteral("Continue")));
-    ASSERT_TRUE(window.find(QStringLiteral("Select your language")));
-    ASSERT_TRUE(window.press(QStringLiteral("Continue")));
-    ASSERT_TRUE(window.find(QStringLiteral("We recommend the Nano model")));
-    ASSERT_TRUE(window.press(QStringLiteral("Download")));
+    ASSERT_TRUE(startTheRecommendedDownload(window));
     ASSERT_TRUE(window.find(QStringLiteral("Continue"), {}, 60s)) << app.output().toStdString();
 
     ASSERT_TRUE(QFile::remove(recommendedModelPath()));
@@ -231,12 +235,7 @@ TEST(Onboarding, AModelDownloadedBeforeLeavingIsTheModesModel) {
         ASSERT_TRUE(startAndWaitForLaunch(app)) << app.output().toStdString();
         ASSERT_TRUE(TestEnvironment::waitUntil(onboardingShown, 20s)) << app.output().toStdString();
         AccessibleControls window(app.processId());
-        ASSERT_TRUE(window.press(QStringLiteral("Turn on accessibility")));
-        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
-        ASSERT_TRUE(window.find(QStringLiteral("Select your language")));
-        ASSERT_TRUE(window.press(QStringLiteral("Continue")));
-        ASSERT_TRUE(window.find(QStringLiteral("We recommend the Nano model")));
-        ASSERT_TRUE(window.press(QStringLiteral("Download")));
+        ASSERT_TRUE(startTheRecommendedDownload(window));
         ASSERT_TRUE(TestEnvironment::waitUntil([] { return QFile::exists(recommendedModelPath()); }, 60s));
         EXPECT_TRUE(window.find(QStringLiteral("Continue"), QStringLiteral("AXButton")));
     }

@@ -3,42 +3,18 @@
 
 #include "Views/Kit/ButtonStyles.h"
 
+#include "support/ColourContrast.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
 
-QPalette darkPalette() {
-    QPalette palette;
-    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) {
-        palette.setColor(role, QColor(0x30, 0x30, 0x32));
-    }
-    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-        palette.setColor(role, QColor(0xf0, 0xf0, 0xf0));
-    }
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7f, 0xd8));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
-double luminance(QColor color) {
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using ColourContrast::darkPalette;
 
 // The background beside the label and the label's strongest pixel, as drawn over the window.
 std::pair<QColor, QColor> backgroundAndText(QPushButton& button) {
@@ -48,7 +24,7 @@ std::pair<QColor, QColor> backgroundAndText(QPushButton& button) {
     double best = 1.0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
-            const double ratio = contrast(image.pixelColor(x, y), background);
+            const double ratio = ColourContrast::ratio(image.pixelColor(x, y), background);
             if (ratio > best) {
                 best = ratio;
                 text = image.pixelColor(x, y);
@@ -90,7 +66,8 @@ TEST_P(ButtonStylesTest, EveryLabelReadsOnItsBackground) {
         button.show();
         QApplication::processEvents();
         const auto [background, text] = backgroundAndText(button);
-        EXPECT_GE(contrast(background, text), 3.0) << c.name << (GetParam() ? " (dark)" : " (light)");
+        EXPECT_GE(ColourContrast::ratio(background, text), 3.0)
+            << c.name << (GetParam() ? " (dark)" : " (light)");
     }
 }
 

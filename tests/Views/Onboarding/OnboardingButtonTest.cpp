@@ -2,50 +2,26 @@
 // the title and reads at 4.5:1 at least, and the keyboard focus shows as a ring that stands out.
 
 #include "Views/Onboarding/OnboardingKit.h"
+#include "support/ColourContrast.h"
 
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
-QPalette darkPalette() {
-    QPalette palette;
-    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) {
-        palette.setColor(role, QColor(0x32, 0x32, 0x34));
-    }
-    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-        palette.setColor(role, QColor(0xf0, 0xf0, 0xf0));
-    }
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7f, 0xd8));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
-double luminance(QColor color) {
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using ColourContrast::darkPalette;
 
 // The strongest contrast of a pixel of the area with the colour.
 double strongestAgainst(const QImage& image, const QRect& area, const QColor& colour) {
     double best = 1.0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            best = std::max(best, contrast(image.pixelColor(x, y), colour));
+            best = std::max(best, ColourContrast::ratio(image.pixelColor(x, y), colour));
         }
     }
     return best;
@@ -98,7 +74,8 @@ TEST_P(OnboardingButtonTest, TheKeyboardFocusShowsAsARingThatStandsOut) {
     double strongest = 1.0;
     for (int y = 0; y < 5; ++y) {
         const int x = button->width() / 2;
-        strongest = std::max(strongest, contrast(with.pixelColor(x, y), without.pixelColor(x, y)));
+        strongest =
+            std::max(strongest, ColourContrast::ratio(with.pixelColor(x, y), without.pixelColor(x, y)));
     }
     EXPECT_GE(strongest, 3.0) << theme();
 }

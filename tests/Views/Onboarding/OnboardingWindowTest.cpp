@@ -96,6 +96,20 @@ protected:
 
     int tab() const { return window->view()->flow().selectedTab(); }
 
+    // Opens the window, goes to the model page and starts the recommended model's download, which
+    // the server holds after its first bytes until server.release().
+    void startAHeldDownload() {
+        FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
+        held.holdAfterBytes = 1024;
+        server.setReply("GET", "/files/ggml-base.en.bin", held);
+        open();
+        window->view()->flow().nextPage();
+        window->view()->flow().nextPage();
+        ASSERT_TRUE(click(page<ModelPage>(), QStringLiteral("Download")));
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return rig->delegate->modelManager().downloadProgress(Model::baseEn()) > 0.01; }, 20s));
+    }
+
     static QPushButton* button(QWidget* page, const QString& text) {
         for (auto* candidate : page->findChildren<QPushButton*>()) {
             const auto* hinted = qobject_cast<KeyHintButton*>(candidate);
@@ -312,15 +326,7 @@ TEST_F(OnboardingWindowTest, TheRecommendedModelDownloadsFromTheServerAndBecomes
 }
 
 TEST_F(OnboardingWindowTest, AModelDownloadedAfterTheWindowClosedIsTheModesModelAllTheSame) {
-    FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
-    held.holdAfterBytes = 1024;
-    server.setReply("GET", "/files/ggml-base.en.bin", held);
-    open();
-    window->view()->flow().nextPage();
-    window->view()->flow().nextPage();
-    ASSERT_TRUE(click(page<ModelPage>(), QStringLiteral("Download")));
-    ASSERT_TRUE(TestEnvironment::waitUntil(
-        [&] { return rig->delegate->modelManager().downloadProgress(Model::baseEn()) > 0.01; }, 20s));
+    ASSERT_NO_FATAL_FAILURE(startAHeldDownload());
     window->close();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !window; }));
     const QString before = rig->delegate->modeManager().activeMode().voiceModelID;
@@ -358,20 +364,12 @@ TEST_F(OnboardingWindowTest, AFinishedDownloadLeavesAModelThatNoLongerFitsOrThat
         SCOPED_TRACE(c.what);
         QFile::remove(Model::baseEn().localURL());
         rig->delegate->modelManager().refreshDownloadedModels();
-        FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
-        held.holdAfterBytes = 1024;
-        server.setReply("GET", "/files/ggml-base.en.bin", held);
         ModeManager& modes = rig->delegate->modeManager();
         Mode reset = modes.activeMode();
         reset.language = QStringLiteral("en");
         reset.voiceModelID = QStringLiteral("small");
         ASSERT_TRUE(modes.saveMode(reset));
-        open();
-        window->view()->flow().nextPage();
-        window->view()->flow().nextPage();
-        ASSERT_TRUE(click(page<ModelPage>(), QStringLiteral("Download")));
-        ASSERT_TRUE(TestEnvironment::waitUntil(
-            [&] { return rig->delegate->modelManager().downloadProgress(Model::baseEn()) > 0.01; }, 20s));
+        ASSERT_NO_FATAL_FAILURE(startAHeldDownload());
         c.meanwhile(modes);
         server.release();
         ASSERT_TRUE(TestEnvironment::waitUntil(
