@@ -7,7 +7,7 @@
 // each started. Each home has seen one untimed start first, so no run pays for a first launch.
 
 #include "Core/AppSwitches.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Models/Model.h"
 #include "Models/ModelSources.h"
 #include "Platform/UserDefaults.h"

@@ -5,7 +5,7 @@
 // a ratio near 1 means a save costs little beyond the write itself.
 
 #include "Core/AppFolders.h"
-#include "Core/AtomicFile.h"
+#include "Foundation/AtomicFile.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "SummaryReporter.h"

@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/ExitDeadline.h"
 #include "App/InstanceChannel.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/linux/DesktopEntryFile.h"
 #include "Platform/linux/LinuxPlatform.h"
 #include "Platform/linux/TerminationSignals.h"

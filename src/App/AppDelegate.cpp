@@ -17,8 +17,6 @@
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
-#include "Core/ErrorReporting.h"
-#include "Core/Logging.h"
 #include "Core/SettingsManager.h"
 #include "Core/TimeUtilities.h"
 #include "Core/UnreadableFileAlert.h"

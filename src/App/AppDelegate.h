@@ -24,7 +24,7 @@
 
 #include "App/ApplicationState.h"
 #include "Core/NotificationCenter.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Platform/MainQueue.h"
 #include "Platform/PlatformServices.h"
 

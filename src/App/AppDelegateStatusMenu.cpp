@@ -7,7 +7,7 @@
 #include "App/UpdaterManager.h"
 #include "App/WhisperState.h"
 #include "Core/AppSwitches.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/Language.h"
 #include "Modes/ModeManager.h"
 

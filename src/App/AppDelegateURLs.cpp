@@ -3,7 +3,7 @@
 #include "App/AppDelegate.h"
 #include "Audio/AudioFileConversion.h"
 #include "Core/Alerts.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Modes/ModeManager.h"
 
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "App/WhisperState.h"
 #include "Context/ContextServices.h"
 #include "Core/AppEvents.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "History/HistoryManager.h"
 
 void AppDelegate::openHistoryWindow() {

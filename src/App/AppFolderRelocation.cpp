@@ -1,8 +1,8 @@
 #include "App/AppFolderRelocation.h"
 
 #include "Core/AppFolders.h"
-#include "Core/Logging.h"
 #include "Core/SettingsManager.h"
+#include "Foundation/Logging.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"

@@ -8,7 +8,7 @@
 // blocks until it is done.
 
 #include "Core/FolderMove.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSwitches.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/ModelManager.h"
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"

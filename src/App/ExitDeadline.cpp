@@ -1,6 +1,6 @@
 #include "App/ExitDeadline.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "App/InstanceChannel.h"
 
-#include "Core/Logging.h"
-#include "Core/SystemFileCalls.h"
+#include "Foundation/Logging.h"
+#include "Foundation/SystemFileCalls.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

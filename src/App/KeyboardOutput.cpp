@@ -1,6 +1,6 @@
 #include "App/KeyboardOutput.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "App/TextDelivery.h"
 
 #include "Context/ClipboardText.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <QTimer>

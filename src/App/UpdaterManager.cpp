@@ -1,7 +1,7 @@
 #include "App/UpdaterManager.h"
 
 #include "Core/Alerts.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QPointer>
 #include <QVersionNumber>

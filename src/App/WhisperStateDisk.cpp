@@ -5,7 +5,7 @@
 #include "Audio/Recorder.h"
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Modes/ModeManager.h"
 #include "Platform/MainQueue.h"
 

@@ -5,9 +5,9 @@
 #include "Audio/Recorder.h"
 #include "Core/Alerts.h"
 #include "Core/FileOperations.h"
-#include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SampleUtilities.h"
+#include "Foundation/Logging.h"
 #include "Modes/ModeManager.h"
 #include "Speech/vad/Parladiarize.h"
 

@@ -4,7 +4,7 @@
 // chunk by chunk on the calling thread: the limits are AudioFileReader's, the conversion is
 // ConversionQuality's. The error text tells the user why the file cannot be read whole.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "Audio/AudioFileReader.h"
 #include "Audio/ConversionQuality.h"
-#include "Core/ErrorReporting.h"
-#include "Core/Logging.h"
+#include "Foundation/ErrorReporting.h"
+#include "Foundation/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>

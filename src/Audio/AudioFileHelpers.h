@@ -5,7 +5,7 @@
 // Files are read in their processing format: 32-bit float, one array per channel, at the file's rate.
 
 #include "Audio/PcmBuffer.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QStringList>
 #include <optional>

@@ -7,7 +7,7 @@
 // reads as 0. Error texts are written for the user. One reader per file, on one thread.
 
 #include "Audio/AudioFileLimits.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Platform/AudioBackend.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Audio/AudioManager.h"
 
-#include "Core/Logging.h"
 #include "Core/TimeUtilities.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Audio/AutoGain.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Audio/CaptureEngine.h"
 
 #include "Audio/SampleConverter.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 namespace {
 Result<std::unique_ptr<RecordStream>, AudioBackendError>

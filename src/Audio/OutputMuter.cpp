@@ -1,6 +1,6 @@
 #include "Audio/OutputMuter.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/AudioBackend.h"
 
 void OutputMuter::muteOutput(AudioBackend& backend) {

@@ -1,6 +1,6 @@
 #include "Audio/PVAudioProcessor.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 #include "Speech/ax/AxEnergy.h"
 

@@ -3,10 +3,10 @@
 #include "Audio/AudioFileConversion.h"
 #include "Audio/SampleLevels.h"
 #include "Core/AppFolders.h"
-#include "Core/Logging.h"
 #include "Core/MainThreadCall.h"
 #include "Core/SampleUtilities.h"
 #include "Core/TimeUtilities.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Audio/ScreenRecorder.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 ScreenRecorder::ScreenRecorder(std::shared_ptr<AudioBackend> backend)
     : backend_(backend), captureEngine_(std::move(backend)) {}

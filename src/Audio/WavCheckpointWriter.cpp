@@ -1,8 +1,8 @@
 #include "Audio/WavCheckpointWriter.h"
 
-#include "Core/Logging.h"
 #include "Core/TimeUtilities.h"
 #include "Core/WavFileAppender.h"
+#include "Foundation/Logging.h"
 
 #include <QFileInfo>
 

@@ -21,8 +21,8 @@
 // (with the reason) and when a checkpoint or the final write succeeds again (with none).
 // Destroying the writer finishes the work already asked for.
 
-#include "Core/Result.h"
 #include "Core/SerialExecutor.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <cstddef>

@@ -10,7 +10,7 @@
 // attributed text, a boxed value of another kind) stays the platform object. Conversion to the
 // caller's type never crosses kinds: a point never reads as text and text never as a number.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Platform/AxBackend.h"
 
 #include <QStringList>

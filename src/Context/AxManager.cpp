@@ -6,7 +6,7 @@
 #include "Context/ProseElements.h"
 #include "Context/StandardOutput.h"
 #include "Context/UIElement.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QPromise>
 #include <QRegularExpression>

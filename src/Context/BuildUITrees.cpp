@@ -5,7 +5,7 @@
 #include "Context/BuildUITree.h"
 #include "Context/CGWindow.h"
 #include "Context/ContextServices.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 // build() blocks its caller until both parts are done. Only cancellation fails it.
 
 #include "Context/UITrees.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Platform/Workspace.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "Context/ClipboardManager.h"
 
 #include "Context/ClipboardText.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/KeyCombination.h"
 
 #include <QDateTime>

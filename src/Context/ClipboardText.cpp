@@ -1,6 +1,6 @@
 #include "Context/ClipboardText.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 namespace {
 std::shared_ptr<Pasteboard>& pasteboardSlot() {

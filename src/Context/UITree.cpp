@@ -1,7 +1,7 @@
 #include "Context/UITree.h"
 
 #include "Context/FrameGeometry.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Core/Alerts.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <mutex>

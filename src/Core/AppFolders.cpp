@@ -1,9 +1,9 @@
 #include "Core/AppFolders.h"
 
-#include "Core/ErrorReporting.h"
 #include "Core/FileOperations.h"
 #include "Core/FolderMove.h"
-#include "Core/Logging.h"
+#include "Foundation/ErrorReporting.h"
+#include "Foundation/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 // effect everywhere at the next access. Safe to call from any thread.
 
 #include "Core/FolderMove.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Platform/UserDefaults.h"
 
 #include <QString>

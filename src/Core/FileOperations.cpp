@@ -1,8 +1,8 @@
 #include "Core/FileOperations.h"
 
-#include "Core/AtomicFile.h"
-#include "Core/ErrorReporting.h"
-#include "Core/Logging.h"
+#include "Foundation/AtomicFile.h"
+#include "Foundation/ErrorReporting.h"
+#include "Foundation/Logging.h"
 
 #include <QFile>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // Small file operations shared by every part that stores files. Paths are absolute QStrings.
 // Deleting never follows symbolic links: a link is removed, not what it points to.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <QStringList>

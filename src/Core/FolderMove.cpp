@@ -1,6 +1,6 @@
 #include "Core/FolderMove.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 // logged. The steps are injectable so that tests can make one fail. Any thread; the call blocks
 // until it is done.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Core/PendingFileWrites.h"
 
-#include "Core/AtomicFile.h"
-#include "Core/Logging.h"
+#include "Foundation/AtomicFile.h"
+#include "Foundation/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>

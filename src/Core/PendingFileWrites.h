@@ -6,7 +6,7 @@
 // is the one that counts). `retry` writes what is kept. Nothing is kept across runs.
 // Any thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Core/RegexReplacement.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <memory>
 #include <unicode/regex.h>

@@ -2,10 +2,9 @@
 
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
-#include "Core/AtomicFile.h"
 #include "Core/FileOperations.h"
-#include "Core/JsonFile.h"
-#include "Core/Logging.h"
+#include "Foundation/JsonFile.h"
+#include "Foundation/Logging.h"
 #include "Core/UnreadableFileAlert.h"
 
 namespace {

@@ -17,8 +17,8 @@
 // `settingsUpdated`. A file kept aside, and a file that cannot be read, are told to the user in an
 // alert (the latter once, however often it is loaded).
 
-#include "Core/Result.h"
 #include "Core/Settings.h"
+#include "Foundation/Result.h"
 
 #include <QObject>
 #include <mutex>

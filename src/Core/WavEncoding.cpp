@@ -1,6 +1,6 @@
 #include "Core/WavEncoding.h"
 
-#include "Core/AtomicFile.h"
+#include "Foundation/AtomicFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // from createWAVData. Samples are 32-bit floats, nominally within [-1, 1]; with more than one
 // channel the caller passes them already interleaved. Safe to call from any thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Core/WavFileAppender.h"
 
-#include "Core/SystemFileCalls.h"
 #include "Core/WavEncoding.h"
+#include "Foundation/SystemFileCalls.h"
 
 #include <QFile>
 #include <QtEndian>

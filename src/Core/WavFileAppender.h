@@ -9,7 +9,7 @@
 //
 // One thread at a time; the object owns the open file and closes it when it goes away.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // to be the application's own WAV format (a 44-byte header, then 16-bit mono samples); the
 // header is not parsed. Safe to call from any thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <vector>

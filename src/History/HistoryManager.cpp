@@ -2,8 +2,8 @@
 
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
-#include "Core/ErrorReporting.h"
-#include "Core/Logging.h"
+#include "Foundation/ErrorReporting.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <QDir>

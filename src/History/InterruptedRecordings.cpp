@@ -1,8 +1,8 @@
 #include "History/InterruptedRecordings.h"
 
 #include "Core/AudioDuration.h"
-#include "Core/JsonFile.h"
-#include "Core/Logging.h"
+#include "Foundation/JsonFile.h"
+#include "Foundation/Logging.h"
 #include "History/RecordingMetadata.h"
 
 #include <QDir>

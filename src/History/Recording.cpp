@@ -2,9 +2,9 @@
 
 #include "Core/AudioDuration.h"
 #include "Core/DateTexts.h"
-#include "Core/JsonFile.h"
-#include "Core/Logging.h"
 #include "Core/TimeUtilities.h"
+#include "Foundation/JsonFile.h"
+#include "Foundation/Logging.h"
 #include "Models/Language.h"
 #include "Models/Model.h"
 

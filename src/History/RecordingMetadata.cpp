@@ -1,6 +1,6 @@
 #include "History/RecordingMetadata.h"
 
-#include "Core/AtomicFile.h"
+#include "Foundation/AtomicFile.h"
 #include "History/MetadataJsonFormat.h"
 #include "History/SegmentNumbers.h"
 

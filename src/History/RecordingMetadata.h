@@ -7,7 +7,7 @@
 // that turns every missing or mistyped member into its default; files of earlier versions have no
 // `state` and read as finished recordings. Plain value; copy it between threads freely.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "History/RecordingSegment.h"
 #include "History/RecordingSpeaker.h"
 

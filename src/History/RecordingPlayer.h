@@ -3,7 +3,7 @@
 // Plays one recording's audio file: opened once, then played, paused and moved to any time,
 // with the position heard read back by the history's playback clock. Main thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Platform/AudioOutput.h"
 
 #include <QString>

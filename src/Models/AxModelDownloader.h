@@ -4,7 +4,7 @@
 // "openai_whisper-<variant>" in "models/<repository>" below `downloadBase`, reporting progress
 // from any thread, and calls `done` once, from any thread, with the folder or an error text.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <functional>

@@ -9,7 +9,7 @@
 //
 // Synchronous, on the caller's thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // The stored form of one user-added cloud model: one JSON object with exactly the keys "id",
 // "name", "providerID", "modelID" and "APIKey", all strings, written in that order.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <nlohmann/json.hpp>

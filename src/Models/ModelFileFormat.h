@@ -8,7 +8,7 @@
 // OnnxModelFile), the same the loader relies on. CoreML model folders come through their
 // engine's own downloader and are not looked at here.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Models/Model.h"
 
 #include <QString>

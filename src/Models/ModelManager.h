@@ -15,7 +15,7 @@
 // The operations are defined in three files: ModelManager.cpp (construction, lookups and lists),
 // ModelManagerCustomModels.cpp (user-added cloud models) and ModelManagerDownloads.cpp.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Models/AxModelDownloader.h"
 #include "Models/Model.h"
 #include "Models/ModelConfiguration.h"

@@ -3,8 +3,8 @@
 
 #include "Core/AppFolders.h"
 #include "Core/FileOperations.h"
-#include "Core/JsonFile.h"
-#include "Core/Logging.h"
+#include "Foundation/JsonFile.h"
+#include "Foundation/Logging.h"
 #include "Models/ModelID.h"
 #include "Models/ModelManager.h"
 

@@ -8,7 +8,7 @@
 //
 // Synchronous, on the caller's thread; the device is read from its current position.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QIODevice>
 #include <QString>

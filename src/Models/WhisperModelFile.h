@@ -11,7 +11,7 @@
 //
 // Synchronous, on the caller's thread; reads the device from its current position.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QIODevice>
 #include <QString>

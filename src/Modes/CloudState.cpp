@@ -1,7 +1,7 @@
 #include "Modes/CloudState.h"
 
 #include "Core/Alerts.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Core/ShortPrefix.h"
 #include "Modes/ChatStreamReader.h"
 #include "Modes/ModeManager.h"

@@ -23,7 +23,7 @@
 //
 // Threads: main thread only; every callback runs there, after `process` has returned.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Models/Model.h"
 #include "Modes/ChatBody.h"
 #include "Modes/PromptExample.h"

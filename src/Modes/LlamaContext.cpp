@@ -1,7 +1,7 @@
 #include "Modes/LlamaContext.h"
 
 #include "Core/ComputeThreads.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/GgufModelFile.h"
 #include "Modes/LlamaLogging.h"
 #include "Modes/Utf8Bytes.h"

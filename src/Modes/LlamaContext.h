@@ -13,7 +13,7 @@
 // end-of-sequence token, at `n_len`, when the context is full, or after a failed evaluation (which
 // leaves no logits to sample from); from then on every step returns the empty text.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Modes/LlamaError.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "Modes/LlamaLogging.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <llama.h>
 #include <mutex>

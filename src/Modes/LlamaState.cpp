@@ -1,6 +1,6 @@
 #include "Modes/LlamaState.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <QFileInfo>

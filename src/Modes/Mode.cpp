@@ -1,7 +1,7 @@
 #include "Modes/Mode.h"
 
-#include "Core/JsonFile.h"
-#include "Core/Logging.h"
+#include "Foundation/JsonFile.h"
+#include "Foundation/Logging.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -2,10 +2,7 @@
 
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
-#include "Core/AtomicFile.h"
-#include "Core/ErrorReporting.h"
 #include "Core/FileOperations.h"
-#include "Core/Logging.h"
 #include "Core/TextUtilities.h"
 #include "Core/UnreadableFileAlert.h"
 #include "Models/ModelManager.h"

@@ -25,7 +25,7 @@
 // The operations are defined in ModeManager.cpp (files, list and active mode),
 // ModeManagerActivation.cpp (activation, models, templates) and ModeManagerPrompts.cpp.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Models/Model.h"
 #include "Modes/Mode.h"
 #include "Modes/PromptText.h"

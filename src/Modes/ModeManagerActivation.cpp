@@ -1,6 +1,6 @@
 #include "Context/AxManager.h"
 #include "Context/SystemArchitecture.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ModeTemplates.h"

@@ -1,6 +1,6 @@
 #include "Modes/ParlaLLM.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Modes/Inference.h"
 #include "Modes/LlamaLogging.h"
 #include "Modes/Utf8Bytes.h"

@@ -10,7 +10,7 @@
 // Sampling and answering are isolated to the global actor Inference. One reply at a time per
 // runner: do not start a second reply, applySettings or resetState while one runs.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Modes/PieceStream.h"
 #include "Modes/Template.h"
 

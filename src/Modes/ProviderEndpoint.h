@@ -5,7 +5,7 @@
 // the connection test and the list of a local server's models all ask it, so that a request goes
 // where the settings say, whichever of them makes it.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Modes/IntelligenceProvider.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // every other call may be made from any thread and blocks until the server has answered.
 // A device that is missing or fails gives an error result; nothing here ends the process.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // Plays audio frames on the sound server's default output, from a worker thread of its own.
 // The caller keeps the frames alive through the shared pointer. Main thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <cstdint>

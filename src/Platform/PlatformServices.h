@@ -3,11 +3,12 @@
 // The platform services the application is wired with at start-up. The Linux set comes from
 // createLinuxPlatformServices(); tests build theirs from the doubles in tests/support.
 
+#include "Foundation/CrashReporter.h"
+#include "Foundation/SystemLog.h"
 #include "Platform/AlertPresenter.h"
 #include "Platform/AudioBackend.h"
 #include "Platform/AxBackend.h"
 #include "Platform/BrowserUrlSource.h"
-#include "Platform/CrashReporter.h"
 #include "Platform/HttpClient.h"
 #include "Platform/InputSources.h"
 #include "Platform/KeyMonitor.h"
@@ -20,7 +21,6 @@
 #include "Platform/ShortcutRegistry.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/StatusItem.h"
-#include "Platform/SystemLog.h"
 #include "Platform/WebSocketClient.h"
 #include "Platform/WindowList.h"
 #include "Platform/Workspace.h"

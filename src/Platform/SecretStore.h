@@ -4,7 +4,7 @@
 // application's own schema. Calls block briefly and run on the main thread. A secret is never
 // logged; failures carry a description without it.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <optional>

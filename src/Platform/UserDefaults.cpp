@@ -1,8 +1,8 @@
 #include "Platform/UserDefaults.h"
 
-#include "Core/AtomicFile.h"
-#include "Core/JsonFile.h"
-#include "Core/Logging.h"
+#include "Foundation/AtomicFile.h"
+#include "Foundation/JsonFile.h"
+#include "Foundation/Logging.h"
 
 #include <QDir>
 #include <QFile>

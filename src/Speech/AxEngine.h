@@ -6,7 +6,7 @@
 // operation from a background task and waits for it; each may fail with an error text.
 // The engine is given the audio source its stream transcribers listen to.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <functional>

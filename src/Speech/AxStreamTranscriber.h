@@ -6,7 +6,7 @@
 // change. Both operations block the calling thread.
 
 #include "Audio/EnergyChunk.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/AxEngine.h"
 
 #include <functional>

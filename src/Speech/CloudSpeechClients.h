@@ -7,7 +7,7 @@
 // never be called from it. Every failure comes back as an error text, which the dictation logs
 // before it goes on with an empty transcript.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/TranscriptAssembly.h"
 
 #include <QString>

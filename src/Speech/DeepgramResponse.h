@@ -4,7 +4,7 @@
 // is required and missing, or a value of the wrong JSON type, fails the whole decoding; keys that
 // are not listed are ignored. Speaker numbers of the answer are never read.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/TranscriptAssembly.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "Speech/EagerAudioStreamTranscriber.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 #include "Speech/EagerLogText.h"
 #include "Speech/ax/AxWordOps.h"

@@ -8,7 +8,7 @@
 // thread). startStreaming blocks its caller (never the main thread) until the loop ends.
 // Create it with std::make_shared: passes and capture tasks hold it through shared pointers.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/ax/AxAudioProcessing.h"
 #include "Speech/ax/AxTranscribing.h"
 #include "Speech/ax/AxTypes.h"

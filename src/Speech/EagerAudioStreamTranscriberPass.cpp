@@ -1,7 +1,7 @@
 // One pass of the eager streaming transcriber: transcribe from the anchor on, agree with the
 // previous pass, rebuild the confirmed and hypothesis texts.
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 #include "Speech/EagerAudioStreamTranscriber.h"
 #include "Speech/EagerLogText.h"

@@ -1,8 +1,8 @@
 #include "Speech/WebSocketManager.h"
 
-#include "Core/Logging.h"
 #include "Core/TimeUtilities.h"
 #include "Core/WavEncoding.h"
+#include "Foundation/Logging.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/StreamingResult.h"
 

@@ -2,7 +2,7 @@
 
 #include "Core/AppEvents.h"
 #include "Core/ComputeThreads.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/WhisperModelFile.h"
 
 #include <QFileInfo>

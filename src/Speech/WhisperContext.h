@@ -5,8 +5,8 @@
 // wait their turn); the results of the last transcription stay inside whisper.cpp and are read
 // with readTranscript. Progress is posted as `activeTranscribeProgressUpdate` from the worker.
 
-#include "Core/Result.h"
 #include "Core/SerialExecutor.h"
+#include "Foundation/Result.h"
 #include "Speech/TranscriptAssembly.h"
 #include "Speech/WhisperError.h"
 

@@ -4,7 +4,7 @@
 #include "App/KeyboardManager.h"
 #include "Audio/AudioFileHelpers.h"
 #include "Context/AXEnablerService.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "History/HistoryManager.h"
 #include "Models/ModelManager.h"
 #include "Platform/StatusItem.h"

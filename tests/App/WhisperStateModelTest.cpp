@@ -3,7 +3,7 @@
 
 #include "App/WhisperState.h"
 #include "Audio/PVAudioProcessor.h"
-#include "Core/ErrorReporting.h"
+#include "Foundation/ErrorReporting.h"
 #include "Models/Model.h"
 #include "Platform/UserDefaults.h"
 #include "support/DictationRig.h"

@@ -2,7 +2,6 @@
 
 #include "Audio/RecorderTestSupport.h"
 #include "Core/AppFolders.h"
-#include "Core/Logging.h"
 #include "Core/WavEncoding.h"
 #include "Speech/WebSocketManager.h"
 #include "support/FakeAudioBackend.h"

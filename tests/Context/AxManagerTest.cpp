@@ -1,7 +1,7 @@
 #include "Context/AxManager.h"
 
 #include "Context/ContextServices.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "support/FakeBrowserUrlSource.h"
 #include "support/FakeWorkspace.h"
 

@@ -1,7 +1,7 @@
 #include "Core/AppFolders.h"
 
 #include "Core/FileOperations.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 

@@ -3,7 +3,7 @@
 #include "History/InterruptedRecordings.h"
 
 #include "Core/AudioDuration.h"
-#include "Core/JsonFile.h"
+#include "Foundation/JsonFile.h"
 #include "History/HistoryManager.h"
 #include "support/RecordingFolders.h"
 

@@ -2,8 +2,8 @@
 
 #include "History/Recording.h"
 
-#include "Core/Logging.h"
 #include "Core/WavEncoding.h"
+#include "Foundation/Logging.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TestEnvironment.h"
 

@@ -1,5 +1,5 @@
 #include "Core/AppFolders.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/ModelManager.h"
 #include "support/MemorySecretStore.h"
 #include "support/RecordingSystemLog.h"

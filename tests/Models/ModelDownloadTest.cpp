@@ -1,7 +1,7 @@
 #include "Core/Alerts.h"
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/ModelCatalog.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"

@@ -2,7 +2,7 @@
 
 // Records the lines of the shared logger while it lives (from any thread), then detaches.
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QString>
 #include <QStringList>

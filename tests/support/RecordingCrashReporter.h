@@ -2,7 +2,7 @@
 
 // Crash reporter double: records the start options and every captured error, started or not.
 
-#include "Platform/CrashReporter.h"
+#include "Foundation/CrashReporter.h"
 
 #include <mutex>
 #include <optional>

@@ -2,7 +2,7 @@
 
 // System log double: records what was written, and can be told that a log type is disabled.
 
-#include "Platform/SystemLog.h"
+#include "Foundation/SystemLog.h"
 
 #include <mutex>
 #include <utility>

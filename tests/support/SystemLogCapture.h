@@ -3,7 +3,7 @@
 // Records what logInfo and logError write to the system log while it lives, then puts the
 // previous system log back.
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "support/RecordingSystemLog.h"
 
 #include <QStringList>

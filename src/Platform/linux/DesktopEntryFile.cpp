@@ -1,7 +1,7 @@
 #include "Platform/linux/DesktopEntryFile.h"
 
-#include "Core/AtomicFile.h"
-#include "Core/Logging.h"
+#include "Foundation/AtomicFile.h"
+#include "Foundation/Logging.h"
 
 #include <QDir>
 #include <QFile>

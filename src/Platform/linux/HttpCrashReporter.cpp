@@ -1,6 +1,6 @@
 #include "Platform/linux/HttpCrashReporter.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // posted as a small JSON document to the report address; with no address it is only written to
 // the debug log. Capture may be called from any thread; the request is made on the main thread.
 
-#include "Platform/CrashReporter.h"
+#include "Foundation/CrashReporter.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Platform/linux/PulseAudioOutput.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <algorithm>
 #include <pulse/error.h>

@@ -1,6 +1,6 @@
 #include "Platform/linux/PulseSoundPlayer.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <algorithm>
 #include <cmath>

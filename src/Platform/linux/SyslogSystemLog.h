@@ -3,7 +3,7 @@
 // The system log on Linux: syslog(3), identity "parlavinetto", facility user. Messages are always
 // passed as the argument of a "%s" format, never as the format itself.
 
-#include "Platform/SystemLog.h"
+#include "Foundation/SystemLog.h"
 
 class SyslogSystemLog final : public SystemLog {
 public:

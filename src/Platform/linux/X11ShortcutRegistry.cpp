@@ -1,6 +1,6 @@
 #include "Platform/linux/X11ShortcutRegistry.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/UserDefaults.h"
 
 #include <QAbstractEventDispatcher>

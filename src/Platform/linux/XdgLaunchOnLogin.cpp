@@ -1,8 +1,8 @@
 #include "Platform/linux/XdgLaunchOnLogin.h"
 
-#include "Core/AtomicFile.h"
-#include "Core/ErrorReporting.h"
-#include "Core/Logging.h"
+#include "Foundation/AtomicFile.h"
+#include "Foundation/ErrorReporting.h"
+#include "Foundation/Logging.h"
 #include "Platform/linux/DesktopEntryFile.h"
 
 #include <QDir>

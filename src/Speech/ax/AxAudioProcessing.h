@@ -5,7 +5,7 @@
 // the quietest recent buffer up to 1 for speech well above it), and live capture with a callback
 // per buffer. Implementations are called from several threads.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/ax/AxTypes.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // result out. The progress callback is called during decoding; it answers false to stop the
 // decode early, or nothing to let it go on. Runs synchronously on the caller's thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/ax/AxTypes.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Speech/ax/AxWhisperRun.h"
 
 #include "Core/ComputeThreads.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <algorithm>
 #include <atomic>

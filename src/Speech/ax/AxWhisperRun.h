@@ -24,7 +24,7 @@
 // The thread count follows the model's size (`modelFileBytes`) and the machine's load
 // (Core/ComputeThreads.h).
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/ax/AxTranscribing.h"
 
 struct whisper_context;

@@ -1,6 +1,6 @@
 #include "Speech/ax/WhisperAxEngine.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/WhisperModelFile.h"
 #include "Speech/ax/AxWhisperRun.h"
 

@@ -6,7 +6,7 @@
 // progress reports. whisper.cpp cannot honour every decoding option; AxWhisperRun.h says what
 // is done with each.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/AxEngine.h"
 #include "Speech/ax/AxTranscribing.h"
 

@@ -1,7 +1,7 @@
 #include "Speech/ax/WhisperAxStreamTranscriber.h"
 
 #include "Audio/PVAudioProcessor.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Speech/ax/AxWordOps.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Speech/vad/OnnxRuntime.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <dlfcn.h>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "Speech/vad/Parladiarize.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <algorithm>
 #include <climits>

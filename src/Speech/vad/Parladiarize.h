@@ -4,7 +4,7 @@
 // speech detection and trimming over 16 kHz float samples, and WAV reading and writing. It only
 // finds speech; it does not tell speakers apart. Synchronous, one call at a time.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Speech/vad/ParladiarizeConfig.h"
 #include "Speech/vad/vad.h"
 

@@ -3,7 +3,7 @@
 // The application's record of the speech-detection configuration, with the engine's JSON keys.
 // Decoding needs all eight keys; nothing missing is filled in from the defaults.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <nlohmann/json.hpp>

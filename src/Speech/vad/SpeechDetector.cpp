@@ -1,6 +1,6 @@
 #include "Speech/vad/SpeechDetector.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QThread>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Speech/vad/VadConfig.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <fstream>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "Speech/vad/WavFile.h"
 
 #include "Audio/AudioFileLimits.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QString>
 #include <algorithm>

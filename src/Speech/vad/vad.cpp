@@ -1,6 +1,6 @@
 #include "Speech/vad/vad.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Speech/vad/VadEngine.h"
 #include "Speech/vad/WavFile.h"
 

@@ -1,6 +1,6 @@
 #include "Views/History/HistoryDesktop.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -2,8 +2,8 @@
 
 #include "Context/ClipboardText.h"
 #include "Core/AppEvents.h"
-#include "Core/Logging.h"
 #include "Core/TimeUtilities.h"
+#include "Foundation/Logging.h"
 #include "Views/History/DisplayModeSwitch.h"
 #include "Views/History/RecordingAudioPlayerBar.h"
 #include "Views/History/RecordingMetadataView.h"

@@ -1,7 +1,7 @@
 #include "Views/History/RecordingWaveformView.h"
 
-#include "Core/Logging.h"
 #include "Core/WaveformPeaks.h"
+#include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
 #include "Views/History/WaveformBars.h"
 #include "Views/Kit/KitColors.h"

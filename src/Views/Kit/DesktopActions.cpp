@@ -1,6 +1,6 @@
 #include "Views/Kit/DesktopActions.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "Views/Kit/HtmlView.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Views/Kit/KitColors.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "Views/Kit/WindowFrameMemory.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Platform/UserDefaults.h"
 #include "Views/Kit/WindowFit.h"
 

@@ -1,6 +1,6 @@
 #include "Views/ModeEditor/ModeChoiceRules.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/ModelManager.h"
 
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
 #include "Views/ModeEditor/ModesListView.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Views/Kit/ButtonStyles.h"

@@ -1,6 +1,6 @@
 #include "Views/ModelLibrary/ProviderConnection.h"
 
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Modes/ProviderEndpoint.h"
 #include "Platform/MainQueue.h"
 

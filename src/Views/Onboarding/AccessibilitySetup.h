@@ -4,7 +4,7 @@
 // cursor and paste into other applications: the desktop setting that starts the bus for every
 // program of the session. The command is fixed and run directly, never through a shell.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // accessibility bus is switched on, whether a system tray is running, the stored dictation
 // shortcut, and the browser and mail program for the pages' links.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Platform/KeyCombination.h"
 
 #include <QString>

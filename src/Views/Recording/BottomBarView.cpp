@@ -4,7 +4,7 @@
 #include "App/WhisperState.h"
 #include "Context/AxManager.h"
 #include "Core/AppEvents.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Modes/ModeManager.h"
 #include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/KitColors.h"

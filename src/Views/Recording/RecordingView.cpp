@@ -4,7 +4,7 @@
 #include "App/KeyboardManager.h"
 #include "App/WhisperState.h"
 #include "Core/AppEvents.h"
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ModeSettings.h"
 #include "Views/Kit/ButtonStyles.h"

@@ -8,7 +8,7 @@
 // desktop, so the switch stays on, dimmed, and its information says where to turn it off.
 // Main thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Views/Kit/AppearingWidget.h"
 
 #include <functional>

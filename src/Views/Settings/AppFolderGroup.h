@@ -6,7 +6,7 @@
 // shown under the row, wrapped however long the path: the new place, or why the folder stayed
 // where it was.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Views/Kit/DesktopActions.h"
 #include "Views/Kit/SettingsGroup.h"
 

@@ -9,7 +9,7 @@
 // the panel, and tells why (error()). Main thread.
 
 #include "Core/Replacement.h"
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QList>
 #include <QObject>

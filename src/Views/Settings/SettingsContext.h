@@ -6,7 +6,7 @@
 // desktop's folder chooser and browser, the desktop's accessibility switch, and how a model's
 // download prompt opens.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 #include "Views/Kit/DesktopActions.h"
 
 #include <QString>

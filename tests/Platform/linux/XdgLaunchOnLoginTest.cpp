@@ -1,6 +1,6 @@
 #include "Platform/linux/XdgLaunchOnLogin.h"
 
-#include "Core/ErrorReporting.h"
+#include "Foundation/ErrorReporting.h"
 #include "support/RecordingCrashReporter.h"
 #include "support/TestEnvironment.h"
 

@@ -4,8 +4,8 @@
 
 #include "Views/ModelLibrary/ProviderConnection.h"
 
-#include "Core/Logging.h"
 #include "Core/ProviderAddresses.h"
+#include "Foundation/Logging.h"
 #include "Platform/linux/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
 #include "support/LogCapture.h"

@@ -1,6 +1,6 @@
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
-#include "Platform/SystemLog.h"
+#include "Foundation/SystemLog.h"
 
 #include <array>
 #include <charconv>

@@ -1,5 +1,5 @@
 #include "Core/AppSwitches.h"
-#include "Core/ErrorReporting.h"
+#include "Foundation/ErrorReporting.h"
 
 #include "support/RecordingCrashReporter.h"
 

@@ -3,7 +3,7 @@
 // Hands caught errors to the crash reporter. The reporter is installed at start-up and started
 // only when the user allows error logging; reporting to an unstarted reporter sends nothing.
 
-#include "Platform/CrashReporter.h"
+#include "Foundation/CrashReporter.h"
 
 #include <memory>
 #include <system_error>

@@ -5,7 +5,7 @@
 // file of a million brackets would otherwise parse, then overflow the stack when written back.
 // Safe to call from any thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Core/AtomicFile.h"
+#include "Foundation/AtomicFile.h"
 
 #include "support/KeptAsideFiles.h"
 #include "support/SmallTmpfs.h"

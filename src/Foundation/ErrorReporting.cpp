@@ -1,4 +1,4 @@
-#include "Core/ErrorReporting.h"
+#include "Foundation/ErrorReporting.h"
 
 #include "Core/AppSwitches.h"
 

@@ -1,4 +1,4 @@
-#include "Core/SystemFileCalls.h"
+#include "Foundation/SystemFileCalls.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "Core/Logging.h"
+#include "Foundation/Logging.h"
 
 #include "support/RecordingSystemLog.h"
 

@@ -7,7 +7,7 @@
 // that cannot be parsed is kept aside under a name of its own rather than overwritten.
 // Safe to call from any thread.
 
-#include "Core/Result.h"
+#include "Foundation/Result.h"
 
 #include <QByteArray>
 #include <QString>

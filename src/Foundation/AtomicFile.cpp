@@ -1,7 +1,7 @@
-#include "Core/AtomicFile.h"
+#include "Foundation/AtomicFile.h"
 
-#include "Core/Logging.h"
-#include "Core/SystemFileCalls.h"
+#include "Foundation/Logging.h"
+#include "Foundation/SystemFileCalls.h"
 
 #include <QDateTime>
 #include <QDir>

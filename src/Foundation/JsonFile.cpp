@@ -1,4 +1,4 @@
-#include "Core/JsonFile.h"
+#include "Foundation/JsonFile.h"
 
 #include <QFile>
 
