@@ -9,8 +9,8 @@
 #include "Core/SettingsManager.h"
 #include "Core/TimeUtilities.h"
 #include "Foundation/Logging.h"
+#include "Models/IntelligenceProvider.h"
 #include "Models/Model.h"
-#include "Modes/IntelligenceProvider.h"
 #include "Modes/ModeManager.h"
 #include "Speech/WebSocketManager.h"
 

@@ -12,8 +12,8 @@
 // The derived properties are computed on every call and are safe on any thread; `localURL()`
 // asks for the support folder, which creates it when missing.
 
+#include "Models/IntelligenceProvider.h"
 #include "Models/ModelType.h"
-#include "Modes/IntelligenceProvider.h"
 
 #include <QString>
 #include <optional>

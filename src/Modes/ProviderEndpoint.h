@@ -6,7 +6,7 @@
 // where the settings say, whichever of them makes it.
 
 #include "Foundation/Result.h"
-#include "Modes/IntelligenceProvider.h"
+#include "Models/IntelligenceProvider.h"
 
 #include <QString>
 #include <QUrl>

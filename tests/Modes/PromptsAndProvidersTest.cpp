@@ -1,4 +1,4 @@
-#include "Modes/IntelligenceProvider.h"
+#include "Models/IntelligenceProvider.h"
 #include "Modes/Prompt.h"
 
 #include <gtest/gtest.h>

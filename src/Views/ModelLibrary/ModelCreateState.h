@@ -9,9 +9,9 @@
 // test started is dropped. The key is used trimmed, and a key that holds a control character
 // (a line break, a tab) is refused before any request.
 
+#include "Models/IntelligenceProvider.h"
 #include "Models/ModelConfiguration.h"
 #include "Models/ModelID.h"
-#include "Modes/IntelligenceProvider.h"
 
 #include <QString>
 #include <functional>

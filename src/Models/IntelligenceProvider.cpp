@@ -1,4 +1,4 @@
-#include "Modes/IntelligenceProvider.h"
+#include "Models/IntelligenceProvider.h"
 
 const IntelligenceProvider& IntelligenceProvider::local() {
     static const IntelligenceProvider provider{QStringLiteral("local"), QStringLiteral("Local"), QString()};
