@@ -4,7 +4,7 @@
 // speakers told apart, Markdown blocks headed "Me" (speaker 0) or "Speaker N" (N = speaker + 1,
 // a missing speaker counting as 1) whenever the speaker changes.
 
-#include "History/RecordingSegment.h"
+#include "Speech/RecordingSegment.h"
 
 #include <QString>
 #include <vector>

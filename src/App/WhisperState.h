@@ -42,12 +42,12 @@
 #include "Core/TimeDelay.h"
 #include "Foundation/Result.h"
 #include "History/RecordingMetadata.h"
-#include "History/RecordingSegment.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WebSocketClient.h"
 #include "Speech/AxEngine.h"
 #include "Speech/AxStreamTranscriber.h"
 #include "Speech/CloudSpeechClients.h"
+#include "Speech/RecordingSegment.h"
 #include "Speech/TranscriptAssembly.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "Foundation/AtomicFile.h"
 #include "History/MetadataJsonFormat.h"
-#include "History/SegmentNumbers.h"
+#include "Speech/SegmentNumbers.h"
 
 #include <array>
 #include <charconv>

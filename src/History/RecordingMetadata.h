@@ -8,8 +8,8 @@
 // `state` and read as finished recordings. Plain value; copy it between threads freely.
 
 #include "Foundation/Result.h"
-#include "History/RecordingSegment.h"
 #include "History/RecordingSpeaker.h"
+#include "Speech/RecordingSegment.h"
 
 #include <QDateTime>
 #include <QString>

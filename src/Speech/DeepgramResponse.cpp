@@ -1,6 +1,6 @@
 #include "Speech/DeepgramResponse.h"
 
-#include "History/SegmentNumbers.h"
+#include "Speech/SegmentNumbers.h"
 
 #include <nlohmann/json.hpp>
 

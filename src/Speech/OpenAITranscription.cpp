@@ -4,9 +4,9 @@
 #include "Core/ShortPrefix.h"
 #include "Core/WavEncoding.h"
 #include "Foundation/Logging.h"
-#include "History/SegmentNumbers.h"
 #include "Speech/BlockingHttp.h"
 #include "Speech/CloudSpeechSettings.h"
+#include "Speech/SegmentNumbers.h"
 
 #include <nlohmann/json.hpp>
 

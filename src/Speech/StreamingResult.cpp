@@ -1,7 +1,7 @@
 #include "Speech/StreamingResult.h"
 
-#include "History/SegmentNumbers.h"
 #include "Speech/CloudSpeechSettings.h"
+#include "Speech/SegmentNumbers.h"
 
 #include <nlohmann/json.hpp>
 

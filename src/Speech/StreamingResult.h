@@ -3,7 +3,7 @@
 // The live interface of the streaming speech service: the address of a stream and the result
 // messages it sends back.
 
-#include "History/RecordingSegment.h"
+#include "Speech/RecordingSegment.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // Turns whisper.cpp's segments and tokens into the whole text and its timed segments, either
 // one segment per whisper.cpp segment or one per word. Times come in 10 ms units.
 
-#include "History/RecordingSegment.h"
+#include "Speech/RecordingSegment.h"
 
 #include <QString>
 #include <cstdint>

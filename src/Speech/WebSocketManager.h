@@ -18,8 +18,8 @@
 // closing ends the session at once.
 
 #include "Audio/PcmBuffer.h"
-#include "History/RecordingSegment.h"
 #include "Platform/WebSocketClient.h"
+#include "Speech/RecordingSegment.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "History/RecordingMetadata.h"
 
-#include "History/SegmentNumbers.h"
+#include "Speech/SegmentNumbers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 // recording's metadata can always be written with the segments.
 
 #include "History/RecordingMetadata.h"
-#include "History/SegmentNumbers.h"
 #include "Speech/DeepgramResponse.h"
 #include "Speech/OpenAITranscription.h"
+#include "Speech/SegmentNumbers.h"
 #include "Speech/StreamingResult.h"
 
 #include <QTemporaryDir>
