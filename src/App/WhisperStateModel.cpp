@@ -2,7 +2,6 @@
 // it after the idle delay.
 
 #include "App/WhisperState.h"
-#include "Audio/PVAudioProcessor.h"
 #include "Core/AppFolders.h"
 #include "Core/MainThreadCall.h"
 #include "Foundation/ErrorReporting.h"
@@ -12,6 +11,7 @@
 #include "Modes/ModeManager.h"
 #include "Platform/FreeMemory.h"
 #include "Speech/WhisperContext.h"
+#include "Speech/ax/PVAudioProcessor.h"
 #include "Speech/vad/Parladiarize.h"
 
 namespace {

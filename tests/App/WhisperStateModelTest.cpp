@@ -2,10 +2,10 @@
 // speech-detection bridge, and the idle unload timer.
 
 #include "App/WhisperState.h"
-#include "Audio/PVAudioProcessor.h"
 #include "Foundation/ErrorReporting.h"
 #include "Models/Model.h"
 #include "Platform/UserDefaults.h"
+#include "Speech/ax/PVAudioProcessor.h"
 #include "support/DictationRig.h"
 #include "support/FakeSpeechClients.h"
 #include "support/LogCapture.h"

@@ -3,12 +3,12 @@
 // whisper.cpp engine together. With PARLAVINETTO_WHISPER_MODEL (a trained whisper.cpp model
 // file) the words must be recognised; otherwise the generated model runs the same path.
 
-#include "Audio/PVAudioProcessor.h"
 #include "Audio/Recorder.h"
 #include "Audio/RecorderTestSupport.h"
 #include "Platform/linux/PulseAudioBackend.h"
 #include "Speech/EagerAudioStreamTranscriber.h"
 #include "Speech/ax/AxWordOps.h"
+#include "Speech/ax/PVAudioProcessor.h"
 #include "Speech/ax/WhisperAxEngine.h"
 #include "support/TestEnvironment.h"
 #include "support/WhisperModelFixture.h"

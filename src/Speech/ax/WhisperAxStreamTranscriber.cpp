@@ -1,8 +1,8 @@
 #include "Speech/ax/WhisperAxStreamTranscriber.h"
 
-#include "Audio/PVAudioProcessor.h"
 #include "Foundation/Logging.h"
 #include "Speech/ax/AxWordOps.h"
+#include "Speech/ax/PVAudioProcessor.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Audio/PVAudioProcessor.h"
+#include "Speech/ax/PVAudioProcessor.h"
 
 #include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"

@@ -1,4 +1,4 @@
-#include "Audio/PVAudioProcessor.h"
+#include "Speech/ax/PVAudioProcessor.h"
 
 #include "Audio/AudioManager.h"
 #include "Audio/Recorder.h"
