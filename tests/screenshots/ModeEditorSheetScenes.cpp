@@ -8,11 +8,11 @@
 #include "Modes/ModeSettings.h"
 #include "ScreenshotScenes.h"
 #include "ScriptedDownloads.h"
+#include "Views/Kit/SettingsSelection.h"
 #include "Views/ModeEditor/CreateModeView.h"
 #include "Views/ModeEditor/ModeTemplateButton.h"
 #include "Views/ModeEditor/ParlaModeEditView.h"
 #include "Views/ModelLibrary/ModelDownloadWindow.h"
-#include "Views/Settings/SettingsSelection.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -11,12 +11,12 @@
 #include "ScreenshotScenes.h"
 #include "ScriptedDownloads.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/Kit/SettingsSelection.h"
 #include "Views/ModelLibrary/ModelCardElements.h"
 #include "Views/ModelLibrary/ModelCards.h"
 #include "Views/ModelLibrary/ModelCreateView.h"
 #include "Views/ModelLibrary/ModelDownloadWindow.h"
 #include "Views/ModelLibrary/ModelsView.h"
-#include "Views/Settings/SettingsSelection.h"
 #include "Views/Settings/SettingsWindow.h"
 
 #include <QApplication>

@@ -16,8 +16,6 @@
 #include "Views/ModeEditor/RecordingOptionsSection.h"
 #include "Views/ModeEditor/SaveFeedback.h"
 #include "Views/ModeEditor/VoiceModelSection.h"
-#include "Views/Settings/SettingsSelection.h"
-#include "Views/Settings/SettingsViewTab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,12 +7,12 @@
 #include "Views/Kit/KitColors.h"
 #include "Views/Kit/LayoutRows.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/Kit/SettingsSelection.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Kit/SymbolView.h"
 #include "Views/ModelLibrary/ModelCards.h"
 #include "Views/ModelLibrary/ModelCreateView.h"
 #include "Views/ModelLibrary/ModelLibraryRules.h"
-#include "Views/Settings/SettingsSelection.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -6,8 +6,8 @@
 // what is typed on a page lasts while the page is shown. "Recording History" opens the history
 // window and changes neither the selection nor the page. Main thread.
 
+#include "Views/Kit/SettingsSelection.h"
 #include "Views/Settings/SettingsContext.h"
-#include "Views/Settings/SettingsSelection.h"
 
 #include <QHash>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "Views/Kit/SavedIndicator.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsScrollView.h"
+#include "Views/Kit/SettingsViewTab.h"
 #include "Views/Kit/Symbols.h"
-#include "Views/Settings/SettingsViewTab.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>

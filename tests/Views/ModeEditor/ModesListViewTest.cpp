@@ -13,6 +13,7 @@
 #include "Views/Kit/ElidedLabel.h"
 #include "Views/Kit/SavedIndicator.h"
 #include "Views/Kit/SettingsGroup.h"
+#include "Views/Kit/SettingsSelection.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/ModeEditor/LanguageModelSection.h"
 #include "Views/ModeEditor/ModeEditView.h"
@@ -21,7 +22,6 @@
 #include "Views/ModeEditor/ParlaModeEditView.h"
 #include "Views/ModeEditor/RecordingOptionsSection.h"
 #include "Views/ModeEditor/VoiceModelSection.h"
-#include "Views/Settings/SettingsSelection.h"
 #include "support/ScriptedAxManager.h"
 #include "support/TestEnvironment.h"
 

@@ -10,8 +10,8 @@
 #include "Modes/ModeManager.h"
 #include "Modes/ModeSettings.h"
 #include "Views/Kit/BackButton.h"
+#include "Views/Kit/SettingsSelection.h"
 #include "Views/ModeEditor/ModeChoiceRules.h"
-#include "Views/Settings/SettingsSelection.h"
 #include "support/ScriptedAxManager.h"
 #include "support/TestEnvironment.h"
 

@@ -5,7 +5,7 @@
 // to open the model library). The title is the selected page's name; an id no page carries
 // shows the Modes page's name. Lives as long as the window; starts on "modes" and voice models.
 
-#include "Views/Settings/SettingsViewTab.h"
+#include "Views/Kit/SettingsViewTab.h"
 
 #include <QObject>
 

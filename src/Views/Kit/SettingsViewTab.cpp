@@ -1,4 +1,4 @@
-#include "Views/Settings/SettingsViewTab.h"
+#include "Views/Kit/SettingsViewTab.h"
 
 #include <QHashFunctions>
 
