@@ -17,6 +17,7 @@
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Core/AppSwitches.h"
+#include "Core/ErrorReportingStart.h"
 #include "Core/SettingsManager.h"
 #include "Core/TimeUtilities.h"
 #include "Core/UnreadableFileAlert.h"

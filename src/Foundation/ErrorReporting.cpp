@@ -1,7 +1,5 @@
 #include "Foundation/ErrorReporting.h"
 
-#include "Core/AppSwitches.h"
-
 #include <mutex>
 
 namespace {
@@ -30,16 +28,8 @@ void reportError(const std::error_code& error) {
                               QString::fromStdString(error.message())});
 }
 
-void startErrorReporting(const UserDefaults& defaults) {
-    if (!AppSwitches::errorLoggingEnabled.read(defaults)) {
-        return;
-    }
+void startCrashReporter(const CrashReporterOptions& options) {
     if (const auto reporter = currentReporter()) {
-        CrashReporterOptions options;
-        options.reportAddress = QStringLiteral(PARLAVINETTO_CRASH_REPORT_ADDRESS);
-        options.debugOutput = false;
-        options.traceSampleRate = 1.0;
-        options.appHangTracking = false;
         reporter->start(options);
     }
 }

@@ -8,12 +8,10 @@
 #include <memory>
 #include <system_error>
 
-class UserDefaults;
-
 void setCrashReporter(std::shared_ptr<CrashReporter> reporter);
 
 void reportError(const CapturedError& error);
 void reportError(const std::error_code& error);
 
-// Starts the installed reporter when `errorLoggingEnabled` is on; read once per launch.
-void startErrorReporting(const UserDefaults& defaults);
+// Starts the installed reporter with the options; does nothing when none is installed.
+void startCrashReporter(const CrashReporterOptions& options);
