@@ -1,6 +1,6 @@
 #pragma once
 
-// The system's log. The core writes its tagged info and error messages here as well as to
+// The system's log. Logging writes its tagged info and error messages here as well as to
 // standard output. Implementations must accept calls from any thread and never fail loudly:
 // a write the log cannot take is dropped.
 
