@@ -67,7 +67,7 @@ QWidget* ModesListView::makeListPage() {
         QStringLiteral(
             "Modes can be used to quickly change the configuration of Parlavinetto between different "
             "voice models, languages, and language model prompts.\n\nYou can switch between modes "
-            "from the menu bar icon by right clicking and finding the select mode drop down."),
+            "from the tray icon by right clicking and finding the select mode drop down."),
         page));
     toolbar->addStretch(1);
     auto* newMode = new SymbolButton(QStringLiteral("plus"), QStringLiteral("Create a new mode"), 16, page);
