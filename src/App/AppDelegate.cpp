@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "Foundation/Logging.h"
+#include "Foundation/ErrorReporting.h"
 #include "App/DictationCompletion.h"
 #include "App/KeyboardManager.h"
 #include "App/KeyboardOutput.h"

@@ -1,5 +1,6 @@
 #include "Core/SettingsManager.h"
 
+#include "Foundation/AtomicFile.h"
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Core/FileOperations.h"

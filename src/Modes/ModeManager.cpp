@@ -1,5 +1,8 @@
 #include "Modes/ModeManager.h"
 
+#include "Foundation/Logging.h"
+#include "Foundation/ErrorReporting.h"
+#include "Foundation/AtomicFile.h"
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Core/FileOperations.h"

@@ -1,5 +1,6 @@
 #include "Audio/Recorder.h"
 
+#include "Foundation/Logging.h"
 #include "Audio/RecorderTestSupport.h"
 #include "Core/AppFolders.h"
 #include "Core/WavEncoding.h"

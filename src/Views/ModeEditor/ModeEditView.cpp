@@ -1,5 +1,7 @@
 #include "Views/ModeEditor/ModeEditView.h"
 
+#include "Views/Kit/SettingsViewTab.h"
+#include "Views/Kit/SettingsSelection.h"
 #include "Core/AppEvents.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
