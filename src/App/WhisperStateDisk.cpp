@@ -85,11 +85,13 @@ void WhisperState::startRetry() {
 }
 
 QStringList WhisperState::retryUnsavedFiles() {
-    QStringList written = pendingFiles_.retry();
+    // The audio first: the metadata and text written after it never speak of audio the disk lacks.
+    QStringList written;
     const auto audio = recorder_.retryUnsavedAudio();
     for (const QString& path : audio.get()) {
         written << path;
     }
+    written << pendingFiles_.retry();
     std::set<QString> folders;
     for (const QString& path : written) {
         folders.insert(QFileInfo(path).absolutePath());
