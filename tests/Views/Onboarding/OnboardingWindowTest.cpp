@@ -99,7 +99,7 @@ protected:
     // Opens the window, goes to the model page and starts the recommended model's download, which
     // the server holds after its first bytes until server.release().
     void startAHeldDownload() {
-        FixtureHttpServer::Reply held = modelFileReply(Model::baseEn(), 64 * 1024);
+        FixtureHttpServer::Reply held = modelFileReply(Model::baseEn());
         held.holdAfterBytes = 1024;
         server.setReply("GET", "/files/ggml-base.en.bin", held);
         open();
@@ -107,7 +107,7 @@ protected:
         window->view()->flow().nextPage();
         ASSERT_TRUE(click(page<ModelPage>(), QStringLiteral("Download")));
         ASSERT_TRUE(TestEnvironment::waitUntil(
-            [&] { return rig->delegate->modelManager().downloadProgress(Model::baseEn()) > 0.01; }, 20s));
+            [&] { return rig->delegate->modelManager().downloadProgress(Model::baseEn()) > 0; }, 20s));
     }
 
     static QPushButton* button(QWidget* page, const QString& text) {
