@@ -131,13 +131,17 @@ TEST(SettingsWindow, TheReplacementSheetWorksAtTheSmallestWindow) {
     RunningApp app;
     ASSERT_TRUE(app.startWithSettingsOpen()) << app.output().toStdString();
     AccessibleControls window(app.processId());
-    ASSERT_TRUE(DesktopSession::placeWindow(QStringLiteral("Settings"), QRect(100, 100, 560, 420)));
+    const auto opened = DesktopSession::windowGeometry(QStringLiteral("Settings"));
+    ASSERT_TRUE(opened);
     ASSERT_TRUE(window.press(QStringLiteral("Text Replacements")));
+    // Asked for less than its minimum, the window takes its smallest size for this page.
+    ASSERT_TRUE(DesktopSession::placeWindow(QStringLiteral("Settings"), QRect(100, 100, 400, 300)));
     ASSERT_TRUE(window.press(QStringLiteral("Create Replacement")));
     TestEnvironment::waitUntil([] { return false; }, 500ms);
     const auto shown = DesktopSession::windowGeometry(QStringLiteral("Settings"));
     ASSERT_TRUE(shown);
-    ASSERT_LE(shown->width(), 600) << "the window took its smallest width";
+    ASSERT_LT(shown->width(), opened->width()) << "the window took its smallest width";
+    ASSERT_LT(shown->height(), opened->height());
     for (const QString& control : {QStringLiteral("Original"), QStringLiteral("Replacement"),
                                    QStringLiteral("Cancel"), QStringLiteral("Create & draft new")}) {
         const auto frame = window.frame(control);
