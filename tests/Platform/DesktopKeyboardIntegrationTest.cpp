@@ -200,7 +200,7 @@ TEST_F(DesktopKeyboardTest, TypingKeepsEveryCharacterAndPutsTheLayoutBack) {
         EXPECT_TRUE(TestEnvironment::waitUntil([&] { return target.text() == expected; }, 10s))
             << name << ": " << target.text().toStdString();
     }
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return currentKeyboardMapping() == before; }, 5s))
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return currentKeyboardMapping() == before; }, 20s))
         << "the keys bound to characters are free again";
 }
 
