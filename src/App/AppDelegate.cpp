@@ -1,7 +1,5 @@
 #include "App/AppDelegate.h"
 
-#include "Foundation/Logging.h"
-#include "Foundation/ErrorReporting.h"
 #include "App/DictationCompletion.h"
 #include "App/KeyboardManager.h"
 #include "App/KeyboardOutput.h"
@@ -23,6 +21,8 @@
 #include "Core/SettingsManager.h"
 #include "Core/TimeUtilities.h"
 #include "Core/UnreadableFileAlert.h"
+#include "Foundation/ErrorReporting.h"
+#include "Foundation/Logging.h"
 #include "History/HistoryManager.h"
 #include "History/InterruptedRecordings.h"
 #include "Models/ModelManager.h"

@@ -1,12 +1,12 @@
 #include "Core/SettingsManager.h"
 
-#include "Foundation/AtomicFile.h"
 #include "Core/AppEvents.h"
 #include "Core/AppFolders.h"
 #include "Core/FileOperations.h"
+#include "Core/UnreadableFileAlert.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/JsonFile.h"
 #include "Foundation/Logging.h"
-#include "Core/UnreadableFileAlert.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "Modes/CloudState.h"
 
 #include "Core/Alerts.h"
-#include "Foundation/Logging.h"
 #include "Core/ShortPrefix.h"
+#include "Foundation/Logging.h"
 #include "Modes/ChatStreamReader.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ProviderEndpoint.h"

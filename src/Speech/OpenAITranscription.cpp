@@ -1,8 +1,8 @@
 #include "Speech/OpenAITranscription.h"
 
-#include "Foundation/Logging.h"
 #include "Core/ShortPrefix.h"
 #include "Core/WavEncoding.h"
+#include "Foundation/Logging.h"
 #include "Foundation/Logging.h"
 #include "Speech/BlockingHttp.h"
 #include "Speech/CloudSpeechSettings.h"

@@ -1,9 +1,9 @@
 #include "Audio/Recorder.h"
 
-#include "Foundation/Logging.h"
 #include "Audio/RecorderTestSupport.h"
 #include "Core/AppFolders.h"
 #include "Core/WavEncoding.h"
+#include "Foundation/Logging.h"
 #include "Speech/WebSocketManager.h"
 #include "support/FakeAudioBackend.h"
 #include "support/RecordingWebSocketClient.h"

@@ -7,8 +7,8 @@
 
 #include "App/AppDelegate.h"
 #include "App/ApplicationState.h"
-#include "Audio/Recorder.h"
 #include "App/WhisperState.h"
+#include "Audio/Recorder.h"
 #include "Core/AppEvents.h"
 #include "Modes/ModeManager.h"
 #include "ScreenshotScenes.h"

@@ -1,7 +1,5 @@
 #include "Views/ModeEditor/ModeEditView.h"
 
-#include "Views/Kit/SettingsViewTab.h"
-#include "Views/Kit/SettingsSelection.h"
 #include "Core/AppEvents.h"
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
@@ -9,6 +7,8 @@
 #include "Views/Kit/SavedIndicator.h"
 #include "Views/Kit/SettingsGroup.h"
 #include "Views/Kit/SettingsRow.h"
+#include "Views/Kit/SettingsSelection.h"
+#include "Views/Kit/SettingsViewTab.h"
 #include "Views/Kit/WindowAlert.h"
 #include "Views/ModeEditor/CloudQuestion.h"
 #include "Views/ModeEditor/EditorLabels.h"
