@@ -60,6 +60,11 @@ void UserDefaults::load() {
 }
 
 bool UserDefaults::save() {
+    unsaved_ = !writeFile();
+    return !unsaved_;
+}
+
+bool UserDefaults::writeFile() {
     if (unreadable_) {
         logError(QStringLiteral("Could not save the user defaults: %1 could not be read").arg(filePath_));
         return false;
@@ -100,8 +105,16 @@ bool UserDefaults::setValue(const QString& key, const nlohmann::json& value) {
     bool saved = false;
     {
         std::lock_guard lock(mutex_);
-        values_[key.toStdString()] = value;
-        saved = save();
+        const std::string name = key.toStdString();
+        const auto stored = values_.find(name);
+        // Every write replaces the file and waits for the disk: a value set to what the file
+        // already holds is not written again.
+        if (stored != values_.end() && *stored == value && !unsaved_) {
+            saved = true;
+        } else {
+            values_[name] = value;
+            saved = save();
+        }
     }
     Q_EMIT valueChanged(key);
     return saved;

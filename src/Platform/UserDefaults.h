@@ -50,12 +50,16 @@ Q_SIGNALS:
 
 private:
     void load();
+    // Writes the values to the file and remembers whether it fell behind them.
     bool save();
+    // False, told in the log, when the values could not be written.
+    bool writeFile();
 
     mutable std::mutex mutex_;
     QString filePath_;
     nlohmann::json values_ = nlohmann::json::object();
     bool unreadable_ = false;
+    bool unsaved_ = false; // the last save failed: the file lags behind the values
     std::optional<ReadProblem> readProblem_;
 };
 

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,6 +113,27 @@ TEST_F(UserDefaultsTest, FailedSaveIsReportedAndTheValueKeptForTheRun) {
     const DefaultsKey<bool> key{"autoPasteEnabled", true};
     EXPECT_FALSE(key.write(false, defaults));
     EXPECT_FALSE(key.read(defaults));
+}
+
+TEST_F(UserDefaultsTest, AValueSetToWhatTheFileHoldsIsNotWrittenAgain) {
+    // A save replaces the file with a new one: a file that stays the same inode was not rewritten.
+    const auto inode = [this] {
+        struct stat status {};
+        return stat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    const DefaultsKey<QString> shortcut{"shortcut", QString()};
+    UserDefaults defaults(path());
+    ASSERT_TRUE(shortcut.write(QStringLiteral("ctrl+space"), defaults));
+    const auto written = inode();
+
+    QSignalSpy changes(&defaults, &UserDefaults::valueChanged);
+    EXPECT_TRUE(shortcut.write(QStringLiteral("ctrl+space"), defaults));
+    EXPECT_EQ(inode(), written) << "the same value again";
+    EXPECT_EQ(changes.count(), 1) << "still announced, as every write is";
+
+    EXPECT_TRUE(shortcut.write(QStringLiteral("alt+space"), defaults));
+    EXPECT_NE(inode(), written) << "a new value";
+    EXPECT_EQ(shortcut.read(UserDefaults(path())), QStringLiteral("alt+space"));
 }
 
 } // namespace
