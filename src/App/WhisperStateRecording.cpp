@@ -9,6 +9,7 @@
 #include "Core/SampleUtilities.h"
 #include "Foundation/Logging.h"
 #include "Modes/ModeManager.h"
+#include "Platform/FreeMemory.h"
 #include "Speech/vad/Parladiarize.h"
 
 #include <QDir>
@@ -131,6 +132,9 @@ void WhisperState::runStopPipeline() {
     }
     capture_ = Capture::idle;
     transcribe(std::move(samples), false);
+    // The recording and the recognition's buffers were freed on this worker's arena, which keeps
+    // them otherwise: dictation after dictation, the process would only grow.
+    returnFreeMemoryToTheSystem();
 }
 
 std::vector<float> WhisperState::recordedSamples() {
@@ -274,4 +278,5 @@ void WhisperState::transcribeFile(const QString& path) {
         return;
     }
     transcribe(std::move(samples).value(), true);
+    returnFreeMemoryToTheSystem();
 }
