@@ -57,6 +57,9 @@ void HttpCrashReporter::send(const CapturedError& error, const QString& address)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_.post(request, QByteArray::fromStdString(report.dump()));
+    if (!network_) {
+        network_ = std::make_unique<QNetworkAccessManager>();
+    }
+    QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(report.dump()));
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

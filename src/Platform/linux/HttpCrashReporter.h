@@ -2,12 +2,14 @@
 
 // Error reports over HTTP. Until started, captured errors are dropped. Once started, each one is
 // posted as a small JSON document to the report address; with no address it is only written to
-// the debug log. Capture may be called from any thread; the request is made on the main thread.
+// the debug log. Capture may be called from any thread; the request is made on the main thread,
+// where the first report sets up the network stack.
 
 #include "Foundation/CrashReporter.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <memory>
 #include <mutex>
 
 class HttpCrashReporter final : public QObject, public CrashReporter {
@@ -25,5 +27,5 @@ private:
     mutable std::mutex mutex_;
     bool started_ = false;
     CrashReporterOptions options_;
-    QNetworkAccessManager network_;
+    std::unique_ptr<QNetworkAccessManager> network_;
 };

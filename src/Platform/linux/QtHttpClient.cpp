@@ -113,11 +113,21 @@ void abortAnnouncedTooLarge(QNetworkReply* reply, const std::shared_ptr<QtHttpTa
 QtHttpClient::QtHttpClient() = default;
 
 QtHttpClient::~QtHttpClient() {
-    for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>()) {
+    if (!manager_) {
+        return;
+    }
+    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) {
         if (reply->isRunning()) {
             reply->abort();
         }
     }
+}
+
+QNetworkAccessManager& QtHttpClient::manager() {
+    if (!manager_) {
+        manager_ = std::make_unique<QNetworkAccessManager>();
+    }
+    return *manager_;
 }
 
 QNetworkReply* QtHttpClient::start(const HttpRequest& request, bool identityEncoding) {
@@ -133,12 +143,12 @@ QNetworkReply* QtHttpClient::start(const HttpRequest& request, bool identityEnco
     }
     // HEAD and GET go through their own operations: a custom "HEAD" would wait for a body.
     if (request.method == "HEAD") {
-        return manager_.head(networkRequest);
+        return manager().head(networkRequest);
     }
     if (request.method == "GET" && request.body.isEmpty()) {
-        return manager_.get(networkRequest);
+        return manager().get(networkRequest);
     }
-    return manager_.sendCustomRequest(networkRequest, request.method, request.body);
+    return manager().sendCustomRequest(networkRequest, request.method, request.body);
 }
 
 std::shared_ptr<HttpTask> QtHttpClient::track(std::shared_ptr<HttpTask> task) {
@@ -148,7 +158,7 @@ std::shared_ptr<HttpTask> QtHttpClient::track(std::shared_ptr<HttpTask> task) {
 }
 
 std::shared_ptr<HttpTask> QtHttpClient::refuse(std::function<void(const HttpResponse&)> completion) {
-    QTimer::singleShot(0, &manager_, [completion = std::move(completion)] {
+    QTimer::singleShot(0, &queued_, [completion = std::move(completion)] {
         HttpResponse response;
         response.cancelled = true;
         response.errorDescription = QStringLiteral("cancelled");
@@ -265,7 +275,7 @@ std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, con
         HttpDownloadResult result;
         result.response.errorDescription =
             QStringLiteral("Could not create a file in %1: %2").arg(folder, state->file->errorString());
-        QTimer::singleShot(0, &manager_, [completion, result] { completion(result); });
+        QTimer::singleShot(0, &queued_, [completion, result] { completion(result); });
         return std::make_shared<FinishedTask>();
     }
 
