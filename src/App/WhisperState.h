@@ -40,7 +40,6 @@
 #include "Core/PendingFileWrites.h"
 #include "Core/TimeDelay.h"
 #include "Foundation/Result.h"
-#include "Foundation/Result.h"
 #include "History/RecordingMetadata.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WebSocketClient.h"

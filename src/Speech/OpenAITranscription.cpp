@@ -3,7 +3,6 @@
 #include "Core/ShortPrefix.h"
 #include "Core/WavEncoding.h"
 #include "Foundation/Logging.h"
-#include "Foundation/Logging.h"
 #include "Speech/BlockingHttp.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/SegmentNumbers.h"
