@@ -4,7 +4,7 @@
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "SummaryReporter.h"
 #include "support/FixtureHttpServer.h"
 #include "support/TestEnvironment.h"

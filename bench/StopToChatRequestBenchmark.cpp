@@ -21,7 +21,7 @@
 #include "Platform/HeuristicNameTagger.h"
 #include "Platform/linux/AtspiAxBackend.h"
 #include "Platform/linux/AtspiStatusSwitch.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "Platform/linux/X11Workspace.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/CloudSpeechWiring.h"

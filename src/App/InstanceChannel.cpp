@@ -6,26 +6,24 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnection);
-}
+    : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
 
 InstanceChannel::~InstanceChannel() {
-    server_.close();
+    stopListening();
     releaseLock();
 }
 
@@ -49,11 +47,134 @@ bool peerIsSameUser(qintptr descriptor) {
     return credentials.uid == getuid();
 }
 
+std::optional<sockaddr_un> socketAddress(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.isEmpty() || std::size_t(name.size()) >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()) + 1);
+    return address;
+}
+
+// Waits for the descriptor to become ready for `events`; false when the deadline passes first.
+bool waitFor(int descriptor, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd entry{descriptor, events, 0};
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// A connected, non-blocking socket to the listener at `path`, or -1 when none answers in time.
+int connectTo(const QString& path, const QDeadlineTimer& deadline) {
+    const auto address = socketAddress(path);
+    if (!address) {
+        return -1;
+    }
+    for (;;) {
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (descriptor < 0) {
+            return -1;
+        }
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+            return descriptor;
+        }
+        const int error = errno;
+        ::close(descriptor);
+        // A listener whose queue of connections is full is busy, not gone.
+        if (error != EAGAIN || deadline.hasExpired()) {
+            return -1;
+        }
+        QThread::msleep(10);
+    }
+}
+
+bool writeAll(int descriptor, const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count =
+            ::send(descriptor, bytes.constData() + written, std::size_t(bytes.size() - written), MSG_NOSIGNAL);
+        if (count > 0) {
+            written += count;
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && errno == EAGAIN) {
+            if (!waitFor(descriptor, POLLOUT, deadline)) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The connection of another start, read until that start closes it. Owns the socket.
+class IncomingConnection final : public QObject {
+public:
+    IncomingConnection(int descriptor, QObject* parent)
+        : QObject(parent), descriptor_(descriptor), notifier_(descriptor, QSocketNotifier::Read) {}
+    ~IncomingConnection() override {
+        notifier_.setEnabled(false);
+        ::close(descriptor_);
+    }
+
+    int descriptor() const { return descriptor_; }
+    QSocketNotifier& notifier() { return notifier_; }
+    // Reads no more; the object goes once the event loop is back.
+    void finish() {
+        notifier_.setEnabled(false);
+        deleteLater();
+    }
+
+    QByteArray message;
+
+private:
+    int descriptor_;
+    QSocketNotifier notifier_;
+};
+
+// Letters, digits and "._-" stay; anything else becomes "_".
+QString safeFileNamePart(QString text) {
+    for (QChar& character : text) {
+        const char16_t code = character.unicode();
+        const bool plain = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') ||
+                           (code >= u'0' && code <= u'9') || code == u'.' || code == u'_' || code == u'-';
+        if (!plain) {
+            character = u'_';
+        }
+    }
+    return text;
+}
+
+// "scheme://" at the start, the scheme a letter followed by letters, digits, "+", "." or "-".
+bool startsWithScheme(const QString& text) {
+    const qsizetype end = text.indexOf(QStringLiteral("://"));
+    if (end <= 0 || !text.at(0).isLetter() || text.at(0).unicode() > 0x7f) {
+        return false;
+    }
+    for (qsizetype index = 1; index < end; ++index) {
+        const char16_t code = text.at(index).unicode();
+        const bool allowed = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') ||
+                             (code >= u'0' && code <= u'9') || code == u'+' || code == u'.' || code == u'-';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString InstanceChannel::defaultSocketPath() {
-    QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
-    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    const QString display = safeFileNamePart(qEnvironmentVariable("DISPLAY", QStringLiteral("none")));
     const QString name = QStringLiteral("/parlavinetto-") + display + QStringLiteral(".socket");
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
@@ -75,10 +196,9 @@ QString InstanceChannel::defaultSocketPath() {
 }
 
 QStringList InstanceChannel::argumentsAsURLs(const QStringList& arguments, const QString& workingFolder) {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     QStringList result;
     for (const QString& argument : arguments) {
-        if (scheme.match(argument).hasMatch()) {
+        if (startsWithScheme(argument)) {
             result << argument;
         } else if (!argument.isEmpty()) {
             const QString path = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(argument));
@@ -155,15 +275,15 @@ bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int ti
     if (socketPath_.isEmpty()) {
         return false;
     }
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(timeoutMs)) {
+    const QDeadlineTimer deadline(timeoutMs);
+    const int descriptor = connectTo(socketPath_, deadline);
+    if (descriptor < 0) {
         return false;
     }
-    if (!peerIsSameUser(socket.socketDescriptor())) {
+    if (!peerIsSameUser(descriptor)) {
         logError(
             QStringLiteral("Another user listens on %1; the arguments are not handed over").arg(socketPath_));
-        socket.abort();
+        ::close(descriptor);
         return false;
     }
     QByteArray message;
@@ -177,15 +297,9 @@ bool InstanceChannel::sendToRunningInstance(const QStringList& arguments, int ti
     if (message.isEmpty()) {
         message = "\n";
     }
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs)) {
-        return false;
-    }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(timeoutMs);
-    }
-    return true;
+    const bool sent = writeAll(descriptor, message, deadline);
+    ::close(descriptor);
+    return sent;
 }
 
 bool InstanceChannel::listen() {
@@ -199,24 +313,57 @@ bool InstanceChannel::listen() {
     // Listening replaces an existing socket file. With the lock held no instance of this kind
     // listens on it; one that does answer is a start that took no lock, and is left alone.
     if (QFileInfo::exists(socketPath_)) {
-        QLocalSocket probe;
-        probe.connectToServer(socketPath_);
-        if (probe.waitForConnected(500)) {
-            probe.abort();
+        const int probe = connectTo(socketPath_, QDeadlineTimer(500));
+        if (probe >= 0) {
+            ::close(probe);
             logError(QStringLiteral("Another instance listens on ") + socketPath_);
             releaseLock();
             return false;
         }
-        QLocalServer::removeServer(socketPath_);
+        ::unlink(QFile::encodeName(socketPath_).constData());
     }
-    if (server_.listen(socketPath_)) {
+    if (openListeningSocket()) {
         return true;
     }
-    logError(QStringLiteral("Could not listen for other starts of the application: ") +
-             server_.errorString());
+    logError(QStringLiteral("Could not listen for other starts of the application: ") + systemErrorText(errno));
     // Held without a listener, the lock would only keep later starts waiting.
     releaseLock();
     return false;
+}
+
+bool InstanceChannel::openListeningSocket() {
+    const auto address = socketAddress(socketPath_);
+    if (!address) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0) {
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(socketPath_);
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+        ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(descriptor, SOMAXCONN) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        ::unlink(path.constData());
+        errno = error;
+        return false;
+    }
+    listeningDescriptor_ = descriptor;
+    listening_ = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    connect(listening_.get(), &QSocketNotifier::activated, this, &InstanceChannel::acceptConnections);
+    return true;
+}
+
+void InstanceChannel::stopListening() {
+    if (listeningDescriptor_ < 0) {
+        return;
+    }
+    listening_.reset();
+    ::close(listeningDescriptor_);
+    listeningDescriptor_ = -1;
+    ::unlink(QFile::encodeName(socketPath_).constData());
 }
 
 void InstanceChannel::releaseLock() {
@@ -226,37 +373,56 @@ void InstanceChannel::releaseLock() {
     }
 }
 
-void InstanceChannel::acceptConnection() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (!peerIsSameUser(socket->socketDescriptor())) {
+void InstanceChannel::acceptConnections() {
+    for (;;) {
+        const int descriptor = ::accept4(listeningDescriptor_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // EAGAIN: every waiting connection is taken
+        }
+        if (!peerIsSameUser(descriptor)) {
             logError(QStringLiteral("Refused a connection from another user"));
-            socket->abort();
-            socket->deleteLater();
+            ::close(descriptor);
             continue;
         }
-        auto buffer = std::make_shared<QByteArray>();
-        QPointer<InstanceChannel> self(this);
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->size() > maximumMessageBytes) {
-                logError(QStringLiteral("Dropped an over-long message from another start"));
-                buffer->clear();
-                socket->abort();
-            }
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, [self, socket, buffer] {
-            *buffer += socket->readAll();
-            socket->deleteLater();
-            if (!self || buffer->isEmpty() || buffer->size() > maximumMessageBytes) {
-                return;
-            }
-            QStringList arguments;
-            for (const QByteArray& line : buffer->split('\n')) {
-                if (!line.isEmpty()) {
-                    arguments << QString::fromUtf8(line);
-                }
-            }
-            Q_EMIT self->received(arguments);
-        });
+        readMessage(descriptor);
     }
+}
+
+void InstanceChannel::readMessage(int descriptor) {
+    auto* connection = new IncomingConnection(descriptor, this);
+    connect(&connection->notifier(), &QSocketNotifier::activated, this, [this, connection] {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t count = ::read(connection->descriptor(), chunk, sizeof chunk);
+            if (count > 0) {
+                connection->message.append(chunk, count);
+                if (connection->message.size() > maximumMessageBytes) {
+                    logError(QStringLiteral("Dropped an over-long message from another start"));
+                    connection->finish();
+                    return;
+                }
+                continue;
+            }
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0 && errno == EAGAIN) {
+                return; // more is on its way
+            }
+            connection->finish();
+            if (count == 0 && !connection->message.isEmpty()) {
+                QStringList arguments;
+                for (const QByteArray& line : connection->message.split('\n')) {
+                    if (!line.isEmpty()) {
+                        arguments << QString::fromUtf8(line);
+                    }
+                }
+                Q_EMIT received(arguments);
+            }
+            return;
+        }
+    });
 }

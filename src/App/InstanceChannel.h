@@ -15,10 +15,11 @@
 // than 64 KiB is dropped. A start without arguments sends one empty line, which arrives as an
 // empty list: the running instance then shows itself. Main thread.
 
-#include <QLocalServer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class InstanceChannel : public QObject {
     Q_OBJECT
@@ -72,9 +73,13 @@ private:
 
     Claim claimLock();
     void releaseLock();
-    void acceptConnection();
+    bool openListeningSocket();
+    void stopListening();
+    void acceptConnections();
+    void readMessage(int descriptor);
 
     QString socketPath_;
     int lockDescriptor_ = -1;
-    QLocalServer server_;
+    int listeningDescriptor_ = -1;
+    std::unique_ptr<QSocketNotifier> listening_;
 };

@@ -1,7 +1,5 @@
 #include "Platform/HttpClient.h"
 
-#include <QLocale>
-
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
@@ -9,9 +7,4 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
         }
     }
     return {};
-}
-
-QString bodyTooLargeDescription(qint64 maximumBodyBytes) {
-    return QStringLiteral("The service's answer is larger than %1, the most this request reads.")
-        .arg(QLocale::c().formattedDataSize(maximumBodyBytes, 0, QLocale::DataSizeTraditionalFormat));
 }

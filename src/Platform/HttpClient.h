@@ -62,9 +62,6 @@ struct HttpResponse {
 // download left behind can be told by it.
 inline const QString temporaryDownloadPrefix = QStringLiteral(".download-");
 
-// The error description of an answer larger than `maximumBodyBytes`, for the user.
-QString bodyTooLargeDescription(qint64 maximumBodyBytes);
-
 // The result of a download: on success, the complete body in `filePath` (a hidden temporary
 // file in the folder the request named), which the caller moves into place or deletes.
 struct HttpDownloadResult {

@@ -15,7 +15,7 @@
 #include "Modes/ModeManager.h"
 #include "Modes/ParlavinettoServiceKey.h"
 #include "Platform/HeuristicNameTagger.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/CloudSpeechWiring.h"
 #include "Speech/WebSocketManager.h"

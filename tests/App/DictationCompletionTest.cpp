@@ -13,7 +13,7 @@
 #include "Modes/CloudState.h"
 #include "Modes/LlamaState.h"
 #include "Modes/ParlavinettoServiceKey.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "support/DictationRig.h"
 #include "support/FakeKeyboardLayout.h"
 #include "support/FixtureHttpServer.h"

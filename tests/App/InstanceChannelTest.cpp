@@ -31,12 +31,15 @@ QString socketPath() {
 TEST(InstanceChannel, ArgumentsBecomeURLs) {
     const QStringList urls = InstanceChannel::argumentsAsURLs(
         {QStringLiteral("parlavinetto://record"), QStringLiteral("talk.wav"), QStringLiteral("/tmp/a b.wav"),
-         QStringLiteral("../up/x.wav"), QString()},
+         QStringLiteral("../up/x.wav"), QString(), QStringLiteral("my+app.v-1://x"), QStringLiteral("9p://x"),
+         QStringLiteral("a b://x")},
         QStringLiteral("/home/user/work"));
     EXPECT_EQ(urls, (QStringList{QStringLiteral("parlavinetto://record"),
                                  QStringLiteral("file:///home/user/work/talk.wav"),
                                  QStringLiteral("file:///tmp/a%20b.wav"),
-                                 QStringLiteral("file:///home/user/up/x.wav")}));
+                                 QStringLiteral("file:///home/user/up/x.wav"), QStringLiteral("my+app.v-1://x"),
+                                 QStringLiteral("file:///home/user/work/9p:/x"),
+                                 QStringLiteral("file:///home/user/work/a%20b:/x")}));
 }
 
 TEST(InstanceChannel, ASecondStartHandsItsArgumentsToTheFirst) {

@@ -3,7 +3,7 @@
 
 #include "App/WhisperState.h"
 #include "Models/Model.h"
-#include "Platform/linux/QtWebSocketClient.h"
+#include "Platform/linux/network/QtWebSocketClient.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/WebSocketManager.h"
 #include "support/DictationRig.h"

@@ -6,7 +6,7 @@
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
 #include "Models/ProgressGate.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
 #include "support/ModelFileReplies.h"
 #include "support/RecordingAlertPresenter.h"

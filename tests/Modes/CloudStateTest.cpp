@@ -8,7 +8,7 @@
 #include "Models/ModelManager.h"
 #include "Modes/ModeManager.h"
 #include "Modes/ParlavinettoServiceKey.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
 #include "support/MemorySecretStore.h"
 #include "support/RecordingAlertPresenter.h"

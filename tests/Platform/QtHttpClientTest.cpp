@@ -1,4 +1,4 @@
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 
 #include "support/FixtureHttpServer.h"
 #include "support/TestEnvironment.h"

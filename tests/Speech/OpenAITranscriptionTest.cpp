@@ -1,7 +1,7 @@
 #include "Speech/OpenAITranscription.h"
 
 #include "Core/WavEncoding.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "support/BackgroundCall.h"
 #include "support/FixtureHttpServer.h"

@@ -1,7 +1,7 @@
 #include "Speech/PrerecordedTranscription.h"
 
 #include "Core/WavEncoding.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/DeepgramResponse.h"
 #include "Speech/OpenAITranscription.h"

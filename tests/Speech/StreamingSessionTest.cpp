@@ -1,6 +1,6 @@
 // The streaming session over the real WebSocket client against a scripted server on 127.0.0.1.
 
-#include "Platform/linux/QtWebSocketClient.h"
+#include "Platform/linux/network/QtWebSocketClient.h"
 #include "Speech/CloudSpeechSettings.h"
 #include "Speech/WebSocketManager.h"
 #include "support/FixtureWebSocketServer.h"

@@ -1,7 +1,7 @@
 #include "support/AppDelegateRig.h"
 
 #include "Audio/AudioManager.h"
-#include "Platform/linux/QtWebSocketClient.h"
+#include "Platform/linux/network/QtWebSocketClient.h"
 #include "support/RecordingHttpClient.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TestEnvironment.h"

@@ -4,12 +4,10 @@
 #include "Platform/MainQueue.h"
 
 #include <QDateTime>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <nlohmann/json.hpp>
 
-HttpCrashReporter::HttpCrashReporter(QObject* parent) : QObject(parent) {}
+HttpCrashReporter::HttpCrashReporter(std::shared_ptr<HttpClient> client, QObject* parent)
+    : QObject(parent), client_(std::move(client)) {}
 
 void HttpCrashReporter::start(const CrashReporterOptions& options) {
     std::lock_guard lock(mutex_);
@@ -54,12 +52,10 @@ void HttpCrashReporter::send(const CapturedError& error, const QString& address)
           {"code", error.code},
           {"value", error.description.toStdString()}}},
     };
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!network_) {
-        network_ = std::make_unique<QNetworkAccessManager>();
-    }
-    QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(report.dump()));
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QByteArray::fromStdString(report.dump());
+    client_->send(request, [](const HttpResponse&) {});
 }

@@ -3,11 +3,11 @@
 // Error reports over HTTP. Until started, captured errors are dropped. Once started, each one is
 // posted as a small JSON document to the report address; with no address it is only written to
 // the debug log. Capture may be called from any thread; the request is made on the main thread,
-// where the first report sets up the network stack.
+// through the client it is given.
 
 #include "Foundation/CrashReporter.h"
+#include "Platform/HttpClient.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <memory>
 #include <mutex>
@@ -15,7 +15,7 @@
 class HttpCrashReporter final : public QObject, public CrashReporter {
     Q_OBJECT
 public:
-    explicit HttpCrashReporter(QObject* parent = nullptr);
+    explicit HttpCrashReporter(std::shared_ptr<HttpClient> client, QObject* parent = nullptr);
 
     void start(const CrashReporterOptions& options) override;
     bool isStarted() const override;
@@ -27,5 +27,5 @@ private:
     mutable std::mutex mutex_;
     bool started_ = false;
     CrashReporterOptions options_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    std::shared_ptr<HttpClient> client_;
 };

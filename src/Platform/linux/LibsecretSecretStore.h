@@ -2,7 +2,7 @@
 
 // SecretStore over libsecret (the Secret Service on the session bus, for example
 // gnome-keyring). Items use the schema "app.parlavinetto.Secret" with the attribute "account",
-// in the default collection. Calls are synchronous.
+// in the default collection. Calls are synchronous. The library is loaded by the first call.
 
 #include "Platform/SecretStore.h"
 

@@ -9,11 +9,10 @@
 #include "Platform/linux/HttpCrashReporter.h"
 #include "Platform/linux/LibsecretSecretStore.h"
 #include "Platform/linux/MessageBoxAlertPresenter.h"
+#include "Platform/linux/NetworkModule.h"
 #include "Platform/linux/PulseAudioBackend.h"
 #include "Platform/linux/PulseSoundPlayer.h"
-#include "Platform/linux/QtHttpClient.h"
 #include "Platform/linux/QtPasteboard.h"
-#include "Platform/linux/QtWebSocketClient.h"
 #include "Platform/linux/SyslogSystemLog.h"
 #include "Platform/linux/TrayStatusItem.h"
 #include "Platform/linux/X11ShortcutRegistry.h"
@@ -31,7 +30,8 @@ PlatformServices createLinuxPlatformServices() {
     PlatformServices services;
     services.systemLog = std::make_shared<SyslogSystemLog>();
     services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
-    services.crashReporter = std::make_shared<HttpCrashReporter>();
+    services.httpClient = NetworkModule::httpClient();
+    services.crashReporter = std::make_shared<HttpCrashReporter>(services.httpClient);
     services.statusItem = std::make_unique<TrayStatusItem>();
     services.pasteboard = std::make_shared<QtPasteboard>();
     services.shortcutRegistry = X11ShortcutRegistry::create(UserDefaults::standard());
@@ -39,7 +39,6 @@ PlatformServices createLinuxPlatformServices() {
     services.keySink = XTestKeySink::create();
     services.keyboardLayout = XkbKeyboardLayout::create();
     services.inputSources = XkbInputSources::create();
-    services.httpClient = std::make_shared<QtHttpClient>();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
     services.soundPlayer = std::make_shared<PulseSoundPlayer>();
@@ -50,7 +49,7 @@ PlatformServices createLinuxPlatformServices() {
                                                                 &QtAccessibilityAxBackend::owns);
     services.windowList = std::make_shared<X11WindowList>();
     services.browserUrlSource = std::make_shared<AccessibilityBrowserUrlSource>(services.axBackend);
-    services.webSocketClients = QtWebSocketClient::factory();
+    services.webSocketClients = NetworkModule::webSocketClients();
     services.nameTagger = std::make_shared<HeuristicNameTagger>();
     return services;
 }

@@ -7,7 +7,7 @@
 
 #include "Core/ProviderAddresses.h"
 #include "Models/ModelManager.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"

@@ -7,7 +7,7 @@
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "Views/ModelLibrary/ModelCardElements.h"
 #include "support/FixtureHttpServer.h"
 #include "support/ModelFileReplies.h"

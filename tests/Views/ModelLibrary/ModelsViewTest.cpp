@@ -9,7 +9,7 @@
 #include "Core/AppFolders.h"
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "Views/Kit/SettingsSelection.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/ModelLibrary/ModelCardElements.h"

@@ -6,7 +6,7 @@
 
 #include "Core/ProviderAddresses.h"
 #include "Foundation/Logging.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "support/FixtureHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"

@@ -13,7 +13,7 @@
 #include "Models/ModelManager.h"
 #include "Models/ModelSources.h"
 #include "Modes/ModeManager.h"
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 #include "Views/Kit/AccessibilityConsent.h"
 #include "Views/Kit/SwitchButton.h"
 #include "Views/Onboarding/AccessibilityPage.h"

@@ -1,4 +1,4 @@
-#include "Platform/linux/QtWebSocketClient.h"
+#include "Platform/linux/network/QtWebSocketClient.h"
 
 #include "Platform/MainQueue.h"
 

@@ -1,5 +1,6 @@
-#include "Platform/linux/QtHttpClient.h"
+#include "Platform/linux/network/QtHttpClient.h"
 
+#include <QLocale>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -88,6 +89,11 @@ QNetworkRequest::RedirectPolicy policyFor(HttpRequest::Redirects redirects) {
 
 bool isSuccessStatus(int status) {
     return status >= 200 && status < 300;
+}
+
+QString bodyTooLargeDescription(qint64 maximumBodyBytes) {
+    return QStringLiteral("The service's answer is larger than %1, the most this request reads.")
+        .arg(QLocale::c().formattedDataSize(maximumBodyBytes, 0, QLocale::DataSizeTraditionalFormat));
 }
 
 // An answer stopped at the request's bound fails as too large, whatever its abort left.
