@@ -266,11 +266,10 @@ void ModelManager::reportDownloadFailure(const Model& model, const QString& desc
 }
 
 void ModelManager::removeInterruptedDownloads() {
+    // Filtered by hand: a name filter would compile a regular expression at every start.
     const QDir support(applicationSupportFolderURL());
-    const QStringList leftovers =
-        support.entryList({temporaryDownloadPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : leftovers) {
-        if (QFile::remove(support.filePath(name))) {
+    for (const QString& name : support.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(temporaryDownloadPrefix) && QFile::remove(support.filePath(name))) {
             logInfo(QStringLiteral("Removed the rest of an interrupted download: ") + name);
         }
     }

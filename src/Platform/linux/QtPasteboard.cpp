@@ -14,10 +14,16 @@ QtPasteboard::QtPasteboard(QObject* parent) : Pasteboard(parent) {
 
 std::optional<QString> QtPasteboard::text() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (data == nullptr || !data->hasText()) {
+    if (data == nullptr) {
         return std::nullopt;
     }
-    return data->text();
+    // Not hasText(): it lists the clipboard's formats, and Qt lists them with every image format
+    // its plugins read, loading each plugin. Empty text is no text.
+    QString text = data->text();
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 bool QtPasteboard::setText(const QString& text) {
