@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -42,6 +43,7 @@ public:
     }
 
     QString output() { return QString::fromUtf8(process_.readAll()); }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;
@@ -86,6 +88,21 @@ TEST(Application, RunsInTheStatusAreaOfTheSession) {
     const QString output = app.output();
     EXPECT_TRUE(running) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("No status area is running"))) << output.toStdString();
+}
+
+// What a program that only waits in the tray needs of its libraries; the rest is loaded by the
+// first request, keyring call or Markdown document (the tests of those paths load them).
+TEST(Application, AnIdleProgramHasNotLoadedTheNetworkKeyringOrMarkdownLibraries) {
+    RunningApplication app(qEnvironmentVariable("DISPLAY"));
+    ASSERT_TRUE(app.startedAndStillRunningAfter(3000)) << app.output().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    ASSERT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets"))) << "the maps of the program were read";
+    for (const char* library : {"libQt6Network", "libQt6WebSockets", "libparlavinetto-network", "libsecret-1",
+                                "libgio-2.0", "libcmark-gfm"}) {
+        EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
+    }
 }
 
 TEST(Application, KeepsRunningWithoutAStatusArea) {

@@ -1,8 +1,7 @@
 #include "Views/History/RecordingRowRules.h"
 
+#include "Views/Kit/CmarkLibrary.h"
 #include "Views/Kit/MarkdownDocument.h"
-
-#include <cmark-gfm.h>
 
 namespace RecordingRowRules {
 
@@ -11,11 +10,11 @@ namespace {
 // The words of a node and its children; each block (paragraph, heading, item, cell) and each
 // line break ends with a space.
 void collectWords(cmark_node* node, QString& words) {
-    const cmark_node_type type = cmark_node_get_type(node);
-    if (const char* literal = cmark_node_get_literal(node)) {
+    const cmark_node_type type = cmark().node_get_type(node);
+    if (const char* literal = cmark().node_get_literal(node)) {
         words += QString::fromUtf8(literal);
     }
-    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+    for (cmark_node* child = cmark().node_first_child(node); child; child = cmark().node_next(child)) {
         collectWords(child, words);
     }
     const bool block = (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;

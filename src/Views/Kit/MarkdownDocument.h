@@ -13,7 +13,7 @@ class MarkdownDocument {
 public:
     explicit MarkdownDocument(const QString& markdown);
 
-    // The document's root node; null only when the library could not allocate it.
+    // The document's root node; null when the library could not be loaded or could not allocate it.
     cmark_node* root() const { return root_.get(); }
 
 private:

@@ -1,23 +1,21 @@
 #include "Views/Recording/MarkdownConverter.h"
 
+#include "Views/Kit/CmarkLibrary.h"
 #include "Views/Kit/MarkdownDocument.h"
-
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 
 namespace {
 
 QString literal(cmark_node* node) {
-    const char* text = cmark_node_get_literal(node);
+    const char* text = cmark().node_get_literal(node);
     return text ? QString::fromUtf8(text) : QString();
 }
 
 bool isList(cmark_node* node) {
-    return node && cmark_node_get_type(node) == CMARK_NODE_LIST;
+    return node && cmark().node_get_type(node) == CMARK_NODE_LIST;
 }
 
 bool hasListAncestor(cmark_node* node) {
-    for (cmark_node* parent = cmark_node_parent(node); parent; parent = cmark_node_parent(parent)) {
+    for (cmark_node* parent = cmark().node_parent(node); parent; parent = cmark().node_parent(parent)) {
         if (isList(parent)) {
             return true;
         }
@@ -30,13 +28,13 @@ public:
     explicit Converter(bool lineBreaks) : lineBreaks_(lineBreaks) {}
 
     QString visit(cmark_node* node) const {
-        const cmark_node_type type = cmark_node_get_type(node);
+        const cmark_node_type type = cmark().node_get_type(node);
         switch (type) {
         case CMARK_NODE_PARAGRAPH:
             return hasListAncestor(node) ? joined(node)
                                          : QStringLiteral("<p>") + joined(node) + QStringLiteral("</p>");
         case CMARK_NODE_HEADING: {
-            const QString level = QString::number(cmark_node_get_heading_level(node));
+            const QString level = QString::number(cmark().node_get_heading_level(node));
             return QStringLiteral("<h") + level + QStringLiteral(">") + joined(node) + QStringLiteral("</h") +
                    level + QStringLiteral(">");
         }
@@ -68,14 +66,14 @@ public:
         case CMARK_NODE_THEMATIC_BREAK:
             return QStringLiteral("<hr>");
         case CMARK_NODE_LIST: {
-            const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+            const bool ordered = cmark().node_get_list_type(node) == CMARK_ORDERED_LIST;
             return (ordered ? QStringLiteral("<ol>") : QStringLiteral("<ul>")) + joined(node) +
                    (ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>"));
         }
         case CMARK_NODE_ITEM:
             return QStringLiteral("<li>") + joined(node) + QStringLiteral("</li>");
         case CMARK_NODE_LINK: {
-            const char* url = cmark_node_get_url(node);
+            const char* url = cmark().node_get_url(node);
             const QString destination =
                 url && *url ? MarkdownConverter::escape(QString::fromUtf8(url), true) : QStringLiteral("#");
             return QStringLiteral("<a href=\"") + destination + QStringLiteral("\">") + joined(node) +
@@ -84,7 +82,7 @@ public:
         default:
             break;
         }
-        const QString extensionType = QString::fromUtf8(cmark_node_get_type_string(node));
+        const QString extensionType = QString::fromUtf8(cmark().node_get_type_string(node));
         if (extensionType == u"strikethrough") {
             return QStringLiteral("<strike>") + joined(node) + QStringLiteral("</strike>");
         }
@@ -96,9 +94,9 @@ public:
                    QStringLiteral("</table>");
         }
         if (extensionType == u"table_row" || extensionType == u"table_header") {
-            const bool header = cmark_gfm_extensions_get_table_row_is_header(node) != 0;
+            const bool header = cmark().gfm_extensions_get_table_row_is_header(node) != 0;
             QString html = QStringLiteral("<tr>");
-            for (cmark_node* cell = cmark_node_first_child(node); cell; cell = cmark_node_next(cell)) {
+            for (cmark_node* cell = cmark().node_first_child(node); cell; cell = cmark().node_next(cell)) {
                 html += header ? QStringLiteral("<td><b>") + visitChildren(cell) + QStringLiteral("</b></td>")
                                : QStringLiteral("<td>") + visitChildren(cell) + QStringLiteral("</td>");
             }
@@ -110,8 +108,8 @@ public:
     // The children's HTML, with a break before a heading that follows content and after a list.
     QString visitChildren(cmark_node* node) const {
         QString html;
-        for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
-            if (lineBreaks_ && cmark_node_get_type(child) == CMARK_NODE_HEADING && !html.isEmpty()) {
+        for (cmark_node* child = cmark().node_first_child(node); child; child = cmark().node_next(child)) {
+            if (lineBreaks_ && cmark().node_get_type(child) == CMARK_NODE_HEADING && !html.isEmpty()) {
                 html += QStringLiteral("<br>");
             }
             html += visit(child);
@@ -125,7 +123,7 @@ public:
 private:
     QString joined(cmark_node* node) const {
         QString html;
-        for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+        for (cmark_node* child = cmark().node_first_child(node); child; child = cmark().node_next(child)) {
             html += visit(child);
         }
         return html;
