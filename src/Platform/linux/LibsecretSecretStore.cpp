@@ -1,6 +1,6 @@
 #include "Platform/linux/LibsecretSecretStore.h"
 
-#include "Platform/linux/RuntimeLibrary.h"
+#include "Foundation/RuntimeLibrary.h"
 
 #include <libsecret/secret.h>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Foundation/Logging.h"
 #include "Platform/MainQueue.h"
-#include "Platform/linux/RuntimeLibrary.h"
+#include "Foundation/RuntimeLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -463,7 +463,8 @@ private:
 
 } // namespace
 
-PulseAudioBackend::PulseAudioBackend(QString server) : server_(std::move(server)) {}
+PulseAudioBackend::PulseAudioBackend(QString server)
+    : server_(std::move(server)), firstConnection_([this] { connection(); }) {}
 PulseAudioBackend::~PulseAudioBackend() = default;
 
 std::shared_ptr<PulseAudioBackend::Connection> PulseAudioBackend::connection() {

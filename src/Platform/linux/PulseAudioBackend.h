@@ -1,12 +1,14 @@
 #pragma once
 
-// The sound server through libpulse's threaded main loop. One connection per backend, made on
-// first use and made again when the server went away.
+// The sound server through libpulse's threaded main loop. One connection per backend, made on a
+// worker as the backend is made (so that its first use, often on the main thread right after
+// start-up, finds it ready) and made again when the server went away.
 
 #include "Platform/AudioBackend.h"
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -42,4 +44,5 @@ private:
     std::mutex mutex_;
     std::shared_ptr<Connection> connection_;
     AudioBackendError refusal_; // why the last connection attempt failed
+    std::jthread firstConnection_; // joined before the members above go
 };

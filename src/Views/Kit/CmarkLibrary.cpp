@@ -1,7 +1,7 @@
 #include "Views/Kit/CmarkLibrary.h"
 
 #include "Foundation/Logging.h"
-#include "Platform/linux/RuntimeLibrary.h"
+#include "Foundation/RuntimeLibrary.h"
 
 #include <cassert>
 #include <mutex>

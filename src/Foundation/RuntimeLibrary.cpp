@@ -1,4 +1,4 @@
-#include "Platform/linux/RuntimeLibrary.h"
+#include "Foundation/RuntimeLibrary.h"
 
 #include <QStringList>
 #include <dlfcn.h>
