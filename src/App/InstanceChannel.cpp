@@ -141,13 +141,19 @@ private:
     QSocketNotifier notifier_;
 };
 
+bool isAsciiLetter(char16_t code) {
+    return (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z');
+}
+
+bool isAsciiLetterOrDigit(char16_t code) {
+    return isAsciiLetter(code) || (code >= u'0' && code <= u'9');
+}
+
 // Letters, digits and "._-" stay; anything else becomes "_".
 QString safeFileNamePart(QString text) {
     for (QChar& character : text) {
         const char16_t code = character.unicode();
-        const bool plain = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') ||
-                           (code >= u'0' && code <= u'9') || code == u'.' || code == u'_' || code == u'-';
-        if (!plain) {
+        if (!isAsciiLetterOrDigit(code) && code != u'.' && code != u'_' && code != u'-') {
             character = u'_';
         }
     }
@@ -157,14 +163,12 @@ QString safeFileNamePart(QString text) {
 // "scheme://" at the start, the scheme a letter followed by letters, digits, "+", "." or "-".
 bool startsWithScheme(const QString& text) {
     const qsizetype end = text.indexOf(QStringLiteral("://"));
-    if (end <= 0 || !text.at(0).isLetter() || text.at(0).unicode() > 0x7f) {
+    if (end <= 0 || !isAsciiLetter(text.at(0).unicode())) {
         return false;
     }
     for (qsizetype index = 1; index < end; ++index) {
         const char16_t code = text.at(index).unicode();
-        const bool allowed = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') ||
-                             (code >= u'0' && code <= u'9') || code == u'+' || code == u'.' || code == u'-';
-        if (!allowed) {
+        if (!isAsciiLetterOrDigit(code) && code != u'+' && code != u'.' && code != u'-') {
             return false;
         }
     }

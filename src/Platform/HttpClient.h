@@ -77,6 +77,21 @@ public:
     virtual void cancel() = 0;
 };
 
+// The task of a request that is never sent: its one completion is already queued and there is
+// nothing left to stop.
+class FinishedHttpTask final : public HttpTask {
+public:
+    void cancel() override {}
+};
+
+// What a request gets that a shut-down client does not send.
+inline HttpResponse cancelledHttpResponse() {
+    HttpResponse response;
+    response.cancelled = true;
+    response.errorDescription = QStringLiteral("cancelled");
+    return response;
+}
+
 class HttpClient {
 public:
     using Completion = std::function<void(const HttpResponse&)>;

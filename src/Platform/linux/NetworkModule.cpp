@@ -39,11 +39,6 @@ const Result<const NetworkModuleEntry*, QString>& loadedModule() {
     return module;
 }
 
-class FinishedTask final : public HttpTask {
-public:
-    void cancel() override {}
-};
-
 // Stands for the module's client until the first request, which loads the module.
 class LoadingHttpClient final : public HttpClient {
 public:
@@ -95,13 +90,12 @@ private:
     std::shared_ptr<HttpTask> refuse(std::function<void(const HttpResponse&)> completion) {
         HttpResponse response;
         if (shutDown_) {
-            response.cancelled = true;
-            response.errorDescription = QStringLiteral("cancelled");
+            response = cancelledHttpResponse();
         } else {
             response.errorDescription = loadedModule().error();
         }
         QTimer::singleShot(0, &queued_, [completion = std::move(completion), response] { completion(response); });
-        return std::make_shared<FinishedTask>();
+        return std::make_shared<FinishedHttpTask>();
     }
 
     QObject queued_;

@@ -44,12 +44,6 @@ private:
     bool finished_ = false;
 };
 
-// A task that failed before any request went out; its completion is already queued.
-class FinishedTask final : public HttpTask {
-public:
-    void cancel() override {}
-};
-
 int statusOf(const QNetworkReply* reply) {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -164,13 +158,8 @@ std::shared_ptr<HttpTask> QtHttpClient::track(std::shared_ptr<HttpTask> task) {
 }
 
 std::shared_ptr<HttpTask> QtHttpClient::refuse(std::function<void(const HttpResponse&)> completion) {
-    QTimer::singleShot(0, &queued_, [completion = std::move(completion)] {
-        HttpResponse response;
-        response.cancelled = true;
-        response.errorDescription = QStringLiteral("cancelled");
-        completion(response);
-    });
-    return std::make_shared<FinishedTask>();
+    QTimer::singleShot(0, &queued_, [completion = std::move(completion)] { completion(cancelledHttpResponse()); });
+    return std::make_shared<FinishedHttpTask>();
 }
 
 void QtHttpClient::shutDown() {
@@ -282,7 +271,7 @@ std::shared_ptr<HttpTask> QtHttpClient::download(const HttpRequest& request, con
         result.response.errorDescription =
             QStringLiteral("Could not create a file in %1: %2").arg(folder, state->file->errorString());
         QTimer::singleShot(0, &queued_, [completion, result] { completion(result); });
-        return std::make_shared<FinishedTask>();
+        return std::make_shared<FinishedHttpTask>();
     }
 
     QNetworkReply* reply = start(request, true);
