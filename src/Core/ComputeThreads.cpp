@@ -170,6 +170,14 @@ Processors readProcessors(const QString& rootFolder) {
 
 namespace ComputeThreads {
 
+namespace {
+
+qint64 threadsTheModelAllows(qint64 modelWeightBytes, qint64 bytesPerThread) {
+    return std::max<qint64>(1, std::max<qint64>(0, modelWeightBytes) / std::max<qint64>(1, bytesPerThread));
+}
+
+} // namespace
+
 int count(const Processors& processors, qint64 modelWeightBytes, qint64 bytesPerThread) {
     const int usable = std::max(1, processors.usable);
     const int online = std::max(usable, processors.online);
@@ -177,12 +185,16 @@ int count(const Processors& processors, qint64 modelWeightBytes, qint64 bytesPer
     // The load spreads over the machine; this process gets the share that falls on its processors.
     const double busy = std::max(0.0, processors.runnable) * double(usable) / double(online);
     threads = std::min(threads, std::max(1, int(std::floor(double(usable) - busy))));
-    const qint64 byModel = std::max<qint64>(0, modelWeightBytes) / std::max<qint64>(1, bytesPerThread);
-    threads = int(std::min<qint64>(threads, std::max<qint64>(1, byModel)));
+    threads = int(std::min<qint64>(threads, threadsTheModelAllows(modelWeightBytes, bytesPerThread)));
     return std::max(1, threads);
 }
 
 int forModel(qint64 modelWeightBytes, qint64 bytesPerThread) {
+    // A model too small to share out runs on one thread whatever the machine does; reading the
+    // machine would cost more than a whole generation step of such a model.
+    if (threadsTheModelAllows(modelWeightBytes, bytesPerThread) == 1) {
+        return 1;
+    }
     return count(readProcessors(), modelWeightBytes, bytesPerThread);
 }
 

@@ -7,7 +7,7 @@
 // a model whose step is small gains nothing from splitting it.
 //
 // readProcessors() reads the proc and sys file systems (affinity, CPU quota, core topology, the
-// tasks ready to run) and takes about two milliseconds; call it off the main thread, before each
+// tasks ready to run) and takes about three milliseconds; call it off the main thread, before each
 // run, so that the count follows the machine's load. Facts it cannot read count as the least
 // (one processor, one core, no load besides the caller).
 
@@ -36,7 +36,8 @@ inline constexpr qint64 transcriptionBytesPerThread = 4LL * 1024 * 1024;
 // at least 1.
 int count(const Processors& processors, qint64 modelWeightBytes, qint64 bytesPerThread);
 
-// count(readProcessors(), modelWeightBytes, bytesPerThread).
+// count(readProcessors(), modelWeightBytes, bytesPerThread); 1 without reading the machine when
+// the model alone allows no more.
 int forModel(qint64 modelWeightBytes, qint64 bytesPerThread);
 
 } // namespace ComputeThreads
