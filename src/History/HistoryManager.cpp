@@ -283,11 +283,17 @@ void HistoryManager::handleRecordingSaved(const QVariant& object) {
     if (object.typeId() != QMetaType::QUrl || !url.isLocalFile()) {
         return;
     }
-    auto recording = loadRecording(QDir::cleanPath(url.toLocalFile()));
-    if (!recording) {
-        return;
-    }
-    MainQueue::async(this, [this, recording = std::move(*recording)]() mutable {
+    // Read on the history's own worker, in the order of the saves: the dictation that posted this
+    // goes on to deliver its text meanwhile.
+    pool_.start([this, folder = QDir::cleanPath(url.toLocalFile())] {
+        if (auto recording = loadRecording(folder)) {
+            listSavedRecording(std::move(*recording));
+        }
+    });
+}
+
+void HistoryManager::listSavedRecording(Recording recording) {
+    MainQueue::async(this, [this, recording = std::move(recording)]() mutable {
         if (backgroundLoads_ > 0) {
             const QString folder = QDir::cleanPath(recording.folderURL);
             deletedDuringLoad_.erase(folder);

@@ -69,9 +69,10 @@ public:
     // really deleted. Main thread.
     DeleteOutcome deleteSelectedRecordings();
 
-    // The `recordingSaved` handler: reads the folder on the calling thread, changes the list on
-    // the main thread.
+    // The `recordingSaved` handler: reads the folder on the history's worker, after every load
+    // and save before it, then changes the list on the main thread.
     void handleRecordingSaved(const QVariant& object);
+    void listSavedRecording(Recording recording);
 
 Q_SIGNALS:
     void recordingsChanged();

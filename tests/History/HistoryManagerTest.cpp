@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ void settle() {
     for (int i = 0; i < 4; ++i) {
         TestEnvironment::processEvents();
     }
+}
+
+// Posts the save of `folder` and waits until the list shows it as `listed` tells.
+void save(const QString& folder, const std::function<bool()>& listed) {
+    postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(folder)));
+    ASSERT_TRUE(TestEnvironment::waitUntil(listed));
+    settle();
 }
 
 void loadAll(HistoryManager& history) {
@@ -202,29 +210,30 @@ TEST(HistoryManager, SavedRecordingsInsertOrRefreshOneRow) {
     settle();
     ASSERT_EQ(history.recordings().size(), 3U);
 
+    int changes = 0;
+    QObject::connect(&history, &HistoryManager::recordingsChanged, [&] { ++changes; });
     const QString saved = RecordingFolders::make({4000, QStringLiteral("just now")});
-    postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(saved)));
-    settle();
-    ASSERT_EQ(history.recordings().size(), 4U);
+    save(saved, [&] { return history.recordings().size() == 4; });
     EXPECT_EQ(history.recordings()[0].metadata.result, QStringLiteral("just now"));
     EXPECT_EQ(history.selectedRecordingID(), history.recordings()[0].id);
     EXPECT_EQ(history.totalRecordingCount(), 4);
 
     // Saved again with the language model's answer: the row is refreshed where it is.
     RecordingFolders::make({1001, QStringLiteral("rewritten"), {}, QStringLiteral("answer")});
-    postNotification(
-        AppEvent::recordingSaved,
-        QVariant(QUrl::fromLocalFile(QDir(RecordingFolders::recordingsFolder()).filePath("1001"))));
-    settle();
+    save(QDir(RecordingFolders::recordingsFolder()).filePath("1001"),
+         [&] { return history.recordings()[2].metadata.llmResult.has_value(); });
     ASSERT_EQ(history.recordings().size(), 4U);
     EXPECT_EQ(history.recordings()[2].metadata.llmResult, QStringLiteral("answer"));
     EXPECT_EQ(history.totalRecordingCount(), 4);
 
-    // Not a URL, or a folder without meta.json: nothing changes.
+    // Not a URL, or a folder without meta.json: nothing changes. The saves are read in order, so
+    // once a valid one after them is listed, they have been seen.
     postNotification(AppEvent::recordingSaved, QVariant(saved));
     postNotification(AppEvent::recordingSaved,
                      QVariant(QUrl::fromLocalFile(RecordingFolders::makeBroken(5000, Broken::withoutMeta))));
-    settle();
+    const int changesBefore = changes;
+    save(saved, [&] { return changes > changesBefore; });
+    EXPECT_EQ(changes, changesBefore + 1);
     EXPECT_EQ(history.recordings().size(), 4U);
 }
 
@@ -233,13 +242,12 @@ TEST(HistoryManager, DictationAfterDictationKeepsTheNewestPageUntilEverythingIsL
     HistoryManager history;
     history.loadRecordings();
     settle();
-    const auto save = [&](qint64 seconds) {
+    const auto dictate = [&](qint64 seconds) {
         const QString folder = RecordingFolders::make({seconds, QStringLiteral("new"), {}, {}, {}, 0});
-        postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(folder)));
-        settle();
+        save(folder, [&] { return folderNames(history).front() == QString::number(seconds); });
     };
     for (qint64 seconds = 5000; seconds < 5030; ++seconds) {
-        save(seconds);
+        dictate(seconds);
     }
     EXPECT_EQ(history.recordings().size(), std::size_t(HistoryManager::pageSize)) << "the list does not grow";
     EXPECT_EQ(folderNames(history).front(), QStringLiteral("5029"));
@@ -247,7 +255,7 @@ TEST(HistoryManager, DictationAfterDictationKeepsTheNewestPageUntilEverythingIsL
 
     loadAll(history);
     EXPECT_EQ(history.recordings().size(), std::size_t(HistoryManager::pageSize + 30));
-    save(6000);
+    dictate(6000);
     EXPECT_EQ(history.recordings().size(), std::size_t(HistoryManager::pageSize + 31))
         << "all are listed now";
 }
@@ -266,10 +274,12 @@ TEST(HistoryManager, LoadingEverythingKeepsSavesAndDeletionsMadeMeanwhile) {
     EXPECT_EQ(history.deleteSelectedRecordings().deleted, 1);
     const QString saved = RecordingFolders::make({9000, QStringLiteral("during the load")});
     postNotification(AppEvent::recordingSaved, QVariant(QUrl::fromLocalFile(saved)));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done; }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        return done && !history.recordings().empty() &&
+               history.recordings()[0].metadata.result == QStringLiteral("during the load");
+    }));
     settle();
     ASSERT_EQ(history.recordings().size(), 60U);
-    EXPECT_EQ(history.recordings()[0].metadata.result, QStringLiteral("during the load"));
     for (const Recording& recording : history.recordings()) {
         EXPECT_NE(recording.folderURL, deleted);
     }
