@@ -78,13 +78,15 @@ class DeliveryTarget {
 public:
     bool ready() { return field_.waitUntilReady(30000); }
     QString text() { return field_.reportedText(); }
-    // Waits until the field's text is no longer `before`; the text added and when it was seen.
+    // Waits until the field's text is no longer `before`; the text added and when it was seen. The
+    // event loop runs meanwhile, as the program's own would: this process owns the clipboard and
+    // answers the field's requests for it.
     std::optional<std::pair<QString, Clock::time_point>> waitForDelivery(const QString& before) {
-        QString now;
-        if (!TestEnvironment::waitUntil([&] { return (now = text()) != before; }, 60s)) {
+        if (!field_.waitForReportOtherThan(before, 60s)) {
             return std::nullopt;
         }
         const Clock::time_point seen = Clock::now();
+        const QString now = text();
         return std::pair{now.startsWith(before) ? now.mid(before.size()) : now, seen};
     }
 

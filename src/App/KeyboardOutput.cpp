@@ -131,12 +131,11 @@ void KeyboardOutput::postShortcut(quint16 keyCode) const {
     }
 }
 
-void KeyboardOutput::postPasteShortcut() const {
-    quint16 keyCode = layoutKeyCodes().value(QStringLiteral("v"), usVKeyCode);
+quint16 KeyboardOutput::pasteKeyCode() const {
     if (currentKeyboardLayoutName() == qwertyCommandLayoutName) {
-        keyCode = usVKeyCode;
+        return usVKeyCode;
     }
-    postShortcut(keyCode);
+    return layoutKeyCodes().value(QStringLiteral("v"), usVKeyCode);
 }
 
 void KeyboardOutput::postCopyShortcut() const {

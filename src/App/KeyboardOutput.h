@@ -12,7 +12,7 @@
 // the keys into other shortcuts; the paste shortcut presses them again right after its four
 // events.
 //
-// postPasteShortcut() posts on the caller's thread. typeText() returns at once and types on a
+// postShortcut() posts on the caller's thread. typeText() returns at once and types on a
 // thread of its own, 5 ms after every event; two typings started together interleave.
 
 #include "Platform/KeySink.h"
@@ -51,15 +51,16 @@ public:
     // several keys maps to the highest of them.
     QHash<QString, quint16> layoutKeyCodes() const;
 
-    void postPasteShortcut() const;
+    // The key that types "v" in the current layout, for the paste shortcut.
+    quint16 pasteKeyCode() const;
     void postCopyShortcut() const;
+    // Control with `keyCode`, alone: held modifiers are let go of around it.
+    void postShortcut(quint16 keyCode) const;
     void typeText(const QString& text) const;
 
     std::optional<QString> currentKeyboardLayoutName() const;
 
 private:
-    void postShortcut(quint16 keyCode) const;
-
     std::shared_ptr<KeySink> sink_;
     std::shared_ptr<KeyboardLayout> layout_;
     // The typings under way; the last to end puts the character keys back.

@@ -28,13 +28,19 @@ void TextDelivery::deliverOnMainThread(const QString& text) {
     }
     pending_.reset();
 
+    // The paste key is looked up first, so that the application sees the new clipboard and the
+    // shortcut together: one that reads the clipboard as soon as it changes would otherwise still
+    // be waiting for this thread's answer when the keys arrive.
+    const bool typing = simulateKeypressesEnabled.read();
+    const std::optional<quint16> pasteKey =
+        !typing && autoPasteEnabled.read() ? std::optional(keyboard_.pasteKeyCode()) : std::nullopt;
     setClipboardText(text);
     const qint64 writeCount = pasteboard != nullptr ? pasteboard->changeCount() : 0;
 
-    if (simulateKeypressesEnabled.read()) {
+    if (typing) {
         keyboard_.typeText(text);
-    } else if (autoPasteEnabled.read()) {
-        keyboard_.postPasteShortcut();
+    } else if (pasteKey) {
+        keyboard_.postShortcut(*pasteKey);
     }
 
     if (!restoring) {

@@ -171,7 +171,8 @@ TEST_F(KeyboardOutputTest, PasteUsesTheKeyThatTypesVInTheCurrentLayout) {
         auto caseLayout = std::make_shared<FakeKeyboardLayout>();
         change(*caseLayout);
         sink->clear();
-        KeyboardOutput(sink, caseLayout).postPasteShortcut();
+        const KeyboardOutput caseOutput(sink, caseLayout);
+        caseOutput.postShortcut(caseOutput.pasteKeyCode());
         EXPECT_EQ(sink->events(), (std::vector<Event>{down(59), down(expectedKey), up(expectedKey), up(59)}))
             << description;
     }
@@ -195,7 +196,7 @@ TEST_F(KeyboardOutputTest, PasteLetsGoOfTheModifiersTheUserHoldsAndPressesThemAg
             sink->holdAsTheUser(key, true);
         }
         sink->clear();
-        output.postPasteShortcut();
+        output.postShortcut(output.pasteKeyCode());
         EXPECT_EQ(sink->events(), expected) << description;
         EXPECT_EQ(sink->heldModifierKeys().size(), held.size()) << description << ": held again afterwards";
         for (const int key : held) {
@@ -215,7 +216,7 @@ TEST_F(KeyboardOutputTest, TypingLetsGoOfTheModifiersTheUserHoldsFirst) {
 // Each look at the layout reads the X server's whole keymap; a paste that looked once per key
 // position made the user wait for it over a hundred times.
 TEST_F(KeyboardOutputTest, APasteLooksAtTheLayoutOnce) {
-    output.postPasteShortcut();
+    output.postShortcut(output.pasteKeyCode());
     EXPECT_EQ(layout->looks(), 1);
     EXPECT_EQ(sink->events().size(), 4u);
 }

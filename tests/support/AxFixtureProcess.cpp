@@ -3,9 +3,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 AxFixtureProcess::AxFixtureProcess(const QStringList& arguments, Accessibility accessibility) {
@@ -54,6 +56,24 @@ QString AxFixtureProcess::reportedText() {
     }
     const qsizetype start = at + marker.size();
     return QUrl::fromPercentEncoding(lines.mid(start, lines.indexOf(u'\n', start) - start).toUtf8());
+}
+
+bool AxFixtureProcess::waitForReportOtherThan(const QString& before, std::chrono::milliseconds timeout) {
+    if (reportedText() != before) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, [&] {
+        if (reportedText() != before) {
+            loop.quit();
+        }
+    });
+    deadline.start(timeout);
+    loop.exec();
+    return reportedText() != before;
 }
 
 QString AxFixtureProcess::installDesktopEntry(const QString& name) {

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <chrono>
 
 class AxFixtureProcess {
 public:
@@ -23,6 +24,10 @@ public:
     QString output() const { return output_; }
     // With --report: the name field's text as last reported (empty before any report).
     QString reportedText();
+    // With --report: runs the event loop until the reported text is no longer `before`, so that
+    // this thread answers the fixture's requests (the clipboard's contents) as they arrive; false
+    // when `timeout` passes first.
+    bool waitForReportOtherThan(const QString& before, std::chrono::milliseconds timeout);
 
     // Writes a desktop entry for the fixture into $XDG_DATA_HOME/applications, so that the
     // workspace can name it; returns the entry's path.
