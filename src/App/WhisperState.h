@@ -233,8 +233,9 @@ public:
     QString cleanUpText(const QString& text);
     void deliverText(const QString& text);
     void updateMetadata(const std::optional<QString>& llmResult, const QString& prompt);
-    void writeMetadataFile();
-    void writeResultFile(const QString& text, const QString& folder);
+    void writeMetadataFile(DiskFlush flush = DiskFlush::beforeReturn);
+    void writeResultFile(const QString& text, const QString& folder,
+                         DiskFlush flush = DiskFlush::beforeReturn);
 
     std::optional<RecordingMetadata> activeRecordingMetadata() const;
     std::optional<QString> activeRecordingFolderURL() const;
@@ -310,7 +311,11 @@ private:
     // meta.json of a recording cut off before its transcription was written, with its length.
     void saveKnownMetadata();
     // Writes a file of the recording; one that fails is kept for the retries and told.
-    Result<void, QString> writeRecordingFile(const QString& path, const QByteArray& bytes);
+    Result<void, QString> writeRecordingFile(const QString& path, const QByteArray& bytes,
+                                             DiskFlush flush = DiskFlush::beforeReturn);
+    // Flushes the files written with DiskFlush::byCaller; one that fails is kept and told.
+    void flushRecordingFiles();
+    void tellUnwritten(const QString& path, const QString& reason);
     // Main thread: the audio writer reports a change, or something could not be written (its path
     // and why; none after a retry). Tells the user when writing starts to fail, and retries until
     // everything is written.

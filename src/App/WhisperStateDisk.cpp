@@ -35,13 +35,24 @@ void WhisperState::writeStartMetadata() {
     (void)writeRecordingFile(QDir(*folder).filePath(QStringLiteral("meta.json")), metadata.fileBytes());
 }
 
-Result<void, QString> WhisperState::writeRecordingFile(const QString& path, const QByteArray& bytes) {
-    auto written = pendingFiles_.write(path, bytes);
+Result<void, QString> WhisperState::writeRecordingFile(const QString& path, const QByteArray& bytes,
+                                                       DiskFlush flush) {
+    auto written = pendingFiles_.write(path, bytes, flush);
     if (!written) {
-        logError(QStringLiteral("Could not write %1: %2").arg(path, written.error()));
-        MainQueue::async(this, [this, path, reason = written.error()] { updateDiskProblem(path, reason); });
+        tellUnwritten(path, written.error());
     }
     return written;
+}
+
+void WhisperState::flushRecordingFiles() {
+    for (const auto& [path, reason] : pendingFiles_.flush()) {
+        tellUnwritten(path, reason);
+    }
+}
+
+void WhisperState::tellUnwritten(const QString& path, const QString& reason) {
+    logError(QStringLiteral("Could not write %1: %2").arg(path, reason));
+    MainQueue::async(this, [this, path, reason] { updateDiskProblem(path, reason); });
 }
 
 void WhisperState::audioWriteProblemChanged(const QString& error) {

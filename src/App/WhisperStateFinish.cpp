@@ -39,7 +39,9 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
     if (!folder) {
         Logging::error({"No folder URL set for the active recording"});
     } else {
-        writeResultFile(cleaned, *folder);
+        // Both files are whole for every reader before the text is handed on; the wait for the
+        // disk comes after.
+        writeResultFile(cleaned, *folder, DiskFlush::byCaller);
         // The duration comes from output.wav, and the history may open it on recordingSaved. Audio
         // that is not all on disk yet (told, and kept for the retries) counts as recorded.
         const bool audioWritten = !wavWritten.valid() || wavWritten.get().ok();
@@ -53,7 +55,7 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
             activeRecordingMetadata_ = std::move(metadata);
         }
         Logging::debug({"Saving recording metadata file"});
-        writeMetadataFile();
+        writeMetadataFile(DiskFlush::byCaller);
     }
     Logging::info({now() - finishingStartedAt});
 
@@ -65,6 +67,7 @@ void WhisperState::finish(const QString& text, std::int64_t processingStartedAt,
             onComplete_();
         }
     });
+    flushRecordingFiles();
 }
 
 RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& rawText,
@@ -98,17 +101,17 @@ RecordingMetadata WhisperState::buildMetadata(const Mode& mode, const QString& r
     return metadata;
 }
 
-void WhisperState::writeResultFile(const QString& text, const QString& folder) {
+void WhisperState::writeResultFile(const QString& text, const QString& folder, DiskFlush flush) {
     Logging::debug({"Creating transcription text file"});
     const auto written =
-        writeRecordingFile(QDir(folder).filePath(QStringLiteral("result.txt")), text.toUtf8());
+        writeRecordingFile(QDir(folder).filePath(QStringLiteral("result.txt")), text.toUtf8(), flush);
     if (!written) {
         Logging::error({QStringLiteral("Error writing file: ") + written.error()});
         reportError(CapturedError{QStringLiteral("WhisperState"), 0, written.error()});
     }
 }
 
-void WhisperState::writeMetadataFile() {
+void WhisperState::writeMetadataFile(DiskFlush flush) {
     std::optional<RecordingMetadata> metadata;
     std::optional<QString> folder;
     {
@@ -120,7 +123,7 @@ void WhisperState::writeMetadataFile() {
         return;
     }
     const auto written =
-        writeRecordingFile(QDir(*folder).filePath(QStringLiteral("meta.json")), metadata->fileBytes());
+        writeRecordingFile(QDir(*folder).filePath(QStringLiteral("meta.json")), metadata->fileBytes(), flush);
     if (!written) {
         reportError(CapturedError{QStringLiteral("RecordingMetadata"), 0, written.error()});
         Logging::error({QStringLiteral("Unable to write metadata file: ") + written.error()});

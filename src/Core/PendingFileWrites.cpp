@@ -6,17 +6,37 @@
 #include <QDir>
 #include <QFileInfo>
 
-Result<void, QString> PendingFileWrites::write(const QString& path, const QByteArray& bytes) {
+Result<void, QString> PendingFileWrites::write(const QString& path, const QByteArray& bytes,
+                                               DiskFlush flush) {
     // The lock is held through the write: a retry running meanwhile must not put older bytes
     // over these.
     std::lock_guard lock(mutex_);
-    auto written = writeFileAtomically(path, bytes);
-    if (written) {
-        pending_.erase(path);
-    } else {
+    auto written = writeFileAtomically(path, bytes, flush);
+    if (!written) {
+        unflushed_.erase(path);
         pending_.insert_or_assign(path, bytes);
+        return written;
+    }
+    pending_.erase(path);
+    if (flush == DiskFlush::byCaller) {
+        unflushed_.insert_or_assign(path, bytes);
+    } else {
+        unflushed_.erase(path);
     }
     return written;
+}
+
+std::vector<PendingFileWrites::FailedWrite> PendingFileWrites::flush() {
+    std::lock_guard lock(mutex_);
+    std::vector<FailedWrite> failed;
+    for (auto& [path, bytes] : unflushed_) {
+        if (const auto flushed = flushToDisk(path); !flushed) {
+            failed.push_back({path, flushed.error()});
+            pending_.insert_or_assign(path, std::move(bytes));
+        }
+    }
+    unflushed_.clear();
+    return failed;
 }
 
 QStringList PendingFileWrites::retry() {
@@ -40,8 +60,11 @@ QStringList PendingFileWrites::retry() {
 void PendingFileWrites::drop(const QString& folder) {
     std::lock_guard lock(mutex_);
     const QString inside = QDir::cleanPath(folder) + u'/';
-    std::erase_if(pending_,
-                  [&](const auto& entry) { return QDir::cleanPath(entry.first).startsWith(inside); });
+    const auto insideFolder = [&](const auto& entry) {
+        return QDir::cleanPath(entry.first).startsWith(inside);
+    };
+    std::erase_if(pending_, insideFolder);
+    std::erase_if(unflushed_, insideFolder);
 }
 
 QStringList PendingFileWrites::pendingPaths() const {

@@ -89,7 +89,7 @@ void syncFolder(const QString& folder) {
 
 } // namespace
 
-Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes, DiskFlush flush) {
     const QString target = resolvedTarget(path);
     auto created = createTemporaryFile(target);
     if (!created) {
@@ -106,7 +106,7 @@ Result<void, QString> writeFileAtomically(const QString& path, const QByteArray&
         error != 0) {
         return fail(systemErrorText(error));
     }
-    if (::fsync(descriptor) != 0) {
+    if (flush == DiskFlush::beforeReturn && ::fsync(descriptor) != 0) {
         return fail(systemErrorText(errno));
     }
     struct stat written {};
@@ -125,6 +125,27 @@ Result<void, QString> writeFileAtomically(const QString& path, const QByteArray&
         return fail(systemErrorText(errno));
     }
     temporary->markRenamed();
+    if (flush == DiskFlush::beforeReturn) {
+        syncFolder(QFileInfo(target).absolutePath());
+    }
+    return {};
+}
+
+Result<void, QString> flushToDisk(const QString& path) {
+    const QString target = resolvedTarget(path);
+    const int descriptor = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) {
+        return {};
+    }
+    if (descriptor < 0) {
+        return fail(systemErrorText(errno));
+    }
+    const int synced = ::fsync(descriptor);
+    const int syncError = errno;
+    ::close(descriptor);
+    if (synced != 0) {
+        return fail(systemErrorText(syncError));
+    }
     syncFolder(QFileInfo(target).absolutePath());
     return {};
 }

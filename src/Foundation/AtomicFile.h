@@ -12,9 +12,20 @@
 #include <QByteArray>
 #include <QString>
 
+// When a written file is flushed to the disk: before writeFileAtomically() returns, or by the
+// caller (flushToDisk()) once what waits for the file has gone on. Either way every reader sees
+// the whole file, or the old one, as soon as writeFileAtomically() returns; a file flushed by the
+// caller is only exposed to a power failure for longer.
+enum class DiskFlush { beforeReturn, byCaller };
+
 // Writes `bytes` to `path` atomically; the error text says what failed and why (for example
 // "No space left on device").
-Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
+Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                          DiskFlush flush = DiskFlush::beforeReturn);
+
+// Flushes the file at `path` and its folder to the disk. A file that is gone (deleted since) is
+// nothing to flush and no error.
+Result<void, QString> flushToDisk(const QString& path);
 
 // Renames an unreadable file to "<path>.<date>-<time>.bak" (a further suffix when that name is
 // taken, so an earlier kept file is never replaced) and logs why; returns the new path, or an

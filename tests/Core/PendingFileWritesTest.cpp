@@ -63,4 +63,34 @@ TEST(PendingFileWrites, WhatBelongsInAFolderThatIsGoneIsDropped) {
     EXPECT_EQ(files.pendingPaths(), QStringList{base.filePath(QStringLiteral("1700000001-other/meta.json"))});
 }
 
+TEST(PendingFileWrites, AFileFlushedLaterIsWholeAtOnceAndKeptWhenTheFlushFails) {
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("1700000000"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString result = folder + QStringLiteral("/result.txt");
+    PendingFileWrites files;
+
+    ASSERT_TRUE(files.write(result, "text", DiskFlush::byCaller));
+    EXPECT_EQ(readFile(result), QByteArray("text")) << "readers see the whole file before the flush";
+    EXPECT_FALSE(files.hasPending());
+    EXPECT_TRUE(files.flush().empty());
+
+    ASSERT_TRUE(files.write(result, "again", DiskFlush::byCaller));
+    ASSERT_TRUE(QFile::remove(result)); // the recording was deleted meanwhile
+    EXPECT_TRUE(files.flush().empty()) << "a file that is gone is nothing to flush";
+    EXPECT_FALSE(files.hasPending());
+
+    ASSERT_TRUE(files.write(result, "kept", DiskFlush::byCaller));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile inTheWay(folder); // the path cannot be opened any more
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    const auto failed = files.flush();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].path, result);
+    EXPECT_FALSE(failed[0].reason.isEmpty());
+    EXPECT_EQ(files.pendingPaths(), QStringList{result}) << "kept for a retry";
+    EXPECT_TRUE(files.flush().empty()) << "flushed once";
+}
+
 } // namespace
