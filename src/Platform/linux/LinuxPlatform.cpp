@@ -25,8 +25,15 @@
 #include "Platform/linux/XkbKeyboardLayout.h"
 
 #include <QCoreApplication>
+#include <future>
+#include <tuple>
 
 PlatformServices createLinuxPlatformServices() {
+    // The keyboard's services each open an X connection of their own and read the keymap; a
+    // worker makes them while this thread makes the rest.
+    auto keyboard = std::async(std::launch::async, [] {
+        return std::tuple{XTestKeySink::create(), XkbKeyboardLayout::create(), XkbInputSources::create()};
+    });
     PlatformServices services;
     services.systemLog = std::make_shared<SyslogSystemLog>();
     services.alertPresenter = std::make_shared<MessageBoxAlertPresenter>();
@@ -36,9 +43,6 @@ PlatformServices createLinuxPlatformServices() {
     services.pasteboard = std::make_shared<QtPasteboard>();
     services.shortcutRegistry = X11ShortcutRegistry::create(UserDefaults::standard());
     services.keyMonitor = XInputKeyMonitor::create();
-    services.keySink = XTestKeySink::create();
-    services.keyboardLayout = XkbKeyboardLayout::create();
-    services.inputSources = XkbInputSources::create();
     services.secretStore = std::make_shared<LibsecretSecretStore>();
     services.audioBackend = std::make_shared<PulseAudioBackend>();
     services.soundPlayer = std::make_shared<PulseSoundPlayer>();
@@ -51,5 +55,6 @@ PlatformServices createLinuxPlatformServices() {
     services.browserUrlSource = std::make_shared<AccessibilityBrowserUrlSource>(services.axBackend);
     services.webSocketClients = NetworkModule::webSocketClients();
     services.nameTagger = std::make_shared<HeuristicNameTagger>();
+    std::tie(services.keySink, services.keyboardLayout, services.inputSources) = keyboard.get();
     return services;
 }
