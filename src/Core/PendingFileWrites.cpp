@@ -12,13 +12,12 @@ Result<void, QString> PendingFileWrites::write(const QString& path, const QByteA
     // over these.
     std::lock_guard lock(mutex_);
     auto written = writeFileAtomically(path, bytes, flush);
-    if (!written) {
-        unflushed_.erase(path);
+    if (written) {
+        pending_.erase(path);
+    } else {
         pending_.insert_or_assign(path, bytes);
-        return written;
     }
-    pending_.erase(path);
-    if (flush == DiskFlush::byCaller) {
+    if (written && flush == DiskFlush::byCaller) {
         unflushed_.insert_or_assign(path, bytes);
     } else {
         unflushed_.erase(path);

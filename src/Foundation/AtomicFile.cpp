@@ -79,12 +79,20 @@ QString resolvedTarget(const QString& path) {
     return path;
 }
 
-void syncFolder(const QString& folder) {
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
+// Opens `path` with `flags` and flushes it to the disk: 0, or the error number of the open or
+// the flush.
+int syncPath(const QString& path, int flags) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (descriptor < 0) {
+        return errno;
     }
+    const int error = ::fsync(descriptor) == 0 ? 0 : errno;
+    ::close(descriptor);
+    return error;
+}
+
+void syncFolder(const QString& folder) {
+    syncPath(folder, O_DIRECTORY);
 }
 
 } // namespace
@@ -133,18 +141,12 @@ Result<void, QString> writeFileAtomically(const QString& path, const QByteArray&
 
 Result<void, QString> flushToDisk(const QString& path) {
     const QString target = resolvedTarget(path);
-    const int descriptor = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0 && errno == ENOENT) {
+    const int error = syncPath(target, 0);
+    if (error == ENOENT) {
         return {};
     }
-    if (descriptor < 0) {
-        return fail(systemErrorText(errno));
-    }
-    const int synced = ::fsync(descriptor);
-    const int syncError = errno;
-    ::close(descriptor);
-    if (synced != 0) {
-        return fail(systemErrorText(syncError));
+    if (error != 0) {
+        return fail(systemErrorText(error));
     }
     syncFolder(QFileInfo(target).absolutePath());
     return {};

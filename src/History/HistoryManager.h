@@ -72,7 +72,6 @@ public:
     // The `recordingSaved` handler: reads the folder on the history's worker, after every load
     // and save before it, then changes the list on the main thread.
     void handleRecordingSaved(const QVariant& object);
-    void listSavedRecording(Recording recording);
 
 Q_SIGNALS:
     void recordingsChanged();
@@ -80,6 +79,8 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    // Main queue: the saved recording joins the list, or replaces its older entry.
+    void listSavedRecording(Recording recording);
     // True when the recording was new to the list (inserted at the front).
     bool applySavedRecording(Recording recording);
     void applySelection(const QUuid& requested, bool multiSelect);
