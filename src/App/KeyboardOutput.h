@@ -13,7 +13,9 @@
 // events.
 //
 // postShortcut() posts on the caller's thread. typeText() returns at once and types on a
-// thread of its own, 5 ms after every event; two typings started together interleave.
+// thread of its own, 5 ms after every event; two typings started together interleave. The
+// character keys are the sink's: typings through another output on the same sink would have them
+// put back under them, so one output serves each sink.
 
 #include "Platform/KeySink.h"
 #include "Platform/KeyboardLayout.h"

@@ -191,10 +191,12 @@ TEST_F(DesktopKeyboardTest, TypingKeepsEveryCharacterAndPutsTheLayoutBack) {
         {"new lines and a dash", u"one \u2013 two\nthree\n"},
         {"decomposed accent", u"e\u0301t\u00e9"},
     };
+    // One output for every case, as in the program: an output's put-back after its last typing
+    // frees the character keys of the sink for every output.
+    KeyboardOutput output(sink, layout);
     for (const auto& [name, text] : cases) {
         FocusedTextField target;
         ASSERT_TRUE(target.waitForFocus()) << name;
-        KeyboardOutput output(sink, layout);
         const QString expected = QString::fromUtf16(text);
         output.typeText(expected);
         EXPECT_TRUE(TestEnvironment::waitUntil([&] { return target.text() == expected; }, 10s))
