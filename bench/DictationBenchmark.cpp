@@ -181,14 +181,10 @@ void BM_StopToTextPastedTenSeconds(benchmark::State& state) {
                          millisecondsBetween(marks.recognitionStarted(), marks.recognitionEnded()),
                          millisecondsBetween(marks.recognitionEnded(), pasted), text};
     };
-    const auto baseline = [&](const QString& text) -> std::optional<Baseline> {
-        const Clock::time_point started = Clock::now();
-        if (!direct.transcribe(audio)) {
-            return fail("whisper_full failed");
-        }
-        const Clock::time_point transcribed = Clock::now();
+    // The clipboard set and Ctrl+V, until the text is in the field [ms].
+    const auto barePaste = [&](const QString& text) -> std::optional<double> {
         const QString before = target.text();
-        const Clock::time_point pasteStarted = Clock::now();
+        const Clock::time_point started = Clock::now();
         QGuiApplication::clipboard()->setText(text);
         keySink->postKey(KeyboardOutput::controlKeyCode, true);
         keySink->postKey(KeyboardOutput::usVKeyCode, true);
@@ -198,9 +194,26 @@ void BM_StopToTextPastedTenSeconds(benchmark::State& state) {
         if (!delivered || delivered->first != text) {
             return fail("the bare paste did not land in the other application's field");
         }
-        return Baseline{millisecondsBetween(started, transcribed),
-                        millisecondsBetween(pasteStarted, delivered->second)};
+        return millisecondsBetween(started, delivered->second);
     };
+    const auto baseline = [&](const QString& text) -> std::optional<Baseline> {
+        const Clock::time_point started = Clock::now();
+        if (!direct.transcribe(audio)) {
+            return fail("whisper_full failed");
+        }
+        const Clock::time_point transcribed = Clock::now();
+        const auto pasted = barePaste(text);
+        if (!pasted) {
+            return std::nullopt;
+        }
+        return Baseline{millisecondsBetween(started, transcribed), *pasted};
+    };
+    // The field's first key press loads its input method (a library and the compose table, some
+    // milliseconds), which is no part of either delivery: the first measured one would pay it.
+    if (!barePaste(QStringLiteral("warm-up"))) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
 
     Dictation ours;
     Baseline bare;
