@@ -330,11 +330,15 @@ private:
 };
 
 TEST_F(DesktopKeyboardTest, OnAnotherLayoutPasteFindsItsVKeyAndTypingKeepsKeyPositions) {
+    KeyboardOutput output(sink, layout);
+    ASSERT_EQ(output.layoutKeyCodes().value(QStringLiteral("v")), KeyboardOutput::usVKeyCode);
+    const std::optional<QString> usName = output.currentKeyboardLayoutName();
     LayoutSwitch dvorak({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
                          QStringLiteral("dvorak")});
     ASSERT_TRUE(dvorak.ok());
-    KeyboardOutput output(sink, layout);
+    // The layout was read before the switch: what it kept must give way.
     EXPECT_EQ(output.layoutKeyCodes().value(QStringLiteral("v")), 47) << "Dvorak puts v on the period key";
+    EXPECT_NE(output.currentKeyboardLayoutName(), usName);
 
     auto pasteboard = std::make_shared<QtPasteboard>();
     setPasteboard(pasteboard);
