@@ -11,27 +11,33 @@ Result<void, QString> PendingFileWrites::write(const QString& path, const QByteA
     // The lock is held through the write: a retry running meanwhile must not put older bytes
     // over these.
     std::lock_guard lock(mutex_);
-    auto written = writeFileAtomically(path, bytes, flush);
-    if (written) {
+    unflushed_.erase(path);
+    Result<void, QString> outcome;
+    if (flush == DiskFlush::byCaller) {
+        auto written = writeFileUnflushed(path, bytes);
+        if (written) {
+            unflushed_.emplace(path, Unflushed{bytes, std::move(written).value()});
+        } else {
+            outcome = fail(written.error());
+        }
+    } else {
+        outcome = writeFileAtomically(path, bytes);
+    }
+    if (outcome) {
         pending_.erase(path);
     } else {
         pending_.insert_or_assign(path, bytes);
     }
-    if (written && flush == DiskFlush::byCaller) {
-        unflushed_.insert_or_assign(path, bytes);
-    } else {
-        unflushed_.erase(path);
-    }
-    return written;
+    return outcome;
 }
 
 std::vector<PendingFileWrites::FailedWrite> PendingFileWrites::flush() {
     std::lock_guard lock(mutex_);
     std::vector<FailedWrite> failed;
-    for (auto& [path, bytes] : unflushed_) {
+    for (auto& [path, file] : unflushed_) {
         if (const auto flushed = flushToDisk(path); !flushed) {
             failed.push_back({path, flushed.error()});
-            pending_.insert_or_assign(path, std::move(bytes));
+            pending_.insert_or_assign(path, std::move(file.bytes));
         }
     }
     unflushed_.clear();

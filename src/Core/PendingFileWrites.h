@@ -18,6 +18,10 @@
 #include <mutex>
 #include <vector>
 
+// When a written file is flushed to the disk: before the write returns, or by `flush` once what
+// waits for the file has gone on.
+enum class DiskFlush { beforeReturn, byCaller };
+
 class PendingFileWrites {
 public:
     // Writes the file now; on failure keeps the bytes for `retry` and returns the error. A success
@@ -43,5 +47,9 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<QString, QByteArray> pending_;
-    std::map<QString, QByteArray> unflushed_;
+    struct Unflushed {
+        QByteArray bytes;
+        ReplacedFile replaced; // closed after the flush
+    };
+    std::map<QString, Unflushed> unflushed_;
 };

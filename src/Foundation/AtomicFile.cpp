@@ -97,7 +97,13 @@ void syncFolder(const QString& folder) {
 
 } // namespace
 
-Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes, DiskFlush flush) {
+namespace {
+
+enum class Flush { now, later };
+
+// Writes `bytes` beside the target and renames them over it. With Flush::later, the file replaced
+// is opened first and returned open.
+Result<ReplacedFile, QString> replaceFile(const QString& path, const QByteArray& bytes, Flush flush) {
     const QString target = resolvedTarget(path);
     auto created = createTemporaryFile(target);
     if (!created) {
@@ -105,16 +111,17 @@ Result<void, QString> writeFileAtomically(const QString& path, const QByteArray&
     }
     const std::unique_ptr<TemporaryFile> temporary = std::move(created).value();
     const int descriptor = temporary->descriptor();
+    const QByteArray targetPath = QFile::encodeName(target);
 
     struct stat existing {};
-    if (::stat(QFile::encodeName(target).constData(), &existing) == 0) {
+    if (::stat(targetPath.constData(), &existing) == 0) {
         ::fchmod(descriptor, existing.st_mode & 07777);
     }
     if (const int error = writeAllBytes(descriptor, bytes.constData(), std::size_t(bytes.size()));
         error != 0) {
         return fail(systemErrorText(error));
     }
-    if (flush == DiskFlush::beforeReturn && ::fsync(descriptor) != 0) {
+    if (flush == Flush::now && ::fsync(descriptor) != 0) {
         return fail(systemErrorText(errno));
     }
     struct stat written {};
@@ -129,14 +136,43 @@ Result<void, QString> writeFileAtomically(const QString& path, const QByteArray&
     if (const int error = temporary->close(); error != 0) {
         return fail(systemErrorText(error));
     }
-    if (::rename(temporary->path().constData(), QFile::encodeName(target).constData()) != 0) {
+    ReplacedFile replaced(flush == Flush::later ? ::open(targetPath.constData(), O_RDONLY | O_CLOEXEC) : -1);
+    if (::rename(temporary->path().constData(), targetPath.constData()) != 0) {
         return fail(systemErrorText(errno));
     }
     temporary->markRenamed();
-    if (flush == DiskFlush::beforeReturn) {
+    if (flush == Flush::now) {
         syncFolder(QFileInfo(target).absolutePath());
     }
+    return replaced;
+}
+
+} // namespace
+
+ReplacedFile::ReplacedFile(ReplacedFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+ReplacedFile& ReplacedFile::operator=(ReplacedFile&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+}
+
+ReplacedFile::~ReplacedFile() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    const auto written = replaceFile(path, bytes, Flush::now);
+    if (!written) {
+        return fail(written.error());
+    }
     return {};
+}
+
+Result<ReplacedFile, QString> writeFileUnflushed(const QString& path, const QByteArray& bytes) {
+    return replaceFile(path, bytes, Flush::later);
 }
 
 Result<void, QString> flushToDisk(const QString& path) {

@@ -12,16 +12,31 @@
 #include <QByteArray>
 #include <QString>
 
-// When a written file is flushed to the disk: before writeFileAtomically() returns, or by the
-// caller (flushToDisk()) once what waits for the file has gone on. Either way every reader sees
-// the whole file, or the old one, as soon as writeFileAtomically() returns; a file flushed by the
-// caller is only exposed to a power failure for longer.
-enum class DiskFlush { beforeReturn, byCaller };
+// Writes `bytes` to `path` atomically and flushes it to the disk; the error text says what failed
+// and why (for example "No space left on device").
+Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Writes `bytes` to `path` atomically; the error text says what failed and why (for example
-// "No space left on device").
-Result<void, QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                          DiskFlush flush = DiskFlush::beforeReturn);
+// The file that a write without the flush replaced, still open: the disk frees it only when this
+// closes, which takes the better part of a millisecond on some disks.
+class ReplacedFile {
+public:
+    ReplacedFile() = default;
+    explicit ReplacedFile(int descriptor) : descriptor_(descriptor) {}
+    ReplacedFile(ReplacedFile&& other) noexcept;
+    ReplacedFile& operator=(ReplacedFile&& other) noexcept;
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile();
+
+private:
+    int descriptor_ = -1;
+};
+
+// As writeFileAtomically(), but the flush is the caller's (flushToDisk()), once what waits for the
+// file has gone on: every reader sees the whole file, or the old one, as soon as this returns; a
+// power failure finds it unflushed for longer. The file it replaced stays open in the result, to
+// be closed after the flush.
+Result<ReplacedFile, QString> writeFileUnflushed(const QString& path, const QByteArray& bytes);
 
 // Flushes the file at `path` and its folder to the disk. A file that is gone (deleted since) is
 // nothing to flush and no error.

@@ -6,12 +6,28 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How many of this process's descriptors hold a replaced (deleted) version of `path`.
+int replacedVersionsOpen(const QString& path) {
+    const QByteArray replaced = QFile::encodeName(path) + " (deleted)";
+    int open = 0;
+    for (const QString& descriptor :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        char target[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(QStringLiteral("/proc/self/fd/") + descriptor).constData(), target,
+                       sizeof target);
+        open += length > 0 && QByteArray(target, int(length)) == replaced ? 1 : 0;
+    }
+    return open;
 }
 
 TEST(PendingFileWrites, WhatCannotBeWrittenIsKeptAndTheNewestIsWrittenLater) {
@@ -74,6 +90,13 @@ TEST(PendingFileWrites, AFileFlushedLaterIsWholeAtOnceAndKeptWhenTheFlushFails) 
     EXPECT_EQ(readFile(result), QByteArray("text")) << "readers see the whole file before the flush";
     EXPECT_FALSE(files.hasPending());
     EXPECT_TRUE(files.flush().empty());
+
+    // The version replaced is freed with the flush, not before and not never.
+    ASSERT_TRUE(files.write(result, "replaced", DiskFlush::byCaller));
+    EXPECT_EQ(readFile(result), QByteArray("replaced"));
+    EXPECT_EQ(replacedVersionsOpen(result), 1);
+    EXPECT_TRUE(files.flush().empty());
+    EXPECT_EQ(replacedVersionsOpen(result), 0);
 
     ASSERT_TRUE(files.write(result, "again", DiskFlush::byCaller));
     ASSERT_TRUE(QFile::remove(result)); // the recording was deleted meanwhile
