@@ -393,12 +393,18 @@ void AppDelegate::continueRecording() {
     onMain([this] { keyboardManager_->disableActionSubmitShortcut(); });
 }
 
+// While the delegate ends, the whisper state serves the main queue until its tasks are done: a
+// completion queued by them arrives after the completion handler is gone, and is dropped.
 void AppDelegate::onRecordingComplete() {
-    completion_->onRecordingComplete();
+    if (completion_) {
+        completion_->onRecordingComplete();
+    }
 }
 
 void AppDelegate::onRecordingError() {
-    completion_->onRecordingError();
+    if (completion_) {
+        completion_->onRecordingError();
+    }
 }
 
 void AppDelegate::startTranscribeFromFile(const QVariant& object) {
