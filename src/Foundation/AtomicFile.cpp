@@ -95,10 +95,6 @@ void syncFolder(const QString& folder) {
     syncPath(folder, O_DIRECTORY);
 }
 
-} // namespace
-
-namespace {
-
 enum class Flush { now, later };
 
 // Writes `bytes` beside the target and renames them over it. With Flush::later, the file replaced
